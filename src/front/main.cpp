@@ -1,0 +1,3 @@
+#include "front/dispatch.h"
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

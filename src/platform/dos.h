@@ -1,0 +1,156 @@
+// DOS services for Parlowen and its stand-in tools.
+//
+// This is the one narrow interface between the program and the host. Everything above
+// src/platform speaks DOS: drive letters, backslashes, 8.3 names matched without regard to
+// case, DOS error numbers. The POSIX implementation lives beside this header; a Win32 one can
+// be added without touching any caller. No caller includes a host header.
+//
+// Strings are NUL-terminated byte strings in caller-owned buffers; nothing here allocates.
+#pragma once
+
+#include <cstdint>
+
+// DOS error numbers used by these services.
+enum : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNotEnoughMemory = 8,
+  kDosInvalidDrive = 15,
+  kDosNoMoreFiles = 18,
+  kDosDiskWriteError = 101,
+};
+
+// Attribute bits of a directory entry.
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// Longest DOS path the services take, and longest host path they produce.
+inline constexpr int kDosPathMax = 255;
+inline constexpr int kHostPathMax = 4096;
+
+// ---- Start and end -------------------------------------------------------------------------
+
+// Takes the command line, installs the keyboard-break handler and checks the drive map and the
+// current directory. A current directory outside every mapped drive, or a malformed
+// PARLOWEN_DRIVES, writes one clear line to standard error and ends with exit status 1.
+void DosStartUp(int argc, char** argv);
+
+// Ends the program with the status; nothing is flushed or closed on the way.
+[[noreturn]] void DosExit(int status);
+
+// ---- Command line --------------------------------------------------------------------------
+
+// The command line is the program's arguments joined with one blank and cut into words at every
+// character of code 0 to 32, as DOS hands it over: there is no quoting.
+int DosParamCount();
+// Copies word n (counted from 1) into buf (at most cap - 1 bytes, NUL-terminated) and returns
+// the word's whole length; an n out of range gives the empty word.
+int DosParamStr(int n, char* buf, int cap);
+
+// ---- Environment and date ------------------------------------------------------------------
+
+// The entries of the process environment, "NAME=value", in their order.
+int DosEnvCount();
+const char* DosEnvString(int index);
+
+// The local calendar date.
+void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day);
+
+// ---- Drives, directories and names ---------------------------------------------------------
+
+// The current drive letter ('A' to 'Z').
+char DosCurrentDrive();
+// The current directory of a drive, without drive and leading backslash, in capitals, with
+// backslashes ("" at the root). False for a drive that is not mapped.
+bool DosCurrentDir(char drive, char* buf, int cap);
+
+// Resolves a DOS path (absolute or relative, '/' taken as '\') to a host path. Components are
+// matched without regard to case (exact case first, then the first case-insensitive match in
+// byte order); a component that does not exist keeps the given spelling. "NUL" in any directory
+// resolves to the null device. Gives 0, 3 when a directory component is missing or invalid,
+// 2 when the last component holds a character DOS forbids, 15 for an unmapped drive.
+int DosHostPath(const char* dosPath, char* hostOut, int cap);
+
+// The DOS path ("C:\DIR\NAME") of an absolute host path, names kept as they are on the host.
+// Gives 0, or 3 when the path lies outside every mapped drive.
+int DosPathFromHost(const char* hostPath, char* dosOut, int cap);
+
+// ---- Directory search ----------------------------------------------------------------------
+
+// The directory-search record. The continuation is the pattern and the last name returned, so a
+// scan is never confused by files deleted or added while it runs.
+struct DosSearchRec {
+  char Pattern[80];    // continuation: the pattern, at most 79 characters
+  char LastName[13];   // continuation: the upper-case name returned last
+  uint8_t SearchAttr;  // continuation: the attribute byte of the search
+  uint8_t Attr;        // the entry's attribute
+  uint32_t Time;       // the entry's time stamp, DOS packed date and time
+  int32_t Size;        // the entry's size, low 32 bits
+  char Name[13];       // the entry's name in capitals
+};
+
+// Finds the first entry matching the pattern (8.3 wildcards '?' and '*' in the last component)
+// in ascending order of upper-case names. Attribute 0x20 finds regular files only, read-only
+// ones included. Gives 0 (rec filled), 2 no match in an existing directory, 3 directory missing,
+// 18 no more entries. On failure the entry fields of rec stay as they were.
+int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec);
+// The entry after rec's last name; 18 at the end.
+int DosFindNext(DosSearchRec& rec);
+
+// ---- Files ---------------------------------------------------------------------------------
+
+// Handles are small non-negative numbers; -1 is no handle. Every call gives a DOS error number:
+// 2 missing file, 3 missing directory, 4 too many open files, 5 access denied (read-only file,
+// directory, no permission: also when run as root), 101 full disk or short write.
+inline constexpr int kNoHandle = -1;
+
+int DosOpenRead(const char* dosPath, int& handle);
+// Creates or truncates a file for writing. Creating over a file without write permission is 5.
+int DosCreate(const char* dosPath, int& handle);
+// Opens for writing at the end, creating the file when missing.
+int DosOpenAppend(const char* dosPath, int& handle);
+// Reads up to count bytes; got is 0 at the end of the file.
+int DosRead(int handle, char* buf, int count, int& got);
+// Writes count bytes; a short write is 101.
+int DosWrite(int handle, const char* buf, int count);
+int DosClose(int handle);
+
+// Deletes a regular file; a read-only file is 5.
+int DosDelete(const char* dosPath);
+// Renames a file, replacing the target atomically when it exists (both in one directory or on
+// one drive).
+int DosRename(const char* fromDosPath, const char* toDosPath);
+
+// ---- Console and standard output -----------------------------------------------------------
+
+// The console is standard error. A pending keyboard break is acted on first: "^C", CR LF, exit
+// status 255. Gives 0 or a DOS error number.
+int DosConsoleWrite(const char* buf, int count);
+// Clears the screen: ESC [ H ESC [ 2 J when standard error is a terminal, nothing otherwise.
+int DosConsoleClear();
+// Writes to standard output (the run-time error line).
+int DosStdoutWrite(const char* buf, int count);
+
+// ---- Running a program ---------------------------------------------------------------------
+
+// Starts a program and waits for it. program is a host path (starting with '/') or a DOS path;
+// args are its arguments (without the program name), handed over byte for byte. stdinHandle and
+// stdoutHandle replace standard input and output when not kNoHandle. Gives 0 when the program
+// started (exitStatus is then its exit status, or 128 + the signal that ended it), else the DOS
+// code of the failed start: 2 for an empty name or no such program, 5 not executable,
+// 8 not enough memory.
+int DosExec(const char* program, int argCount, const char* const* args, int stdinHandle,
+            int stdoutHandle, int& exitStatus);
+
+// Looks for an executable file by DOS rules in one host directory: name + ".COM", ".EXE",
+// ".BAT", names matched without regard to case. True and its host path when found.
+bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap);

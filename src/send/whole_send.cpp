@@ -1,0 +1,11 @@
+// Placeholder until this mode is built: says so and ends with a non-zero status, never a
+// pretended success.
+#include "front/modes.h"
+
+#include "platform/dos.h"
+
+void WholeSend() {
+  static const char kLine[] = "This mode is not available yet.\r\n";
+  DosConsoleWrite(kLine, sizeof kLine - 1);
+  DosExit(2);
+}

@@ -1,0 +1,203 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+std::string BinDir() { return PARLOWEN_BIN_DIR; }
+std::string SourceDir() { return PARLOWEN_SOURCE_DIR; }
+bool Sanitized() { return PARLOWEN_SANITIZED != 0; }
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/plXXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  const char* keep = std::getenv("PARLOWEN_KEEP_TEST_DIRS");
+  if (keep != nullptr && std::strcmp(keep, "1") == 0) return;
+  std::error_code ignored;
+  // Read-only files and folders made by a test must not stop the clean-up.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string DosPath(const std::string& hostPath) {
+  std::string dos = "C:";
+  for (char c : hostPath) dos += (c == '/') ? '\\' : c;
+  if (dos == "C:") dos += '\\';
+  return dos;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const auto& line : lines) joined += line + "\r\n";
+  return joined;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("short write to " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;
+  for (size_t i = 0; i < size; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    bytes[i] = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+Environment BaseEnvironment() {
+  Environment env;
+  env.push_back("PATH=" + BinDir() + ":/usr/bin:/bin");
+  env.push_back("COMSPEC=" + BinDir() + "/doscmd");
+  env.push_back("HOME=/tmp");
+  env.push_back("TZ=UTC");
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+  return env;
+}
+
+void SetVar(Environment& env, const std::string& name, const std::string& value) {
+  UnsetVar(env, name);
+  env.push_back(name + "=" + value);
+}
+
+void UnsetVar(Environment& env, const std::string& name) {
+  std::string prefix = name + "=";
+  env.erase(std::remove_if(env.begin(), env.end(),
+                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }),
+            env.end());
+}
+
+namespace {
+
+// Reads a descriptor to its end into text.
+void Drain(int fd, std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+}
+
+}  // namespace
+
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
+  std::vector<std::string> words = options.prefix;
+  std::string program = argv.at(0);
+  if (program.find('/') == std::string::npos && Exists(BinDir() + "/" + program)) {
+    program = BinDir() + "/" + program;
+  }
+  words.push_back(program);
+  words.insert(words.end(), argv.begin() + 1, argv.end());
+
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (auto& w : words) args.push_back(const_cast<char*>(w.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : options.env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    // The prefix (faketime) is looked up along the test's own PATH.
+    if (!options.prefix.empty()) {
+      execvpe(args[0], args.data(), envp.data());
+    } else {
+      execve(args[0], args.data(), envp.data());
+    }
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  RunResult result;
+  std::thread outReader([&] { Drain(out[0], result.out); });
+  std::thread errReader([&] { Drain(err[0], result.err); });
+  const std::string& input = options.input;
+  size_t written = 0;
+  signal(SIGPIPE, SIG_IGN);
+  while (written < input.size()) {
+    ssize_t put = write(in[1], input.data() + written, input.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    written += static_cast<size_t>(put);
+  }
+  close(in[1]);
+  outReader.join();
+  errReader.join();
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.status = 128 + WTERMSIG(status);
+  }
+  return result;
+}
+
+std::vector<std::string> Faketime(const std::string& date) {
+  return {"faketime", date + " 12:00:00"};
+}
+
+}  // namespace testsupport

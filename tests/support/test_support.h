@@ -1,0 +1,72 @@
+// Helpers for tests that run the real programs in temporary directories.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// build/bin of the build under test, and the source tree.
+std::string BinDir();
+std::string SourceDir();
+bool Sanitized();
+
+// A fresh directory with a short host path (/tmp/plXXXXXX), removed with everything in it when
+// the value goes; set PARLOWEN_KEEP_TEST_DIRS=1 to keep it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Path() + "/" + relative.
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// The DOS path of a host path under the default drive map (C: is /): "C:\TMP\...".
+std::string DosPath(const std::string& hostPath);
+
+// Lines joined with CR LF after each one, the last included.
+std::string CrLf(const std::vector<std::string>& lines);
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+void MakeDirs(const std::string& path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& path);
+// Bytes 0..size-1 of a repeatable pseudo-random stream for the seed.
+std::string RandomBytes(size_t size, unsigned seed);
+
+// The environment of a run: "NAME=value" entries.
+using Environment = std::vector<std::string>;
+// PATH with BinDir() first, then /usr/bin:/bin; COMSPEC naming BinDir()/doscmd; HOME; TZ=UTC;
+// ASAN_OPTIONS for libfaketime beside the sanitizers.
+Environment BaseEnvironment();
+void SetVar(Environment& env, const std::string& name, const std::string& value);
+void UnsetVar(Environment& env, const std::string& name);
+
+struct RunResult {
+  int status = -1;   // exit status, or 128 + signal
+  std::string out;   // standard output
+  std::string err;   // standard error (the console)
+};
+
+struct RunOptions {
+  std::string cwd;                 // empty: the test's own
+  Environment env = BaseEnvironment();
+  std::string input;               // standard input
+  std::vector<std::string> prefix; // words before the program, e.g. Faketime("2026-12-21")
+};
+
+// Runs argv[0] (a path, or a name looked up in BinDir()) with the arguments and waits.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = RunOptions());
+
+// The words that run a program on the given local date ("YYYY-MM-DD"), noon.
+std::vector<std::string> Faketime(const std::string& date);
+
+}  // namespace testsupport
