@@ -1,3 +1,5 @@
 #include "front/dispatch.h"
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv); }
+int main(int argc, char** argv) {
+  return ProgramMain(argc, argv);
+}

@@ -16,9 +16,9 @@ struct TextFile {
   Text<79> Name;
   ChannelMode Mode = ChannelMode::Closed;
   int Handle = -1;
-  int16_t BufferPos = 0;    // next byte of Buffer to read or write
-  int16_t BufferEnd = 0;    // bytes of Buffer filled by the latest read
-  bool AtEnd = false;       // the physical end or a Ctrl-Z has been met
+  int16_t BufferPos = 0;  // next byte of Buffer to read or write
+  int16_t BufferEnd = 0;  // bytes of Buffer filled by the latest read
+  bool AtEnd = false;     // the physical end or a Ctrl-Z has been met
   char Buffer[128] = {};
 };
 

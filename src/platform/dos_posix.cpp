@@ -4,5 +4,9 @@
 #include "platform/dos.h"
 
 void DosStartUp(int, char**) {}
-void DosExit(int status) { std::_Exit(status); }
-int DosConsoleWrite(const char*, int) { return 0; }
+void DosExit(int status) {
+  std::_Exit(status);
+}
+int DosConsoleWrite(const char*, int) {
+  return 0;
+}

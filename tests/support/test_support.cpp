@@ -17,9 +17,15 @@
 
 namespace testsupport {
 
-std::string BinDir() { return PARLOWEN_BIN_DIR; }
-std::string SourceDir() { return PARLOWEN_SOURCE_DIR; }
-bool Sanitized() { return PARLOWEN_SANITIZED != 0; }
+std::string BinDir() {
+  return PARLOWEN_BIN_DIR;
+}
+std::string SourceDir() {
+  return PARLOWEN_SOURCE_DIR;
+}
+bool Sanitized() {
+  return PARLOWEN_SANITIZED != 0;
+}
 
 TempDir::TempDir() {
   char pattern[] = "/tmp/plXXXXXX";
@@ -73,7 +79,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+void MakeDirs(const std::string& path) {
+  std::filesystem::create_directories(path);
+}
 
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
@@ -194,6 +202,20 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     result.status = 128 + WTERMSIG(status);
   }
   return result;
+}
+
+void RecordCommands(Environment& env, const std::string& logPath) {
+  SetVar(env, "PARLOWEN_REAL_COMSPEC", BinDir() + "/doscmd");
+  SetVar(env, "PARLOWEN_COMMAND_LOG", logPath);
+  SetVar(env, "COMSPEC", SourceDir() + "/tests/support/record_comspec.sh");
+}
+
+std::vector<std::string> RecordedCommands(const std::string& logPath) {
+  std::vector<std::string> tails;
+  if (!Exists(logPath)) return tails;
+  std::istringstream lines(ReadFile(logPath));
+  for (std::string line; std::getline(lines, line);) tails.push_back(line);
+  return tails;
 }
 
 std::vector<std::string> Faketime(const std::string& date) {

@@ -51,20 +51,26 @@ void SetVar(Environment& env, const std::string& name, const std::string& value)
 void UnsetVar(Environment& env, const std::string& name);
 
 struct RunResult {
-  int status = -1;   // exit status, or 128 + signal
-  std::string out;   // standard output
-  std::string err;   // standard error (the console)
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;  // standard output
+  std::string err;  // standard error (the console)
 };
 
 struct RunOptions {
-  std::string cwd;                 // empty: the test's own
+  std::string cwd;  // empty: the test's own
   Environment env = BaseEnvironment();
-  std::string input;               // standard input
-  std::vector<std::string> prefix; // words before the program, e.g. Faketime("2026-12-21")
+  std::string input;                // standard input
+  std::vector<std::string> prefix;  // words before the program, e.g. Faketime("2026-12-21")
 };
 
 // Runs argv[0] (a path, or a name looked up in BinDir()) with the arguments and waits.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = RunOptions());
+
+// Makes the runs with env record every command tail they hand to the interpreter, one a line,
+// in logPath (the interpreter is tests/support/record_comspec.sh, which then runs doscmd).
+void RecordCommands(Environment& env, const std::string& logPath);
+// The recorded command tails, in the order run; none when nothing was recorded.
+std::vector<std::string> RecordedCommands(const std::string& logPath);
 
 // The words that run a program on the given local date ("YYYY-MM-DD"), noon.
 std::vector<std::string> Faketime(const std::string& date);

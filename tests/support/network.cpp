@@ -1,0 +1,2 @@
+// Placeholder: the network fixture is built with relaynet.
+#include "support/network.h"
