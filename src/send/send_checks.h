@@ -1,0 +1,18 @@
+// Checks that guard both send modes: nothing is written or run for a file that cannot be
+// carried whole and safely, and a split is only trusted once every part is there.
+#pragma once
+
+// Called by the whole-file send and the staged set-up right after the configuration lookup and
+// SetPathParts on FileName, before anything is written or run. A file that cannot be sent (not
+// found, a wildcard file word, 0 bytes, more than 100 parts, an extension .HDR, "Send.HDR" or
+// "Message.KVT" of the current directory, a node that is not 1 to 6 letters and digits, a path
+// cut by FullPath or DirPart or holding a character that changes a command line) gets one clear
+// console line and ends the program with exit status 1.
+void RefuseUnsendableFile();
+
+// After Split: true when every part file of the file (PartCountFor(FileSize) of them, by the
+// part-file name rule) exists with its size.
+bool PartFilesComplete();
+
+// Deletes every part file of the file that exists (after a failed split or send).
+void RemovePartFiles();
