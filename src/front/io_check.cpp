@@ -16,33 +16,44 @@ int IoResult = 0;
 namespace {
 
 struct SourceFolder {
-  const char* Path;  // "front/", matched right after a "src/" or "tools/"
+  const char* Path;  // the folder as it stands in a source path: "src/front/"
   uint16_t Number;
-  const char* const* Files;
+  const char* const* Files;  // its rows, numbered from 1 in the low byte
 };
 
-constexpr const char* kFrontFiles[] = {"console.cpp",   "directory_search.cpp",
-                                       "dispatch.cpp",  "environment.cpp",
-                                       "io_check.cpp",  "line_reading.cpp",
-                                       "numbers.cpp",   "part_files.cpp",
-                                       "path_rule.cpp", "run_state.cpp",
-                                       "text_file.cpp", "usage_screen.cpp",
-                                       "main.cpp",      nullptr};
-constexpr const char* kRelayFiles[] = {"relay_config.cpp", "fatal_stop.cpp", "run_command.cpp",
-                                       nullptr};
-constexpr const char* kFilesFiles[] = {"file_lines.cpp",
-                                       "rejoin_header.cpp",
-                                       "staged_header.cpp",
-                                       "answer_file.cpp",
-                                       "notice.cpp",
-                                       "header_reader.cpp",
-                                       nullptr};
-constexpr const char* kSendFiles[] = {"whole_send.cpp", "staged_setup.cpp", "next_part.cpp",
-                                      "send_checks.cpp", nullptr};
-constexpr const char* kReceiveFiles[] = {"receive_scan.cpp", "rejoin.cpp", "staged_handover.cpp",
-                                         "received_names.cpp", nullptr};
-constexpr const char* kToolFiles[] = {"doscmd/main.cpp", "split/main.cpp", "recvzip/main.cpp",
-                                      "relaynet/main.cpp", nullptr};
+constexpr const char* kFrontFiles[] = {
+    "console.cpp",  // 0101
+    "directory_search.cpp", "dispatch.cpp",     "environment.cpp",
+    "io_check.cpp",  // 0105
+    "line_reading.cpp",     "numbers.cpp",      "part_files.cpp",  "path_rule.cpp",
+    "run_state.cpp",  // 010A
+    "text_file.cpp",        "usage_screen.cpp", "main.cpp",        nullptr,
+};
+constexpr const char* kRelayFiles[] = {
+    "relay_config.cpp",  // 0201
+    "fatal_stop.cpp",
+    "run_command.cpp",
+    nullptr,
+};
+constexpr const char* kFilesFiles[] = {
+    "file_lines.cpp",  // 0301
+    "rejoin_header.cpp", "staged_header.cpp",
+    "answer_file.cpp",
+    "notice.cpp",  // 0305
+    "header_reader.cpp", nullptr,
+};
+constexpr const char* kSendFiles[] = {
+    "whole_send.cpp",  // 0401
+    "staged_setup.cpp", "next_part.cpp", "send_checks.cpp", nullptr,
+};
+constexpr const char* kReceiveFiles[] = {
+    "receive_scan.cpp",  // 0501
+    "rejoin.cpp",       "staged_handover.cpp", "received_names.cpp", nullptr,
+};
+constexpr const char* kToolFiles[] = {
+    "doscmd/main.cpp",  // 0601
+    "split/main.cpp",  "recvzip/main.cpp", "relaynet/main.cpp", nullptr,
+};
 
 constexpr SourceFolder kFolders[] = {
     {"src/front/", 0x0100, kFrontFiles},     {"src/relay/", 0x0200, kRelayFiles},
@@ -93,15 +104,21 @@ void CheckIo(std::source_location where) {
   if (IoResult != 0) RuntimeError(IoResult, where);
 }
 
+Text<9> RuntimePlace(const char* fileName, uint32_t line) {
+  Joined place;
+  AppendHex4(place, SourceFileNumber(fileName));
+  place.Append(':');
+  AppendHex4(place, line);
+  return place;
+}
+
 void RuntimeError(int number, std::source_location where) {
   // DOS error numbers are 1 to 255; anything else still must not end the run as a success.
   if (number < 1 || number > 255) number = 255;
   Joined line = "Runtime error ";
   AppendThreeDigits(line, number);
   line.Append(" at ");
-  AppendHex4(line, SourceFileNumber(where.file_name()));
-  line.Append(':');
-  AppendHex4(line, where.line());
+  line.Append(RuntimePlace(where.file_name(), where.line()));
   line.Append(".\r\n");
   DosStdoutWrite(line.Data(), line.Length());
   DosExit(number);

@@ -72,9 +72,9 @@ Joined NumberToText(int32_t value, int capacity) {
   Joined text;
   if (value < 0) text.Append('-');
   while (count > 0) text.Append(digits[--count]);
-  Joined cut;
-  cut.Assign(text.Data(), ClampCapacity(capacity));
-  return cut;
+  int kept = ClampCapacity(capacity);
+  if (kept < text.Length()) text.Assign(text.Data(), kept);
+  return text;
 }
 
 int32_t TextToNumber(const Joined& text, int16_t& code) {
