@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
+
 #include <string>
 
 #include "front/console.h"
@@ -57,6 +58,18 @@ void SayOnAFullConsole(const std::string& out) {
   DosExit(0);
 }
 
+// "Runtime error NNN at 0100:LLLL." with CR LF, LLLL four upper-case hexadecimal digits.
+bool IsRuntimeErrorLine(const std::string& text, const std::string& number) {
+  std::string head = "Runtime error " + number + " at 0100:";
+  if (text.size() != head.size() + 7 || text.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < head.size() + 4; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i])) && (text[i] < 'A' || text[i] > 'F')) {
+      return false;
+    }
+  }
+  return text.compare(head.size() + 4, 3, ".\r\n") == 0;
+}
+
 class RuntimeErrorLine : public ::testing::Test {
  protected:
   // The dying child is a fork of this process, so it writes into this fixture's folder.
@@ -79,8 +92,7 @@ TEST_F(RuntimeErrorLine, OpeningAMissingFileEndsWithError2) {
       },
       ::testing::ExitedWithCode(2), "");
   std::string text = ReadFile(out_);
-  EXPECT_TRUE(std::regex_match(text, std::regex("Runtime error 002 at 0100:[0-9A-F]{4}\\.\r\n")))
-      << text;
+  EXPECT_TRUE(IsRuntimeErrorLine(text, "002")) << text;
 }
 
 TEST_F(RuntimeErrorLine, ThePlaceIsTheLineOfTheCheckThatStopped) {
@@ -105,8 +117,7 @@ TEST_F(RuntimeErrorLine, ANumberWordThatIsNoNumberEndsWithError106) {
         DosExit(0);
       },
       ::testing::ExitedWithCode(106), "");
-  EXPECT_TRUE(
-      std::regex_match(ReadFile(out_), std::regex("Runtime error 106 at 0100:[0-9A-F]{4}\\.\r\n")));
+  EXPECT_TRUE(IsRuntimeErrorLine(ReadFile(out_), "106"));
 }
 
 TEST_F(RuntimeErrorLine, AFullDiskEndsWithError101AtTheClose) {
@@ -123,8 +134,7 @@ TEST_F(RuntimeErrorLine, AFullDiskEndsWithError101AtTheClose) {
         DosExit(0);
       },
       ::testing::ExitedWithCode(101), "");
-  EXPECT_TRUE(
-      std::regex_match(ReadFile(out_), std::regex("Runtime error 101 at 0100:[0-9A-F]{4}\\.\r\n")));
+  EXPECT_TRUE(IsRuntimeErrorLine(ReadFile(out_), "101"));
 }
 
 // A console that can not be written stops the program at the write, naming the caller's line.
