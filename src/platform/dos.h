@@ -58,7 +58,8 @@ int DosParamStr(int n, char* buf, int cap);
 
 // ---- Environment and date ------------------------------------------------------------------
 
-// The entries of the process environment, "NAME=value", in their order.
+// The entries of the process environment, "NAME=value", in their order. index counts from 0;
+// an index out of range gives the empty text.
 int DosEnvCount();
 const char* DosEnvString(int index);
 
