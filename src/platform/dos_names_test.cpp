@@ -59,6 +59,7 @@ TEST_F(DosTest, RelativeAbsoluteAndDotComponents) {
   EXPECT_EQ(Host("C:\\..\\..\\ETC\\.\\PASSWD"), "/etc/passwd");  // never above the root
   EXPECT_EQ(Host("..\\..\\..\\..\\ETC"), "/etc");
   EXPECT_EQ(Host("C:\\"), "/");
+  EXPECT_EQ(Host("SUB.\\README."), Path("sub/README"));  // a trailing dot: no extension
 }
 
 TEST_F(DosTest, ErrorsOfNames) {

@@ -166,6 +166,8 @@ bool SplitComponents(const char* path, Component* parts, int& count, int& climbs
       }
       continue;
     }
+    // "README." is README: a name's trailing dot only says it has no extension.
+    if (length > 1 && start[length - 1] == '.' && start[length - 2] != '.') --length;
     if (count == kMaxComponents) return false;
     parts[count++] = Component{start, length};
   }

@@ -128,6 +128,7 @@ bool FillEntry(const char* hostPath, const char* hostName, uint8_t attr, DosSear
 int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
   if (!first) return kDosNoMoreFiles;
   int nameLength = static_cast<int>(std::strlen(name));
+  if (nameLength > 1 && name[nameLength - 1] == '.') --nameLength;  // "BIG." is BIG
   for (int i = 0; i < nameLength; ++i) {
     if (IsForbiddenNameChar(name[i])) return kDosFileNotFound;
   }

@@ -102,6 +102,10 @@ TEST_F(DosSearchTest, NameWithoutWildcardsAndCodes) {
   EXPECT_EQ(DosFindNext(rec), kDosNoMoreFiles);
   EXPECT_STREQ(rec.Name, "REPORT.TXT");  // a failed search leaves the entry as it was
   EXPECT_EQ(rec.Size, 3);
+  ASSERT_EQ(DosFindFirst("SUB\\FOLDER.", kAttrDirectory, rec), kDosOk);
+  EXPECT_STREQ(rec.Name, "FOLDER");
+  ASSERT_EQ(DosFindFirst("SUB\\REPORT.TXT", kAttrArchive, rec), kDosOk);
+  EXPECT_EQ(rec.Size, 3);
 
   EXPECT_EQ(DosFindFirst("sub\\folder", kAttrArchive, rec), kDosFileNotFound);
   EXPECT_EQ(DosFindFirst("SUB\\NONE.TXT", kAttrArchive, rec), kDosFileNotFound);
