@@ -64,12 +64,14 @@ TEST_F(DosExecTest, ExitStatusOrSignalAndDefaultSignalHandling) {
   ASSERT_EQ(Exec(Script("big", "exit 255"), {}, status), kDosOk);
   EXPECT_EQ(status, 255);
 
-  // Signals this program ignores or catches are at their defaults in the child, none blocked.
-  // (Of the real-time signals the C library keeps two for itself, so only 1 to 31 count.)
+  // Signals this program ignores or catches are at their defaults in the child, none blocked;
+  // the shell hands its state on to sed by exec. Signals 32 and 33 belong to the C library,
+  // so only 1 to 31 count.
   signal(SIGQUIT, SIG_IGN);
-  ASSERT_EQ(Exec(Script("sigs", "sed -n 's/^Sig\\(Ign\\|Blk\\):.//p' /proc/$$/status > sigs.out"),
-                 {}, status),
-            kDosOk);
+  ASSERT_EQ(
+      Exec(Script("sigs", "exec sed -n 's/^Sig\\(Ign\\|Blk\\):.//p' /proc/self/status > sigs.out"),
+           {}, status),
+      kDosOk);
   signal(SIGQUIT, SIG_DFL);
   std::istringstream masks(ReadFile(Path("sigs.out")));
   std::string blocked, ignored;
