@@ -107,6 +107,28 @@ TEST_F(CommandLine, TheReceiveModeIsAnnouncedOnTheThirdLine) {
   EXPECT_EQ(result.err.substr(0, expected.size()), expected);
 }
 
+// Each console line is one write of its text and one of its line end (an empty text makes no
+// system call).
+TEST_F(CommandLine, EachLineIsWrittenAsItsTextAndThenItsLineEnd) {
+  std::string log = dir_ / "writes.log";
+  RunOptions options;
+  options.cwd = dir_.Path();
+  options.prefix = {"strace", "-qq", "-s", "100", "-e", "trace=write", "-o", log};
+  auto result = testsupport::Run({"parlowen", "-R"}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> writes;
+  std::string all = testsupport::ReadFile(log);
+  for (size_t at = all.find("write(2, "); at != std::string::npos;
+       at = all.find("write(2, ", at + 1)) {
+    writes.push_back(all.substr(at, all.find(')', at) - at + 1));
+  }
+  std::vector<std::string> expected = {
+      "write(2, \"" + kBanner + "\", 36)",     "write(2, \"\\r\\n\", 2)", "write(2, \"\\r\\n\", 2)",
+      "write(2, \"Invalid Parameters!\", 19)", "write(2, \"\\r\\n\", 2)",
+  };
+  EXPECT_EQ(writes, expected) << all;
+}
+
 // Runs the program with no words on a pseudo-terminal in raw mode and gives all it wrote there.
 std::string OutputOnATerminal() {
   struct termios raw = {};
