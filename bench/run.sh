@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# Parlowen's benchmarks: builds a plain release build of its own in build-bench/, runs each
+# benchmark and prints one table with a ratio column. Never part of the test run.
+#
+#   bash bench/run.sh [transfer] [scan] [memory] [startup]    (no word: all four)
+#
+# Environment: BENCH_RUNS (runs of the whole transfer and of each scan, default 9 and 5),
+# BENCH_STARTS (runs of each start-up, default 2000), BENCH_JOBS (build jobs, default 6),
+# BENCH_KEEP=1 keeps the work directory.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+bin=$build/bin
+runs=${BENCH_RUNS:-}
+starts=${BENCH_STARTS:-2000}
+selected=("$@")
+[ ${#selected[@]} -eq 0 ] && selected=(transfer scan memory startup)
+wants() {
+  local word
+  for word in "${selected[@]}"; do [ "$word" = "$1" ] && return 0; done
+  return 1
+}
+
+echo "== building $build (Release)" >&2
+# -O2: at -O3 GCC 12 stops tools/relaynet with a false -Werror=restrict in std::string +.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DPARLOWEN_TESTS=OFF \
+  -DPARLOWEN_BENCH=ON >/dev/null
+cmake --build "$build" -j "${BENCH_JOBS:-6}" >/dev/null
+
+# The NsvDir of a node must stay within 29 characters: a short work directory under /tmp.
+work=$(mktemp -d /tmp/plbXXXX)
+if [ "${BENCH_KEEP:-0}" != 1 ]; then trap 'rm -rf "$work"' EXIT; fi
+echo "== work directory $work" >&2
+
+export PATH="$bin:/usr/bin:/bin"
+export COMSPEC="$bin/doscmd"
+unset RECVZIP WWIV_NET PARLOWEN_DRIVES || true
+
+rows=()
+row() { rows+=("$(printf '%-36s %14s %14s %8s %10s %s' "$@")"); }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
+ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
+# Median of column $2 of the lines of file $1, in ms.
+column_ms() { ms "$(awk -v c="$2" '{ print $c }' "$1" | median)"; }
+
+"$bin/relaynet" init "$work/net" >/dev/null
+node() { "$bin/relaynet" node "$work/net" "$1" "$work/n$1" >/dev/null; }
+
+# ---------------------------------------------------------------- whole transfer
+bench_transfer() {
+  local n=${runs:-9}
+  echo "== whole transfer: $n runs of each side, interleaved" >&2
+  node 1
+  node 2
+  head -c 3072000 /dev/urandom >"$work/BIG.DAT"
+  cp "$work/BIG.DAT" "$work/n1/BIG.DAT"
+  mkdir -p "$work/base/src" "$work/base/spool" "$work/base/dest"
+  cp "$work/BIG.DAT" "$work/base/src/BIG.DAT"
+  local ours=() base=() r t
+  for ((r = 1; r <= n; r++)); do
+    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/MAIL/'*" -- \
+      bash "$root/bench/transfer_parlowen.sh" "$work")
+    cmp -s "$work/BIG.DAT" "$work/n2/NSV/BIG.DAT" || { echo "parlowen: joined file differs" >&2; exit 1; }
+    cmp -s "$work/BIG.DAT" "$work/n1/BIG.DAT" || { echo "parlowen: source changed" >&2; exit 1; }
+    [ "$(ls "$work/n1")" = "$(printf 'BIG.DAT\nMAIL\nNSV\nRecvzip.CFG')" ] ||
+      { echo "parlowen: files left at the sender: $(ls "$work/n1")" >&2; exit 1; }
+    [ "$(ls "$work/n2/NSV")" = BIG.DAT ] ||
+      { echo "parlowen: files left in NsvDir: $(ls "$work/n2/NSV")" >&2; exit 1; }
+    ours+=("$t")
+    t=$("$bin/bench_run" -p "rm -f '$work/base/dest/BIG.DAT'" -- \
+      bash "$root/bench/transfer_baseline.sh" "$work")
+    cmp -s "$work/BIG.DAT" "$work/base/dest/BIG.DAT" || { echo "baseline: joined file differs" >&2; exit 1; }
+    base+=("$t")
+  done
+  local mo mb
+  mo=$(printf '%s\n' "${ours[@]}" | median)
+  mb=$(printf '%s\n' "${base[@]}" | median)
+  local rt
+  rt=$(ratio "$mo" "$mb")
+  row "whole transfer, 100 parts (ms)" "$(ms "$mo")" "$(ms "$mb")" "$rt" "<= 1.5" "$(verdict "$rt" 1.5)"
+  row "  parlowen -s | baseline split" "$(column_ms "$work/steps-parlowen" 1)" "$(column_ms "$work/steps-baseline" 1)" "" "" ""
+  row "  relaynet deliver | cp to spool" "$(column_ms "$work/steps-parlowen" 2)" "$(column_ms "$work/steps-baseline" 2)" "" "" ""
+  row "  parlowen -r | mv to destination" "$(column_ms "$work/steps-parlowen" 3)" "$(column_ms "$work/steps-baseline" 3)" "" "" ""
+  row "  - | cat and rm" "" "$(column_ms "$work/steps-baseline" 4)" "" "" ""
+}
+
+# ---------------------------------------------------------------- scan scaling
+# Node $1's NsvDir gets $2 unrelated files (empty, valid 8.3 names, not headers).
+fill_nsv() {
+  (cd "$work/n$1/NSV" && seq -f 'U%07.0f.TXT' 1 "$2" | xargs touch)
+}
+# A shell command that lays 10 fresh headers, each with two parts, in node $1's NsvDir and
+# removes what an earlier scan joined (the command runs a script written once per node).
+headers_prep() {
+  local nsv="$work/n$1/NSV" script="$work/prep-$1.sh"
+  if [ ! -f "$script" ]; then
+    cat >"$script" <<PREP
+rm -f '$nsv'/FILE?.DAT
+for k in 0 1 2 3 4 5 6 7 8 9; do
+  printf 'FILE%s.DAT\r\n31720\r\n' \$k >'$nsv'/FILE\$k.HDR
+  head -c 30720 '$work/PART0' >'$nsv'/FILE\$k.000
+  head -c 1000 '$work/PART0' >'$nsv'/FILE\$k.001
+done
+PREP
+  fi
+  echo "sh '$script'"
+}
+# Checks that the scan at node $1 joined the 10 files and left $2 other files.
+check_scan() {
+  local nsv="$work/n$1/NSV" k
+  for k in 0 1 2 3 4 5 6 7 8 9; do
+    [ "$(stat -c %s "$nsv/FILE$k.DAT" 2>/dev/null)" = 31720 ] ||
+      { echo "scan of $2 files: FILE$k.DAT not joined" >&2; exit 1; }
+  done
+  [ "$(find "$nsv" -type f | wc -l)" = $(($2 + 10)) ] ||
+    { echo "scan of $2 files: headers or parts left" >&2; exit 1; }
+}
+bench_scan() {
+  local n=${runs:-5}
+  echo "== scan scaling: $n runs each of 1,000, 10,000, 100,000 files" >&2
+  head -c 30720 /dev/urandom >"$work/PART0"
+  local count number=3 previous="" t m
+  for count in 1000 10000 100000; do
+    node $number
+    fill_nsv $number $count
+    t=$(cd "$work/n$number" && "$bin/bench_run" -n "$n" -p "$(headers_prep $number)" -- parlowen -r | median)
+    check_scan $number $count
+    if [ -z "$previous" ]; then
+      row "scan, $(printf "%'d" $count) files (ms)" "$(ms "$t")" "" "" "" ""
+    else
+      local rt
+      rt=$(ratio "$t" "$previous")
+      row "scan, $(printf "%'d" $count) files (ms) / previous" "$(ms "$t")" "$(ms "$previous")" "$rt" "<= 12" "$(verdict "$rt" 12)"
+    fi
+    previous=$t
+    number=$((number + 1))
+  done
+}
+
+# ---------------------------------------------------------------- memory
+# valgrind's "total heap usage" line of a run: "ALLOCS BYTES".
+heap_total() {
+  local log=$work/memcheck.log
+  valgrind --tool=memcheck --trace-children=no --log-file="$log" "$@" >/dev/null 2>&1 || true
+  sed -n 's/.*total heap usage: \([0-9,]*\) allocs, [0-9,]* frees, \([0-9,]*\) bytes allocated.*/\1 \2/p' "$log" | tr -d ,
+}
+# massif's peak of heap bytes (useful plus extra) of a run.
+heap_peak() {
+  local out=$work/massif.out
+  valgrind --tool=massif --trace-children=no --massif-out-file="$out" "$@" >/dev/null 2>&1 || true
+  awk -F= '/^mem_heap_B=/ { b = $2 } /^mem_heap_extra_B=/ { s = b + $2; if (s > peak) peak = s } END { print peak + 0 }' "$out"
+}
+# Peak resident set of a run (largest process of its tree), in KiB.
+peak_rss() {
+  /usr/bin/time -f '%M' -o "$work/time.out" "$@" >/dev/null 2>&1 || true
+  tail -n 1 "$work/time.out"
+}
+bench_memory() {
+  echo "== memory: valgrind memcheck and massif, /usr/bin/time" >&2
+  command -v valgrind >/dev/null || { echo "valgrind missing" >&2; exit 1; }
+  [ -x /usr/bin/time ] || { echo "/usr/bin/time missing (Debian package time)" >&2; exit 1; }
+  [ -d "$work/n1" ] || { node 1; node 2; head -c 3072000 /dev/urandom >"$work/n1/BIG.DAT"; }
+  [ -d "$work/n4" ] || { node 4; fill_nsv 4 10000; head -c 30720 /dev/urandom >"$work/PART0"; }
+
+  local refs
+  refs=$(nm -C --undefined-only "$bin/parlowen" | grep -cE 'operator new|malloc|calloc|realloc' || true)
+  row "parlowen: references to new/malloc" "$refs" "" "" "0" "$([ "$refs" = 0 ] && echo met || echo MISSED)"
+
+  local empty_total empty_peak empty_rss
+  empty_total=$(heap_total "$bin/bench_empty")
+  empty_peak=$(heap_peak "$bin/bench_empty")
+  empty_rss=$(peak_rss "$bin/bench_empty")
+
+  local total peak rss what
+  for what in send scan; do
+    if [ $what = send ]; then
+      rm -f "$work/n1/"*.HDR "$work/n1/Message.KVT"
+      cd "$work/n1"
+      total=$(heap_total parlowen -s 2 BIG.DAT)
+      peak=$(heap_peak parlowen -s 2 BIG.DAT)
+      rss=$(peak_rss parlowen -s 2 BIG.DAT)
+      "$bin/relaynet" deliver "$work/net" >/dev/null
+      rm -rf "$work/n2/NSV/"* "$work/n2/MAIL/"*
+    else
+      cd "$work/n4"
+      sh -c "$(headers_prep 4)"
+      total=$(heap_total parlowen -r)
+      sh -c "$(headers_prep 4)"
+      peak=$(heap_peak parlowen -r)
+      sh -c "$(headers_prep 4)"
+      rss=$(peak_rss parlowen -r)
+      check_scan 4 10000
+    fi
+    cd "$root"
+    local label="whole send"
+    [ $what = scan ] && label="scan of 10,000 files"
+    local over=$((${peak:-0} - ${empty_peak:-0}))
+    row "heap peak, $label (B)" "$peak" "$empty_peak" "+$over" "+65536" "$([ $over -le 65536 ] && echo met || echo MISSED)"
+    row "  allocations | bytes, all of the run" "${total% *} | ${total#* }" "${empty_total% *} | ${empty_total#* }" "" "" ""
+    row "  peak resident, tree (KiB)" "$rss" "$empty_rss" "" "" ""
+  done
+  row "  peak resident, parlowen alone (KiB)" "$(peak_rss parlowen)" "$empty_rss" "" "" ""
+}
+
+# ---------------------------------------------------------------- start-up
+bench_startup() {
+  echo "== start-up: $starts runs each" >&2
+  local truth ours shell
+  truth=$("$bin/bench_run" -n "$starts" -- /bin/true | median)
+  ours=$("$bin/bench_run" -n "$starts" -- parlowen | median)
+  shell=$("$bin/bench_run" -n "$starts" -- doscmd /c rem | median)
+  row "start-up, parlowen (us)" "$ours" "$truth" "$(ratio "$ours" "$truth")" "" "vs /bin/true"
+  row "start-up, doscmd /c rem (us)" "$shell" "$truth" "$(ratio "$shell" "$truth")" "" "vs /bin/true"
+}
+
+wants transfer && bench_transfer
+wants scan && bench_scan
+wants memory && bench_memory
+wants startup && bench_startup
+
+echo
+printf '%-36s %14s %14s %8s %10s %s\n' "measure" "parlowen" "yardstick" "ratio" "target" "verdict"
+printf '%s\n' "${rows[@]}"
+echo
+echo "Yardsticks: the coreutils baseline (transfer), the step before (scan), the empty C++"
+echo "program bench_empty (memory), /bin/true (start-up). Times are medians; the machine may be"
+echo "shared with other builds, see the load average: $(cut -d' ' -f1-3 /proc/loadavg)."
