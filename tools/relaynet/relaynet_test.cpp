@@ -185,3 +185,45 @@ TEST(RelaynetUsage, ShowsUsageAndRefusesUnknownWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command tails that parlowen hands to the interpreter, run at node 1, carried to node 7.
+TEST_F(Relaynet, ParlowensCommandTailsWorkThroughTheInterpreter) {
+  std::string data = ts::RandomBytes(70000, 6);
+  ts::WriteFile(net_.NodeDir(1) + "/report.zip", data);
+  std::string path = ts::DosPath(net_.NodeDir(1)) + "\\REPORT.ZIP";
+  ts::WriteFile(net_.NodeDir(1) + "/Send.HDR", ts::CrLf({"y", path, "30"}));
+  ts::WriteFile(net_.NodeDir(1) + "/Message.KVT", ts::CrLf({"notice"}));
+  std::string partDir = ts::DosPath(net_.NodeDir(1)) + "\\";
+  const std::string tails[] = {
+      "/c Split <SEND.HDR>NUL",
+      "/c Recvzip -n7 " + partDir + "REPORT.000>NUL",
+      "/c Recvzip -n7 " + partDir + "REPORT.001>NUL",
+      "/c Recvzip -n7 " + partDir + "REPORT.002>NUL",
+  };
+  for (const std::string& tail : tails) {
+    ts::RunResult result = ts::Run({ts::BinDir() + "/doscmd", tail}, net_.OptionsFor(1));
+    ASSERT_EQ(result.status, 0) << tail << ": " << result.err;
+  }
+  ts::WriteFile(net_.NodeDir(1) + "/Send.HDR", ts::CrLf({"s"}));
+  ts::RunResult mailed =
+      ts::Run({ts::BinDir() + "/doscmd", "/c Recvzip -n7 -m Message.KVT <Send.HDR>NUL"},
+              net_.OptionsFor(1));
+  ASSERT_EQ(mailed.status, 0) << mailed.err;
+
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)),
+            (std::vector<std::string>{"REPORT.000", "REPORT.001", "REPORT.002"}));
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/REPORT.000") +
+                ts::ReadFile(net_.NsvDir(7) + "/REPORT.001") +
+                ts::ReadFile(net_.NsvDir(7) + "/REPORT.002"),
+            data);
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/MESSAGE.KVT"), ts::CrLf({"notice"}));
+
+  // The fixture runs programs in the node's directory.
+  EXPECT_EQ(ts::Run({"/bin/pwd"}, net_.OptionsFor(7)).out, net_.NodeDir(7) + "\n");
+  EXPECT_EQ(net_.Parlowen(7, {}).status, 0);
+}
+
+}  // namespace
