@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "front/run_state.h"
@@ -239,6 +240,10 @@ TEST_F(TransferFilesTest, FullDiskLeavesTheOldStagedHeaderIntact) {
   if (mount("tmpfs", nsv.c_str(), "tmpfs", 0, "size=16k,nr_inodes=64") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { EXPECT_EQ(umount(dir.c_str()), 0); }
+  } unmount{nsv};
   const Joined path = Dos("nsv/REPORT.HDR");
   WriteStagedHeader(path, "REPORT.ZIP", 70000, 0, "7", 12, 21);
   const std::string old = ReadFile(nsv + "/REPORT.HDR");
@@ -258,7 +263,6 @@ TEST_F(TransferFilesTest, FullDiskLeavesTheOldStagedHeaderIntact) {
       testing::ExitedWithCode(101), "^Runtime error 101 at ");
   EXPECT_EQ(ReadFile(nsv + "/REPORT.HDR"), old);
   EXPECT_EQ(testsupport::ListDir(nsv), (std::vector<std::string>{"REPORT.HDR", "filler"}));
-  EXPECT_EQ(umount(nsv.c_str()), 0);
 }
 
 }  // namespace
