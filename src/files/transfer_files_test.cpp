@@ -75,6 +75,19 @@ TEST_F(TransferFilesTest, StagedHeaderHasSevenLinesAndIsReplacedWhole) {
   EXPECT_EQ(testsupport::ListDir(dir_ / "nsv"), std::vector<std::string>{"REPORT.HDR"});
 }
 
+// The daily step rewrites the staged header while the receive scan still holds it open; the
+// scan's later close must leave the new header in place.
+TEST_F(TransferFilesTest, RewriteWhileTheHeaderIsOpenForReadingTakesEffect) {
+  WriteStagedHeader(Dos("R.HDR"), "R.ZIP", 40000, 0, "7", 12, 21);
+  ASSERT_EQ(ReadHeaderKind(Dos("R.HDR")), HeaderKind::Staged);
+  ReadStagedFields();
+  WriteStagedHeader(Dos("R.HDR"), "R.ZIP", 40000, 1, "7", 12, 22);
+  CloseHeader();
+  EXPECT_EQ(ReadFile(dir_ / "R.HDR"),
+            CrLf({"30k Part Transfer", "R.ZIP", "40000", "1", "7", "12", "22"}));
+  EXPECT_EQ(testsupport::ListDir(dir_.Path()), std::vector<std::string>{"R.HDR"});
+}
+
 TEST_F(TransferFilesTest, StagedHeaderInMissingDirectoryStopsWithError3) {
   const Joined path = Dos("absent/REPORT.HDR");
   EXPECT_EXIT(
