@@ -12,8 +12,8 @@ std::string Fault(const char* nameLine) {
 }
 
 TEST(NameLineFault, TakesBarePlainDosNames) {
-  for (const char* name : {"BIG.ZIP", "README", "big.zip", "A", "12345678.ABC", "_-$!#@~'.(){}",
-                           "X.1", "HDR", "NULL.TXT", "CON1"}) {
+  for (const char* name : {"BIG.ZIP", "README", "big.zip", "A", "12345678.ABC", "_-$!#@~'.(){",
+                           "A.}", "X.1", "HDR", "NULL.TXT", "CON1"}) {
     EXPECT_EQ(Fault(name), "") << name;
   }
 }
