@@ -1,5 +1,6 @@
 // The drive map and DOS names: drive letters mapped to host directories (PARLOWEN_DRIVES), the
 // current drive and directory, and DOS paths resolved to host paths without regard to case.
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -165,6 +166,8 @@ bool SplitComponents(const char* path, Component* parts, int& count, int& climbs
       }
       continue;
     }
+    // "README." is README: a name's trailing dot only says it has no extension.
+    if (length > 1 && start[length - 1] == '.' && start[length - 2] != '.') --length;
     if (count == kMaxComponents) return false;
     parts[count++] = Component{start, length};
   }
@@ -231,10 +234,10 @@ const char* DriveHostCwd(char drive) {
   return Upper(drive) == gCurrentDrive ? gHostCwd : gRoots[index];
 }
 
-bool AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
-                        bool& exists) {
+int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
+                       bool& exists) {
   exists = false;
-  if (len + 1 + nameLength >= cap) return false;
+  if (len + 1 + nameLength >= cap) return kDosPathNotFound;
   host[len] = '\0';
   char dir[kHostPathMax];
   std::memcpy(dir, host, static_cast<size_t>(len) + 1);
@@ -259,10 +262,12 @@ bool AppendResolvedName(char* host, int& len, int cap, const char* name, int nam
       }
       CloseDirScan(scan);
       if (exists) std::memcpy(host + len + 1, best, static_cast<size_t>(nameLength));
+    } else if (int error = ResourceError(errno); error != kDosOk) {
+      return error;  // an unreadable directory only keeps the spelling; this is no answer
     }
   }
   len += 1 + nameLength;
-  return true;
+  return kDosOk;
 }
 
 }  // namespace dosposix
@@ -321,9 +326,8 @@ int DosHostPath(const char* dosPath, char* hostOut, int cap) {
   }
   for (int i = 0; i < count; ++i) {
     bool exists;
-    if (!AppendResolvedName(host, len, sizeof host, parts[i].text, parts[i].length, exists)) {
-      return kDosPathNotFound;
-    }
+    int result = AppendResolvedName(host, len, sizeof host, parts[i].text, parts[i].length, exists);
+    if (result != kDosOk) return result;
     if (i < count - 1 && (!exists || !IsHostDirectory(host))) return kDosPathNotFound;
   }
   const char* result = len > 0 ? host : "/";

@@ -38,7 +38,7 @@ bool OpenDirScan(const char* hostDir, DirScan& scan) {
   scan.fd = open(hostDir[0] != '\0' ? hostDir : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   scan.pos = 0;
   scan.end = 0;
-  if (scan.fd < 0) return false;
+  if (scan.fd < 0) return false;  // errno tells why
   gScanOpen = true;
   return true;
 }
@@ -68,6 +68,12 @@ void CloseDirScan(DirScan& scan) {
     gScanOpen = false;
   }
   scan.fd = -1;
+}
+
+int ResourceError(int error) {
+  if (error == EMFILE || error == ENFILE) return kDosTooManyOpenFiles;
+  if (error == ENOMEM) return kDosNotEnoughMemory;
+  return kDosOk;
 }
 
 int DosErrorFromErrno(int error, HostOp op) {
@@ -124,6 +130,7 @@ bool ModeAllowsWrite(const struct stat& info) {
 
 uint32_t DosPackedTime(long seconds) {
   time_t when = static_cast<time_t>(seconds);
+  tzset();  // the same zone as the date, which reads TZ again too
   struct tm local;
   if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
     return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00, the earliest DOS time stamp

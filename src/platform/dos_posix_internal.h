@@ -47,9 +47,10 @@ bool IsNullDeviceName(const char* name, int length);
 
 // Appends "/" + the host spelling of the name to host (a directory path of length len): the
 // exact-case entry when it exists, else the first case-insensitive match in byte order, else
-// the name as given. exists tells whether an entry was found. False when cap is too small.
-bool AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
-                        bool& exists);
+// the name as given. exists tells whether an entry was found. Gives 0, 3 when cap is too small,
+// or 4 or 8 when the directory cannot be read for want of descriptors or memory.
+int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
+                       bool& exists);
 
 // ---- Directory reading (getdents64 into one static buffer; scans never nest) ----
 
@@ -58,8 +59,11 @@ struct DirScan {
   int pos = 0;
   int end = 0;
 };
-// Opens a host directory for reading its entries.
+// Opens a host directory for reading its entries; false with errno set when it cannot.
 bool OpenDirScan(const char* hostDir, DirScan& scan);
+// Whether a failure to open a directory is a want of descriptors or memory, not of the
+// directory itself; gives its DOS error number, or 0.
+int ResourceError(int error);
 // The next entry's name (never "." or ".."), nullptr at the end. type is the d_type byte.
 const char* NextDirEntry(DirScan& scan, unsigned char& type);
 void CloseDirScan(DirScan& scan);

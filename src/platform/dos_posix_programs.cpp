@@ -170,7 +170,7 @@ bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOu
     while (len > 0 && host[len - 1] == '/') host[--len] = '\0';
     bool exists;
     int candidateLength = static_cast<int>(std::strlen(candidate));
-    if (!AppendResolvedName(host, len, sizeof host, candidate, candidateLength, exists) ||
+    if (AppendResolvedName(host, len, sizeof host, candidate, candidateLength, exists) != kDosOk ||
         !exists) {
       continue;
     }

@@ -3,6 +3,7 @@
 // smallest eligible name above the last one returned, so a scan never depends on what the
 // directory held before.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -127,6 +128,7 @@ bool FillEntry(const char* hostPath, const char* hostName, uint8_t attr, DosSear
 int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
   if (!first) return kDosNoMoreFiles;
   int nameLength = static_cast<int>(std::strlen(name));
+  if (nameLength > 1 && name[nameLength - 1] == '.') --nameLength;  // "BIG." is BIG
   for (int i = 0; i < nameLength; ++i) {
     if (IsForbiddenNameChar(name[i])) return kDosFileNotFound;
   }
@@ -134,11 +136,12 @@ int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec
   int len = static_cast<int>(std::strlen(hostDir));
   std::memcpy(host, hostDir, static_cast<size_t>(len) + 1);
   while (len > 0 && host[len - 1] == '/') host[--len] = '\0';
-  bool exists;
-  if (nameLength == 0 || !AppendResolvedName(host, len, sizeof host, name, nameLength, exists) ||
-      !exists) {
-    return kDosFileNotFound;
+  bool exists = false;
+  if (nameLength > 0) {
+    int result = AppendResolvedName(host, len, sizeof host, name, nameLength, exists);
+    if (result != kDosOk && result != kDosPathNotFound) return result;
   }
+  if (!exists) return kDosFileNotFound;
   if (!FillEntry(host, host + len - nameLength, rec.SearchAttr, rec)) return kDosFileNotFound;
   UpperName(rec.Name, rec.LastName);
   return kDosOk;
@@ -152,13 +155,17 @@ struct Candidate {
 };
 
 // One pass over the directory: the smallest eligible upper-case name above after ("" for the
-// first), ties between host spellings going to the first in byte order.
-bool ScanForNext(const char* hostDir, const char* pattern, const char* after, uint8_t attr,
-                 Candidate& best) {
+// first), ties between host spellings going to the first in byte order. Gives 0 or the DOS
+// error number of a directory that cannot be read.
+int ScanForNext(const char* hostDir, const char* pattern, const char* after, uint8_t attr,
+                Candidate& best) {
   char fields[kFieldLength];
   PatternFields(pattern, fields);
   DirScan scan;
-  if (!OpenDirScan(hostDir, scan)) return false;
+  if (!OpenDirScan(hostDir, scan)) {
+    int error = ResourceError(errno);
+    return error != kDosOk ? error : kDosPathNotFound;
+  }
   unsigned char type;
   while (const char* entry = NextDirEntry(scan, type)) {
     if (!IsValid83(entry)) continue;
@@ -178,16 +185,15 @@ bool ScanForNext(const char* hostDir, const char* pattern, const char* after, ui
     std::strcpy(best.host, entry);  // a valid 8.3 name: at most 12 characters
   }
   CloseDirScan(scan);
-  return true;
+  return kDosOk;
 }
 
 int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec) {
   // An entry that goes between the pass and its stat is passed over: the pass is made again.
   for (;;) {
     Candidate best;
-    if (!ScanForNext(hostDir, pattern, rec.LastName, rec.SearchAttr, best)) {
-      return kDosPathNotFound;
-    }
+    int result = ScanForNext(hostDir, pattern, rec.LastName, rec.SearchAttr, best);
+    if (result != kDosOk) return result;
     if (!best.found) return first ? kDosFileNotFound : kDosNoMoreFiles;
     char hostPath[kHostPathMax];
     bool filled = JoinHostPath(hostDir, best.host, hostPath, sizeof hostPath) &&

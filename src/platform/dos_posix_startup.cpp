@@ -94,6 +94,7 @@ const char* DosEnvString(int index) {
 
 void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   time_t now = time(nullptr);
+  tzset();  // localtime_r alone need not look at TZ again
   struct tm local;
   if (localtime_r(&now, &local) == nullptr) {
     year = 1980;
