@@ -53,6 +53,10 @@ struct RefusalCase {
   std::string reason;  // the console line after "Can not send " + fileWord + ": "
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 std::string Repeat(char c, int count) {
   return std::string(static_cast<size_t>(count), c);
 }
