@@ -1,0 +1,449 @@
+// Faults on the way of a transfer, with the real programs on a simulated network: full disks,
+// an unreadable NsvDir, read-only and junk part files, a missing interpreter or relay tool, and
+// headers cut off. Every run must end with its documented status and message, and nothing may
+// be lost: the file to send stays as it was, and the destination never takes a file that is
+// not whole for whole. Node 1 sends to node 7.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/network.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::DosPath;
+using testsupport::Exists;
+using testsupport::ListDir;
+using testsupport::Network;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::WriteFile;
+
+// 300000 bytes: nine parts of 30720 bytes and a last one of 23520.
+constexpr size_t kFileSize = 300000;
+constexpr int kParts = 10;
+constexpr size_t kPage = 4096;
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string PartName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "BIG.%03d", n);
+  return name;
+}
+
+// The names in a directory with their sizes (read without reading the files).
+std::map<std::string, uintmax_t> Sizes(const std::string& dir) {
+  std::map<std::string, uintmax_t> sizes;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    sizes[entry.path().filename().string()] =
+        entry.is_regular_file() ? entry.file_size() : static_cast<uintmax_t>(-1);
+  }
+  return sizes;
+}
+
+// True when out is exactly the run-time error line of the error, "Runtime error NNN at
+// FFFF:LLLL." and CR LF, and its place lies in the source file numbered fileNumber ("0302").
+::testing::AssertionResult IsRuntimeError(const std::string& out, int error,
+                                          const std::string& fileNumber) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", error);
+  const std::string prefix = head + fileNumber + ":";
+  bool ok = out.size() == prefix.size() + 7 && out.starts_with(prefix) && out.ends_with(".\r\n");
+  for (size_t i = prefix.size(); ok && i < prefix.size() + 4; ++i) {
+    ok = std::strchr("0123456789ABCDEF", out[i]) != nullptr;
+  }
+  if (ok) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "standard output is \"" << out << "\", not \"" << prefix << "XXXX.\\r\\n\"";
+}
+
+// A tmpfs of a few pages mounted on a directory while the value lives.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, size_t bytes) : dir_(dir) {
+    testsupport::MakeDirs(dir);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      why_ = std::string("mount -t tmpfs on ") + dir + " failed: " + std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& WhyNot() const { return why_; }
+
+  // Fills the disk with a hidden file (no directory search sees it) until it is full, then
+  // gives back `free` bytes, whole pages.
+  void FillLeaving(size_t free) const {
+    const std::string filler = dir_ + "/.filler";
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(kPage, 'x');
+    off_t size = 0;
+    while (write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+      size += static_cast<off_t>(block.size());
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_GE(size, static_cast<off_t>(free));
+    ASSERT_EQ(ftruncate(fd, size - static_cast<off_t>(free)), 0);
+    close(fd);
+  }
+  // Gives the whole disk back.
+  void Empty() const { std::filesystem::remove(dir_ + "/.filler"); }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+bool HaveStrace() {
+  return Exists("/usr/bin/strace") || Exists("/bin/strace");
+}
+
+// The words that run a program under strace, making every `call` that touches the host path
+// fail with the errno (by name, e.g. ENOSPC). Only the program itself is traced, not the
+// commands it runs.
+std::vector<std::string> Failing(const std::string& call, const std::string& errnoName,
+                                 const std::string& hostPath) {
+  return {"strace", "-qq",
+          "-o",     "/dev/null",
+          "-P",     hostPath,
+          "-e",     "trace=" + call,
+          "-e",     "inject=" + call + ":error=" + errnoName};
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sender_ = net_.AddNode(1);
+    net_.AddNode(7);
+    source_ = RandomBytes(kFileSize, 1234);
+    WriteFile(sender_ + "/BIG.DAT", source_);
+  }
+
+  RunOptions SenderOptions() const { return net_.OptionsFor(1); }
+  RunOptions ReceiverOptions() const { return net_.OptionsFor(7); }
+
+  RunResult Send(const RunOptions& options, const std::string& fileWord = "BIG.DAT") const {
+    return testsupport::Run({"parlowen", "-s", "7", fileWord}, options);
+  }
+  RunResult Receive(const RunOptions& options) const {
+    return testsupport::Run({"parlowen", "-r"}, options);
+  }
+
+  // A whole send from node 1 and its delivery: node 7's NsvDir then holds BIG.HDR and the parts.
+  void SendAndDeliver() {
+    const RunResult sent = Send(SenderOptions());
+    ASSERT_EQ(sent.status, 0) << sent.err << sent.out;
+    ASSERT_EQ(net_.Deliver().status, 0);
+    ASSERT_EQ(ListDir(Nsv7()).size(), static_cast<size_t>(kParts + 1));
+  }
+
+  std::string Nsv7() const { return net_.NsvDir(7); }
+
+  // The file to send is as it was, and no part file lies beside it.
+  void ExpectSourceIntact() const {
+    EXPECT_TRUE(ReadFile(sender_ + "/BIG.DAT") == source_) << "the file to send changed";
+    for (const auto& name : ListDir(sender_)) {
+      EXPECT_FALSE(name.starts_with("BIG.0")) << name << " left beside the file to send";
+    }
+  }
+
+  // Nothing reached node 7.
+  void ExpectNothingSent() const {
+    EXPECT_EQ(net_.Deliver().status, 0);
+    EXPECT_TRUE(ListDir(Nsv7()).empty()) << "files arrived at node 7";
+    EXPECT_TRUE(ListDir(net_.MailDir(7)).empty()) << "mail arrived at node 7";
+  }
+
+  // A receive run at node 7 joins the file whole and leaves nothing else in its NsvDir.
+  void ExpectJoinedWhole() const {
+    const RunResult received = Receive(ReceiverOptions());
+    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    EXPECT_EQ(ListDir(Nsv7()), std::vector<std::string>{"BIG.DAT"}) << received.err;
+    if (Exists(Nsv7() + "/BIG.DAT")) {
+      EXPECT_TRUE(ReadFile(Nsv7() + "/BIG.DAT") == source_) << "the joined file differs";
+    }
+  }
+
+  // A receive run at node 7 that must leave its NsvDir exactly as it was: no file joined, no
+  // part or header deleted. Gives the console.
+  std::string ExpectReceiveTouchesNothing(const RunOptions& options,
+                                          const std::vector<std::string>& prefix = {}) const {
+    const auto before = Sizes(Nsv7());
+    RunOptions run = options;
+    run.prefix = prefix;
+    const RunResult received = Receive(run);
+    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    EXPECT_EQ(received.out, "");
+    EXPECT_EQ(Sizes(Nsv7()), before) << received.err;
+    return received.err;
+  }
+
+  Network net_;
+  std::string sender_;
+  std::string source_;
+};
+
+// ---- Full disks ---------------------------------------------------------------------------
+
+// The send runs in a directory on a small disk of its own; the file to send lies elsewhere.
+class FullDiskSend : public Faults {
+ protected:
+  void SetUp() override {
+    Faults::SetUp();
+    work_ = sender_ + "/WORK";
+    disk_ = std::make_unique<SmallDisk>(work_, 64 * 1024);
+    if (!disk_->Mounted()) GTEST_SKIP() << disk_->WhyNot();
+  }
+  RunOptions WorkOptions() const {
+    RunOptions options = SenderOptions();
+    options.cwd = work_;
+    testsupport::SetVar(options.env, "RECVZIP", DosPath(sender_ + "/Recvzip.CFG"));
+    return options;
+  }
+  std::string FileWord() const { return Upper(DosPath(sender_ + "/BIG.DAT")); }
+
+  // After the disk is given back, the same send goes through and the destination joins the
+  // file whole; the work directory is left empty.
+  void ExpectRetryArrivesWhole() {
+    disk_->Empty();
+    const RunResult again = Send(WorkOptions(), FileWord());
+    ASSERT_EQ(again.status, 0) << again.err << again.out;
+    EXPECT_TRUE(ListDir(work_).empty());
+    ASSERT_EQ(net_.Deliver().status, 0);
+    ExpectJoinedWhole();
+    ExpectSourceIntact();
+  }
+
+  std::string work_;
+  std::unique_ptr<SmallDisk> disk_;
+};
+
+// The rejoin header is the first file a send writes: nothing goes out.
+TEST_F(FullDiskSend, WhileWritingTheRejoinHeader) {
+  disk_->FillLeaving(0);
+  const RunResult result = Send(WorkOptions(), FileWord());
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0302"));
+  ExpectSourceIntact();
+  ExpectNothingSent();
+  ExpectRetryArrivesWhole();
+}
+
+// One page left: the header fits and goes out, the answer file for Split does not. The header
+// alone reaches the destination, which waits for the parts and touches nothing.
+TEST_F(FullDiskSend, WhileWritingTheAnswerFile) {
+  disk_->FillLeaving(kPage);
+  const RunResult result = Send(WorkOptions(), FileWord());
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
+  ExpectSourceIntact();
+
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_EQ(ListDir(Nsv7()), std::vector<std::string>{"BIG.HDR"});
+  const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
+  EXPECT_NE(console.find("Waiting for parts of BIG.DAT: 0 of 10 here.\r\n"), std::string::npos)
+      << console;
+  ExpectRetryArrivesWhole();
+}
+
+// The notice is written after every part has gone out and the parts and the header are
+// deleted, so a small disk cannot be full only then: the disk's own error, ENOSPC, is injected
+// into the writes to Message.KVT. The file has gone out whole; only the notice mail is missing.
+TEST_F(Faults, FullDiskWhileWritingTheNotice) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RunOptions options = SenderOptions();
+  options.prefix = Failing("write", "ENOSPC", sender_ + "/Message.KVT");
+  const RunResult result = Send(options);
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0305"));
+  ExpectSourceIntact();
+
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_TRUE(ListDir(net_.MailDir(7)).empty()) << "a notice was mailed";
+  ExpectJoinedWhole();
+}
+
+// ---- Unreadable or missing pieces --------------------------------------------------------
+
+// Root may read any directory, so the opening of NsvDir is made to fail with EACCES. The scan
+// finds nothing, says so and ends normally; the next run joins the file.
+TEST_F(Faults, UnreadableNsvDir) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  SendAndDeliver();
+  const std::string console =
+      ExpectReceiveTouchesNothing(ReceiverOptions(), Failing("openat", "EACCES", Nsv7()));
+  EXPECT_TRUE(console.ends_with("Checking For Recieved File(s)...NOT FOUND.\r\n")) << console;
+  ExpectJoinedWhole();
+}
+
+// An NsvDir that is a file: the scan finds nothing and ends normally, the file untouched.
+TEST_F(Faults, NsvDirIsAFile) {
+  std::filesystem::remove_all(Nsv7());
+  WriteFile(Nsv7(), "not a directory");
+  const RunResult received = Receive(ReceiverOptions());
+  EXPECT_EQ(received.status, 0) << received.err << received.out;
+  EXPECT_TRUE(received.err.ends_with("Checking For Recieved File(s)...NOT FOUND.\r\n"))
+      << received.err;
+  EXPECT_EQ(ReadFile(Nsv7()), "not a directory");
+}
+
+// A part that arrived read-only is read into the joined file like any other; the interpreter's
+// del leaves it, as DOS does, and the file is whole.
+TEST_F(Faults, ReadOnlyPartAtTheDestination) {
+  SendAndDeliver();
+  const std::string part = Nsv7() + "/" + PartName(4);
+  ASSERT_EQ(chmod(part.c_str(), 0444), 0);
+  const RunResult received = Receive(ReceiverOptions());
+  EXPECT_EQ(received.status, 0) << received.err << received.out;
+  ASSERT_TRUE(Exists(Nsv7() + "/BIG.DAT")) << received.err;
+  EXPECT_TRUE(ReadFile(Nsv7() + "/BIG.DAT") == source_);
+  EXPECT_FALSE(Exists(Nsv7() + "/BIG.HDR"));
+}
+
+// A read-only part file beside the file to send would be written over by Split and deleted
+// after the send: the send refuses before anything is written, and leaves it as it was.
+TEST_F(Faults, ReadOnlyPartBesideTheFileToSend) {
+  const std::string part = sender_ + "/" + PartName(3);
+  WriteFile(part, "someone else's part");
+  ASSERT_EQ(chmod(part.c_str(), 0444), 0);
+  const RunResult result = Send(SenderOptions());
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("Can not send BIG.DAT: part file " + Upper(DosPath(part)) +
+                            " is in the way; move or delete it first.\r\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(ReadFile(part), "someone else's part");
+  EXPECT_TRUE(ReadFile(sender_ + "/BIG.DAT") == source_);
+  EXPECT_EQ(ListDir(sender_),
+            (std::vector<std::string>{"BIG.003", "BIG.DAT", "MAIL", "NSV", "Recvzip.CFG"}));
+  ExpectNothingSent();
+}
+
+// Without COMSPEC no command can run: the send stops at the header with the fatal stop, and
+// removes the header it wrote.
+TEST_F(Faults, ComspecMissingAtTheSender) {
+  RunOptions options = SenderOptions();
+  testsupport::UnsetVar(options.env, "COMSPEC");
+  const RunResult result = Send(options);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_TRUE(result.err.ends_with("\r\nFatal File Not Found Error!\r\n")) << result.err;
+  ExpectSourceIntact();
+  EXPECT_EQ(ListDir(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG"}));
+  ExpectNothingSent();
+}
+
+// COMSPEC naming no program at the destination: the copy cannot run, the scan says so and
+// keeps the parts and the header; with the interpreter back the file is joined.
+TEST_F(Faults, ComspecMissingAtTheDestination) {
+  SendAndDeliver();
+  RunOptions options = ReceiverOptions();
+  testsupport::SetVar(options.env, "COMSPEC", "/nonexistent/doscmd");
+  const std::string console = ExpectReceiveTouchesNothing(options);
+  EXPECT_NE(console.find("Joining BIG.DAT failed: its parts and header are kept.\r\n"),
+            std::string::npos)
+      << console;
+  ExpectJoinedWhole();
+}
+
+// The relay tool is not on PATH: the interpreter cannot find it for the header, and the send
+// stops with a clear line, removing what it wrote.
+TEST_F(Faults, RelayToolMissingFromPath) {
+  RunOptions options = SenderOptions();
+  testsupport::SetVar(options.env, "PATH", "/usr/bin:/bin");
+  const RunResult result = Send(options);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_TRUE(result.err.ends_with(
+      "Can not send BIG.DAT: the relay tool failed to send BIG.HDR to node 7.\r\n"))
+      << result.err;
+  ExpectSourceIntact();
+  EXPECT_EQ(ListDir(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG"}));
+  ExpectNothingSent();
+}
+
+// ---- Damaged arrivals --------------------------------------------------------------------
+
+// A header cut off anywhere before the end of its size line announces another file or another
+// size: every such header leaves the parts alone and joins nothing. Without only its last line
+// end the header is complete, and the file is joined whole.
+TEST_F(Faults, HeaderCutOffMidLine) {
+  SendAndDeliver();
+  const std::string header = Nsv7() + "/BIG.HDR";
+  const std::string whole = ReadFile(header);
+  ASSERT_EQ(whole, "BIG.DAT\r\n300000\r\n");
+  const size_t complete = whole.size() - 2;
+  for (size_t cut = 0; cut < complete; ++cut) {
+    SCOPED_TRACE("header cut to \"" + whole.substr(0, cut) + "\"");
+    WriteFile(header, whole.substr(0, cut));
+    const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
+    EXPECT_NE(console.find("Checking For Recieved File(s)...FOUND.\r\n"), std::string::npos);
+  }
+  WriteFile(header, whole.substr(0, complete));
+  ExpectJoinedWhole();
+}
+
+struct JunkCase {
+  const char* label;
+  int part;          // the part name the junk takes
+  const char* says;  // what the scan reports
+};
+
+class JunkPart : public Faults, public ::testing::WithParamInterface<JunkCase> {};
+
+// A 100 MB file (sparse) named like a part of the file: in place of a real part, or beyond the
+// last part. The scan reports it, joins nothing and deletes nothing.
+TEST_P(JunkPart, IsNeverJoined) {
+  const JunkCase& c = GetParam();
+  SendAndDeliver();
+  const std::string junk = Nsv7() + "/" + PartName(c.part);
+  std::filesystem::remove(junk);
+  int fd = open(junk.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 100 * 1024 * 1024), 0);
+  close(fd);
+
+  const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
+  EXPECT_NE(console.find(c.says), std::string::npos) << console;
+  EXPECT_FALSE(Exists(Nsv7() + "/BIG.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, JunkPart,
+    ::testing::Values(JunkCase{"InPlaceOfAPart", 5,
+                               "Part BIG.005 has 104857600 bytes, not 30720: BIG.DAT is not "
+                               "joined.\r\n"},
+                      JunkCase{"BeyondTheLastPart", 50,
+                               "Found 11 files BIG.0?"
+                               "? for 10 parts: BIG.DAT is not joined.\r\n"}),
+    [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
