@@ -160,6 +160,10 @@ struct SizeCase {
   int parts;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class WholeSendSizes : public WholeSend, public ::testing::WithParamInterface<SizeCase> {};
 
 // The file arrives byte for byte, in as many parts as its size needs.
@@ -324,6 +328,10 @@ std::vector<FailureCase> FailureCases() {
       {"SplitLeavesAPartOut", "Split", "\"$REAL\" \"$@\" || exit 1\nrm REPORT.001\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
   };
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.label;
 }
 
 class WholeSendFailure : public WholeSend, public ::testing::WithParamInterface<FailureCase> {};
