@@ -1,10 +1,6 @@
 // The daily step of a staged transfer, called by the receive scan for the first staged header.
 #pragma once
 
-// True when the staged header's date (StagedMonth, StagedDay) differs from today's in month or
-// day. No year is kept, so a header written on this date in another year is not due.
-bool StagedStepDue();
-
 // Moves the staged transfer whose fields the receive scan left in RunState on by one step, when
 // due: the next part file, or after the last part the rejoin header. The staged header records
 // a step only after the relay tool has taken it, and a sent part is deleted only after the
