@@ -45,7 +45,7 @@ std::vector<std::string> FinalTails(StagedNetwork& net, const std::string& base)
           "/c Del " + base + ".HDR>NUL"};
 }
 
-void SetUp(StagedNetwork& net, const std::string& file, const std::string& date) {
+void StageFile(StagedNetwork& net, const std::string& file, const std::string& date) {
   RunResult run = net.Run(StagedNetwork::kSender, {"-p", "2", file}, date);
   ASSERT_EQ(run.status, 1) << run.err << run.out;
 }
@@ -72,7 +72,7 @@ TEST(SendNextPart, ThreePartsOnePerDayThenRejoinHeader) {
   StagedNetwork net;
   const std::string setUpDay = "2026-03-10";
   std::string bytes = net.PutFile("REPORT.ZIP", 70000);
-  SetUp(net, "REPORT.ZIP", setUpDay);
+  StageFile(net, "REPORT.ZIP", setUpDay);
   const std::string atSetUp = StagedHeaderBytes("REPORT.ZIP", 70000, 0, "2", 3, 10);
 
   RunResult sameDay = net.Receive(setUpDay);
@@ -136,7 +136,7 @@ TEST(SendNextPart, DueWhenMonthOrDayDiffers) {
     SCOPED_TRACE(std::string(c.setUpDay) + " then " + c.runDay);
     StagedNetwork net;
     net.PutFile("DATA.BIN", 100);
-    SetUp(net, "DATA.BIN", c.setUpDay);
+    StageFile(net, "DATA.BIN", c.setUpDay);
 
     RunResult run = net.Receive(c.runDay);
 
@@ -160,7 +160,7 @@ TEST(SendNextPart, HundredPartsRunToTheEnd) {
   StagedNetwork net;
   const std::string setUpDay = "2026-01-01";
   std::string bytes = net.PutFile("BIG.DAT", 100 * 30720, 11);
-  SetUp(net, "BIG.DAT", setUpDay);
+  StageFile(net, "BIG.DAT", setUpDay);
 
   for (int n = 0; n < 100; ++n) {
     const std::string day = AddDays(setUpDay, n + 1);
@@ -183,8 +183,8 @@ TEST(SendNextPart, OneStagedStepPerRunScanEndsAtSecondStagedHeader) {
   const std::string day = "2026-05-01";
   std::string aaa = net.PutFile("AAA.ZIP", 100, 1);
   std::string bbb = net.PutFile("BBB.ZIP", 200, 2);
-  SetUp(net, "AAA.ZIP", day);
-  SetUp(net, "BBB.ZIP", day);
+  StageFile(net, "AAA.ZIP", day);
+  StageFile(net, "BBB.ZIP", day);
   // A rejoin header that arrived, with its one part, after both staged headers in search order.
   WriteFile(net.SenderNsv() + "/CCC.HDR", CrLf({"CCC.TXT", "5"}));
   WriteFile(net.SenderNsv() + "/CCC.000", "hello");
@@ -224,7 +224,7 @@ TEST(SendNextPart, OneStagedStepPerRunScanEndsAtSecondStagedHeader) {
 TEST(SendNextPart, RefusedOrMissingPartIsSentAtTheNextRun) {
   StagedNetwork net;
   std::string bytes = net.PutFile("REPORT.ZIP", 40000);
-  SetUp(net, "REPORT.ZIP", "2026-07-01");
+  StageFile(net, "REPORT.ZIP", "2026-07-01");
   const std::string part0 = net.SenderDir() + "/REPORT.000";
   const std::string part1 = net.SenderDir() + "/REPORT.001";
   const std::string standIns = net.Net().Root() + "/standin";
@@ -270,7 +270,7 @@ TEST(SendNextPart, RefusedOrMissingPartIsSentAtTheNextRun) {
 TEST(SendNextPart, RefusedRejoinHeaderKeepsTheTransfer) {
   StagedNetwork net;
   std::string bytes = net.PutFile("NOTE.TXT", 10);
-  SetUp(net, "NOTE.TXT", "2026-08-01");
+  StageFile(net, "NOTE.TXT", "2026-08-01");
   net.Receive("2026-08-02");
   const std::string beforeLast = net.StagedHeader("NOTE");
   PutStandIn(net.Net().Root() + "/standin", "RECVZIP.EXE", "exit 1");
