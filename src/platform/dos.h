@@ -58,7 +58,8 @@ int DosParamStr(int n, char* buf, int cap);
 
 // ---- Environment and date ------------------------------------------------------------------
 
-// The entries of the process environment, "NAME=value", in their order.
+// The entries of the process environment, "NAME=value", in their order. index counts from 0;
+// an index out of range gives the empty text.
 int DosEnvCount();
 const char* DosEnvString(int index);
 
@@ -77,7 +78,8 @@ bool DosCurrentDir(char drive, char* buf, int cap);
 // matched without regard to case (exact case first, then the first case-insensitive match in
 // byte order); a component that does not exist keeps the given spelling. "NUL" in any directory
 // resolves to the null device. Gives 0, 3 when a directory component is missing or invalid,
-// 2 when the last component holds a character DOS forbids, 15 for an unmapped drive.
+// 2 when the last component holds a character DOS forbids, 15 for an unmapped drive, 4 (or 8)
+// when a directory cannot be read for want of file descriptors (or memory).
 int DosHostPath(const char* dosPath, char* hostOut, int cap);
 
 // The DOS path ("C:\DIR\NAME") of an absolute host path, names kept as they are on the host.
@@ -101,7 +103,8 @@ struct DosSearchRec {
 // Finds the first entry matching the pattern (8.3 wildcards '?' and '*' in the last component)
 // in ascending order of upper-case names. Attribute 0x20 finds regular files only, read-only
 // ones included. Gives 0 (rec filled), 2 no match in an existing directory, 3 directory missing,
-// 18 no more entries. On failure the entry fields of rec stay as they were.
+// 4 no file descriptor left to read the directory. On failure the entry fields of rec stay as
+// they were, and a DosFindNext after a failed DosFindFirst gives 18.
 int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec);
 // The entry after rec's last name; 18 at the end.
 int DosFindNext(DosSearchRec& rec);

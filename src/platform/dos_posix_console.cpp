@@ -1,0 +1,62 @@
+// The console (standard error), the keyboard break and standard output.
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+using namespace dosposix;
+
+namespace {
+
+volatile sig_atomic_t gBreakPending = 0;
+
+void OnBreak(int) {
+  gBreakPending = 1;
+}
+
+int WriteAll(int fd, const char* buf, int count) {
+  int done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, buf + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno, HostOp::kWrite);
+    if (n == 0) return kDosDiskWriteError;
+    done += static_cast<int>(n);
+  }
+  return kDosOk;
+}
+
+}  // namespace
+
+namespace dosposix {
+
+void InstallBreakHandler() {
+  struct sigaction action = {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace dosposix
+
+int DosConsoleWrite(const char* buf, int count) {
+  if (gBreakPending) {
+    static const char kBreak[] = "^C\r\n";
+    WriteAll(2, kBreak, sizeof kBreak - 1);
+    _exit(255);
+  }
+  return WriteAll(2, buf, count);
+}
+
+int DosConsoleClear() {
+  if (!isatty(2)) return kDosOk;
+  static const char kClear[] = "\x1b[H\x1b[2J";
+  return WriteAll(2, kClear, sizeof kClear - 1);
+}
+
+int DosStdoutWrite(const char* buf, int count) {
+  return WriteAll(1, buf, count);
+}

@@ -1,0 +1,352 @@
+// The drive map and DOS names: drive letters mapped to host directories (PARLOWEN_DRIVES), the
+// current drive and directory, and DOS paths resolved to host paths without regard to case.
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+namespace dosposix {
+
+namespace {
+
+constexpr int kDriveCount = 26;
+
+// The host directory of each drive, without a trailing '/' ("" for the host root); empty
+// entries are unmapped (gMapped tells them from a drive mapped to the root).
+char gRoots[kDriveCount][kHostPathMax];
+bool gMapped[kDriveCount];
+bool gLoaded = false;
+char gCurrentDrive = 'C';
+char gHostCwd[kHostPathMax];  // the host's current directory
+char gDosCwd[kHostPathMax];   // its DOS form on the current drive: "TMP\PL1", "" at the root
+
+int DriveIndex(char drive) {
+  char letter = Upper(drive);
+  return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+}
+
+// Copies text into out (at most cap - 1 bytes) and NUL-terminates it.
+void CopyCut(const char* text, char* out, int cap) {
+  if (cap <= 0) return;
+  int length = static_cast<int>(std::strlen(text));
+  if (length > cap - 1) length = cap - 1;
+  std::memcpy(out, text, static_cast<size_t>(length));
+  out[length] = '\0';
+}
+
+// Appends the pieces to out; false when they do not fit.
+bool Append(char* out, int cap, const char* a, const char* b = "", const char* c = "") {
+  int length = static_cast<int>(std::strlen(out));
+  const char* pieces[] = {a, b, c};
+  for (const char* piece : pieces) {
+    int add = static_cast<int>(std::strlen(piece));
+    if (length + add >= cap) return false;
+    std::memcpy(out + length, piece, static_cast<size_t>(add) + 1);
+    length += add;
+  }
+  return true;
+}
+
+// Stores one drive's host directory, canonical when it exists, without a trailing '/'.
+void SetDriveRoot(int index, const char* dir, int length) {
+  char given[kHostPathMax];
+  std::memcpy(given, dir, static_cast<size_t>(length));
+  given[length] = '\0';
+  char canonical[PATH_MAX];
+  const char* chosen = realpath(given, canonical) != nullptr ? canonical : given;
+  CopyCut(chosen, gRoots[index], kHostPathMax);
+  int rootLength = static_cast<int>(std::strlen(gRoots[index]));
+  while (rootLength > 0 && gRoots[index][rootLength - 1] == '/') gRoots[index][--rootLength] = '\0';
+  gMapped[index] = true;
+}
+
+// Parses "C=/;D=/srv/bbs". False with a message for a malformed entry.
+bool ParseDriveMap(const char* map, char* errorOut, int cap) {
+  const char* entry = map;
+  while (*entry != '\0') {
+    const char* end = std::strchr(entry, ';');
+    int length =
+        end != nullptr ? static_cast<int>(end - entry) : static_cast<int>(std::strlen(entry));
+    if (length > 0) {
+      int index = DriveIndex(entry[0]);
+      bool wellFormed = length >= 3 && index >= 0 && entry[1] == '=' && entry[2] == '/' &&
+                        length - 2 < kHostPathMax;
+      if (!wellFormed || gMapped[index]) {
+        CopyCut("PARLOWEN_DRIVES: malformed or repeated entry \"", errorOut, cap);
+        int used = static_cast<int>(std::strlen(errorOut));
+        int room = cap - used - 2;
+        int shown = length < room ? length : room;
+        if (shown > 0) {
+          std::memcpy(errorOut + used, entry, static_cast<size_t>(shown));
+          errorOut[used + shown] = '\0';
+        }
+        Append(errorOut, cap, "\" (expected LETTER=/host/dir, entries joined by ';')");
+        return false;
+      }
+      SetDriveRoot(index, entry + 2, length - 2);
+    }
+    if (end == nullptr) break;
+    entry = end + 1;
+  }
+  for (bool mapped : gMapped) {
+    if (mapped) return true;
+  }
+  CopyCut("PARLOWEN_DRIVES maps no drive", errorOut, cap);
+  return false;
+}
+
+// Whether root (no trailing '/') is the host path itself or one of its parent directories.
+bool IsUnder(const char* path, const char* root) {
+  size_t length = std::strlen(root);
+  return std::strncmp(path, root, length) == 0 && (path[length] == '\0' || path[length] == '/');
+}
+
+// The mapped drive with the longest host directory holding path, or -1.
+int DriveHolding(const char* path) {
+  int best = -1;
+  size_t bestLength = 0;
+  for (int i = 0; i < kDriveCount; ++i) {
+    if (!gMapped[i] || !IsUnder(path, gRoots[i])) continue;
+    size_t length = std::strlen(gRoots[i]);
+    if (best < 0 || length > bestLength) {
+      best = i;
+      bestLength = length;
+    }
+  }
+  return best;
+}
+
+// The DOS form of the rest of a host path below a drive's root: capitals, backslashes.
+void DosFormOfRest(const char* rest, bool capitals, char* out, int cap) {
+  int length = 0;
+  while (*rest == '/') ++rest;
+  for (; *rest != '\0' && length < cap - 1; ++rest) {
+    if (*rest == '/' && (rest[1] == '/' || rest[1] == '\0')) continue;
+    char c = *rest == '/' ? '\\' : *rest;
+    out[length++] = capitals ? Upper(c) : c;
+  }
+  out[length] = '\0';
+}
+
+// A component of a DOS path: a piece of the caller's string.
+struct Component {
+  const char* text;
+  int length;
+};
+constexpr int kMaxComponents = 128;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Cuts a DOS path into components, applying "." and ".." as text; climbs counts the ".." that
+// go above the first component. False when there are too many components.
+bool SplitComponents(const char* path, Component* parts, int& count, int& climbs) {
+  count = 0;
+  climbs = 0;
+  const char* p = path;
+  while (*p != '\0') {
+    while (IsSeparator(*p)) ++p;
+    if (*p == '\0') break;
+    const char* start = p;
+    while (*p != '\0' && !IsSeparator(*p)) ++p;
+    int length = static_cast<int>(p - start);
+    if (length == 1 && start[0] == '.') continue;
+    if (length == 2 && start[0] == '.' && start[1] == '.') {
+      if (count > 0) {
+        --count;
+      } else {
+        ++climbs;
+      }
+      continue;
+    }
+    // "README." is README: a name's trailing dot only says it has no extension.
+    if (length > 1 && start[length - 1] == '.' && start[length - 2] != '.') --length;
+    if (count == kMaxComponents) return false;
+    parts[count++] = Component{start, length};
+  }
+  return true;
+}
+
+bool HasForbiddenChar(const Component& part) {
+  for (int i = 0; i < part.length; ++i) {
+    if (IsForbiddenNameChar(part.text[i])) return true;
+  }
+  return false;
+}
+
+bool IsHostDirectory(const char* host) {
+  struct stat info;
+  return stat(host[0] != '\0' ? host : "/", &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool LoadDriveMap(char* errorOut, int cap) {
+  gLoaded = true;
+  std::memset(gMapped, 0, sizeof gMapped);
+  const char* map = getenv("PARLOWEN_DRIVES");
+  if (map == nullptr || map[0] == '\0') {
+    SetDriveRoot('C' - 'A', "/", 1);
+  } else if (!ParseDriveMap(map, errorOut, cap)) {
+    return false;
+  }
+  if (getcwd(gHostCwd, sizeof gHostCwd) == nullptr) {
+    CopyCut("The current directory cannot be read", errorOut, cap);
+    return false;
+  }
+  int drive = DriveHolding(gHostCwd);
+  if (drive < 0) {
+    errorOut[0] = '\0';
+    Append(errorOut, cap, "The current directory ", gHostCwd,
+           " lies on no drive of PARLOWEN_DRIVES");
+    return false;
+  }
+  gCurrentDrive = static_cast<char>('A' + drive);
+  DosFormOfRest(gHostCwd + std::strlen(gRoots[drive]), true, gDosCwd, sizeof gDosCwd);
+  return true;
+}
+
+void EnsureDriveMap() {
+  if (gLoaded) return;
+  char message[kHostPathMax + 200];
+  if (!LoadDriveMap(message, sizeof message)) {
+    Append(message, sizeof message, "\r\n");
+    (void)!write(2, message, std::strlen(message));
+    _exit(1);
+  }
+}
+
+const char* DriveRoot(char drive) {
+  int index = DriveIndex(drive);
+  return (index >= 0 && gMapped[index]) ? gRoots[index] : nullptr;
+}
+
+const char* DriveHostCwd(char drive) {
+  int index = DriveIndex(drive);
+  if (index < 0 || !gMapped[index]) return nullptr;
+  return Upper(drive) == gCurrentDrive ? gHostCwd : gRoots[index];
+}
+
+int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
+                       bool& exists) {
+  exists = false;
+  if (len + 1 + nameLength >= cap) return kDosPathNotFound;
+  host[len] = '\0';
+  char dir[kHostPathMax];
+  std::memcpy(dir, host, static_cast<size_t>(len) + 1);
+  host[len] = '/';
+  std::memcpy(host + len + 1, name, static_cast<size_t>(nameLength));
+  host[len + 1 + nameLength] = '\0';
+  struct stat info;
+  if (lstat(host, &info) == 0) {
+    exists = true;
+  } else {
+    // No entry of that exact spelling: take the first case-insensitive match in byte order.
+    DirScan scan;
+    if (OpenDirScan(dir, scan)) {
+      char best[kHostPathMax] = "";
+      unsigned char type;
+      while (const char* entry = NextDirEntry(scan, type)) {
+        if (!SameNameIgnoringCase(entry, name, nameLength)) continue;
+        if (!exists || std::strcmp(entry, best) < 0) {
+          CopyCut(entry, best, sizeof best);
+          exists = true;
+        }
+      }
+      CloseDirScan(scan);
+      if (exists) std::memcpy(host + len + 1, best, static_cast<size_t>(nameLength));
+    } else if (int error = ResourceError(errno); error != kDosOk) {
+      return error;  // an unreadable directory only keeps the spelling; this is no answer
+    }
+  }
+  len += 1 + nameLength;
+  return kDosOk;
+}
+
+}  // namespace dosposix
+
+using namespace dosposix;
+
+char DosCurrentDrive() {
+  EnsureDriveMap();
+  return gCurrentDrive;
+}
+
+bool DosCurrentDir(char drive, char* buf, int cap) {
+  EnsureDriveMap();
+  if (DriveRoot(drive) == nullptr) return false;
+  CopyCut(Upper(drive) == gCurrentDrive ? gDosCwd : "", buf, cap);
+  return true;
+}
+
+int DosHostPath(const char* dosPath, char* hostOut, int cap) {
+  EnsureDriveMap();
+  if (cap <= 1) return kDosPathNotFound;
+  char drive = gCurrentDrive;
+  const char* rest = dosPath;
+  if (dosPath[0] != '\0' && dosPath[1] == ':') {
+    drive = Upper(dosPath[0]);
+    rest = dosPath + 2;
+    if (DriveRoot(drive) == nullptr) return kDosInvalidDrive;
+  }
+  const char* root = DriveRoot(drive);
+  const char* base = IsSeparator(rest[0]) ? root : DriveHostCwd(drive);
+
+  Component parts[kMaxComponents];
+  int count;
+  int climbs;
+  if (!SplitComponents(rest, parts, count, climbs)) return kDosPathNotFound;
+  for (int i = 0; i < count; ++i) {
+    if (HasForbiddenChar(parts[i])) {
+      return i == count - 1 ? kDosFileNotFound : kDosPathNotFound;
+    }
+  }
+  if (count > 0 && IsNullDeviceName(parts[count - 1].text, parts[count - 1].length)) {
+    CopyCut("/dev/null", hostOut, cap);
+    return kDosOk;
+  }
+
+  char host[kHostPathMax];
+  CopyCut(base, host, sizeof host);
+  int len = static_cast<int>(std::strlen(host));
+  while (len > 0 && host[len - 1] == '/') host[--len] = '\0';
+  int rootLength = static_cast<int>(std::strlen(root));
+  // ".." above the given path climbs the current directory, never above the drive's root.
+  for (; climbs > 0 && len > rootLength; --climbs) {
+    while (len > rootLength && host[len - 1] != '/') --len;
+    if (len > rootLength) --len;
+    host[len] = '\0';
+  }
+  for (int i = 0; i < count; ++i) {
+    bool exists;
+    int result = AppendResolvedName(host, len, sizeof host, parts[i].text, parts[i].length, exists);
+    if (result != kDosOk) return result;
+    if (i < count - 1 && (!exists || !IsHostDirectory(host))) return kDosPathNotFound;
+  }
+  const char* result = len > 0 ? host : "/";
+  if (static_cast<int>(std::strlen(result)) >= cap) return kDosPathNotFound;
+  CopyCut(result, hostOut, cap);
+  return kDosOk;
+}
+
+int DosPathFromHost(const char* hostPath, char* dosOut, int cap) {
+  EnsureDriveMap();
+  if (hostPath[0] != '/' || cap < 4) return kDosPathNotFound;
+  // Leading doubled slashes do not change the place.
+  while (hostPath[1] == '/') ++hostPath;
+  int drive = DriveHolding(hostPath);
+  if (drive < 0) return kDosPathNotFound;
+  char rest[kHostPathMax];
+  DosFormOfRest(hostPath + std::strlen(gRoots[drive]), false, rest, sizeof rest);
+  char letter[3] = {static_cast<char>('A' + drive), ':', '\0'};
+  dosOut[0] = '\0';
+  if (!Append(dosOut, cap, letter, "\\", rest)) return kDosPathNotFound;
+  return kDosOk;
+}

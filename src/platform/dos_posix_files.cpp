@@ -1,0 +1,131 @@
+// Files: open, create, append, read, write, close, delete and rename with DOS error numbers.
+// The DOS read-only rule is judged by the mode bits, so it also holds when the program runs as
+// root, whom the host lets write anything.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+using namespace dosposix;
+
+namespace {
+
+int OpenFailure() {
+  return DosErrorFromErrno(errno, HostOp::kOpen);
+}
+
+// Opens for writing with the extra flags; a directory or a read-only file is 5.
+int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
+  handle = kNoHandle;
+  char host[kHostPathMax];
+  int result = DosHostPath(dosPath, host, sizeof host);
+  if (result != kDosOk) return result;
+  struct stat info;
+  if (stat(host, &info) == 0 && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) {
+    return kDosAccessDenied;
+  }
+  int fd = open(host, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
+  if (fd < 0) return OpenFailure();
+  handle = fd;
+  return kDosOk;
+}
+
+}  // namespace
+
+int DosOpenRead(const char* dosPath, int& handle) {
+  handle = kNoHandle;
+  char host[kHostPathMax];
+  int result = DosHostPath(dosPath, host, sizeof host);
+  if (result != kDosOk) return result;
+  int fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return OpenFailure();
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  handle = fd;
+  return kDosOk;
+}
+
+int DosCreate(const char* dosPath, int& handle) {
+  return OpenForWriting(dosPath, O_TRUNC, handle);
+}
+
+int DosOpenAppend(const char* dosPath, int& handle) {
+  return OpenForWriting(dosPath, O_APPEND, handle);
+}
+
+int DosRead(int handle, char* buf, int count, int& got) {
+  got = 0;
+  if (handle < 0) return kDosInvalidHandle;
+  if (count <= 0) return kDosOk;
+  for (;;) {
+    ssize_t n = read(handle, buf, static_cast<size_t>(count));
+    if (n >= 0) {
+      got = static_cast<int>(n);
+      return kDosOk;
+    }
+    if (errno != EINTR) return DosErrorFromErrno(errno, HostOp::kRead);
+  }
+}
+
+int DosWrite(int handle, const char* buf, int count) {
+  if (handle < 0) return kDosInvalidHandle;
+  int done = 0;
+  while (done < count) {
+    ssize_t n = write(handle, buf + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno, HostOp::kWrite);
+    if (n == 0) return kDosDiskWriteError;
+    done += static_cast<int>(n);
+  }
+  return kDosOk;
+}
+
+int DosClose(int handle) {
+  if (handle < 0) return kDosInvalidHandle;
+  // The descriptor is released even when close reports an error, so it is never retried.
+  if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, HostOp::kWrite);
+  return kDosOk;
+}
+
+int DosDelete(const char* dosPath) {
+  char host[kHostPathMax];
+  int result = DosHostPath(dosPath, host, sizeof host);
+  if (result != kDosOk) return result;
+  struct stat info;
+  if (lstat(host, &info) != 0) return OpenFailure();
+  if (S_ISREG(info.st_mode)) {
+    if (!ModeAllowsWrite(info)) return kDosAccessDenied;
+  } else if (!S_ISLNK(info.st_mode)) {
+    return kDosAccessDenied;  // a directory or a device
+  }
+  if (unlink(host) != 0) return OpenFailure();
+  return kDosOk;
+}
+
+int DosRename(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  int result = DosHostPath(fromDosPath, from, sizeof from);
+  if (result != kDosOk) return result;
+  result = DosHostPath(toDosPath, to, sizeof to);
+  if (result != kDosOk) return result;
+  struct stat info;
+  if (lstat(from, &info) != 0) return OpenFailure();
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return kDosAccessDenied;
+  struct stat target;
+  if (lstat(to, &target) == 0) {
+    if (target.st_dev == info.st_dev && target.st_ino == info.st_ino) return kDosOk;
+    bool replaceable =
+        S_ISLNK(target.st_mode) || (S_ISREG(target.st_mode) && ModeAllowsWrite(target));
+    if (!replaceable) return kDosAccessDenied;
+  }
+  if (rename(from, to) != 0) return OpenFailure();
+  return kDosOk;
+}

@@ -1,0 +1,86 @@
+// Shared pieces of the POSIX implementation of the DOS services: the drive map, directory
+// reading without the heap, name rules and the mapping of host errors to DOS error numbers.
+// Only the dos_posix_*.cpp files include this header.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+
+namespace dosposix {
+
+// DOS error numbers beyond those of dos.h that a host error can give.
+inline constexpr int kDosNotSameDevice = 17;
+inline constexpr int kDosDiskReadError = 100;
+
+// ---- Drive map (dos_posix_drives.cpp) ----
+
+// Reads PARLOWEN_DRIVES and the host's current directory; false with a message in errorOut on
+// a malformed map or a current directory outside every drive.
+bool LoadDriveMap(char* errorOut, int cap);
+// Loads the drive map when DosStartUp has not run yet; a failure ends the program as there.
+void EnsureDriveMap();
+// The host directory of a mapped drive ('A' to 'Z'), or nullptr.
+const char* DriveRoot(char drive);
+// The host directory that relative names on a drive start from: the host's current directory
+// for the current drive, the drive's root for the others; nullptr for an unmapped drive.
+const char* DriveHostCwd(char drive);
+
+// ---- Console (dos_posix_console.cpp) ----
+
+// Installs the keyboard-break handler: SIGINT only marks a break for the next console write.
+void InstallBreakHandler();
+
+// ---- Names ----
+
+inline char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// A character DOS forbids in a file name: * ? < > | " + , ; = [ ] : blank, control characters.
+bool IsForbiddenNameChar(char c);
+// Whether a host name is a valid 8.3 name (1 to 8 characters, optionally a dot and 1 to 3).
+bool IsValid83(const char* name);
+// Case-insensitive equality of two names (letters a to z only).
+bool SameNameIgnoringCase(const char* a, const char* b, int bLength);
+// "NUL", or "NUL" with an extension, in any case: the null device.
+bool IsNullDeviceName(const char* name, int length);
+
+// Appends "/" + the host spelling of the name to host (a directory path of length len): the
+// exact-case entry when it exists, else the first case-insensitive match in byte order, else
+// the name as given. exists tells whether an entry was found. Gives 0, 3 when cap is too small,
+// or 4 or 8 when the directory cannot be read for want of descriptors or memory.
+int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
+                       bool& exists);
+
+// ---- Directory reading (getdents64 into one static buffer; scans never nest) ----
+
+struct DirScan {
+  int fd = -1;
+  int pos = 0;
+  int end = 0;
+};
+// Opens a host directory for reading its entries; false with errno set when it cannot.
+bool OpenDirScan(const char* hostDir, DirScan& scan);
+// Whether a failure to open a directory is a want of descriptors or memory, not of the
+// directory itself; gives its DOS error number, or 0.
+int ResourceError(int error);
+// The next entry's name (never "." or ".."), nullptr at the end. type is the d_type byte.
+const char* NextDirEntry(DirScan& scan, unsigned char& type);
+void CloseDirScan(DirScan& scan);
+
+// ---- Host errors and modes ----
+
+// What a host call was doing when it failed: the same errno can mean different DOS errors.
+enum class HostOp { kOpen, kRead, kWrite };
+// The DOS error number of a host errno.
+int DosErrorFromErrno(int error, HostOp op);
+// Whether the mode bits let this process write the file, judged by the bits alone so that the
+// DOS read-only rule also holds for root.
+bool ModeAllowsWrite(const struct stat& info);
+// The DOS packed date (high 16 bits) and time (low 16 bits) of a host time stamp.
+uint32_t DosPackedTime(long seconds);
+
+// Joins a host directory and a name into out ("/" between, none doubled); false when too long.
+bool JoinHostPath(const char* dir, const char* name, char* out, int cap);
+
+}  // namespace dosposix

@@ -1,0 +1,184 @@
+// Running a program and waiting for it, and finding a program by DOS rules (.COM, .EXE, .BAT).
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+extern char** environ;
+
+using namespace dosposix;
+
+namespace {
+
+constexpr int kMaxExecArgs = 1024;
+char* gExecArgv[kMaxExecArgs + 2];
+
+// The host path of the program: a host path as given, else a DOS path resolved.
+int ProgramHostPath(const char* program, char* host, int cap) {
+  if (program[0] == '/') {
+    if (static_cast<int>(std::strlen(program)) >= cap) return kDosFileNotFound;
+    std::strcpy(host, program);
+    return kDosOk;
+  }
+  return DosHostPath(program, host, cap) == kDosOk ? kDosOk : kDosFileNotFound;
+}
+
+int CheckRunnable(const char* host) {
+  struct stat info;
+  if (stat(host, &info) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? kDosFileNotFound : kDosAccessDenied;
+  }
+  if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+    return kDosAccessDenied;
+  }
+  return kDosOk;
+}
+
+int SpawnFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kDosFileNotFound;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return kDosNotEnoughMemory;
+    default:
+      return kDosAccessDenied;
+  }
+}
+
+// Standard input or output of this process, set aside while a handle stands in for it, so
+// that the child inherits the handle (no spawn file actions, which would take heap memory).
+struct StreamSwap {
+  int target = -1;
+  int saved = -1;
+};
+
+bool SwapIn(StreamSwap& swap, int target, int handle) {
+  swap.target = -1;
+  if (handle == kNoHandle || handle == target) return true;
+  swap.saved = fcntl(target, F_DUPFD_CLOEXEC, 3);
+  if (swap.saved < 0 && errno != EBADF) return false;
+  if (dup2(handle, target) < 0) {
+    if (swap.saved >= 0) close(swap.saved);
+    return false;
+  }
+  swap.target = target;
+  return true;
+}
+
+void SwapBack(StreamSwap& swap) {
+  if (swap.target < 0) return;
+  if (swap.saved >= 0) {
+    dup2(swap.saved, swap.target);
+    close(swap.saved);
+  } else {
+    close(swap.target);
+  }
+  swap.target = -1;
+}
+
+int Spawn(const char* host, pid_t& pid) {
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return kDosNotEnoughMemory;
+  // The child starts with default handling of every signal and none blocked.
+  sigset_t all;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int error = posix_spawn(&pid, host, nullptr, &attr, gExecArgv, environ);
+  posix_spawnattr_destroy(&attr);
+  return error == 0 ? kDosOk : SpawnFailure(error);
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 255;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+}  // namespace
+
+int DosExec(const char* program, int argCount, const char* const* args, int stdinHandle,
+            int stdoutHandle, int& exitStatus) {
+  exitStatus = 0;
+  if (program == nullptr || program[0] == '\0') return kDosFileNotFound;
+  char host[kHostPathMax];
+  int result = ProgramHostPath(program, host, sizeof host);
+  if (result == kDosOk) result = CheckRunnable(host);
+  if (result != kDosOk) return result;
+  if (argCount < 0 || argCount > kMaxExecArgs) return kDosNotEnoughMemory;
+  gExecArgv[0] = host;
+  for (int i = 0; i < argCount; ++i) gExecArgv[i + 1] = const_cast<char*>(args[i]);
+  gExecArgv[argCount + 1] = nullptr;
+
+  StreamSwap input;
+  StreamSwap output;
+  if (!SwapIn(input, 0, stdinHandle)) return kDosInvalidHandle;
+  if (!SwapIn(output, 1, stdoutHandle)) {
+    SwapBack(input);
+    return kDosInvalidHandle;
+  }
+  pid_t pid = 0;
+  result = Spawn(host, pid);
+  SwapBack(output);
+  SwapBack(input);
+  if (result != kDosOk) return result;
+  exitStatus = WaitFor(pid);
+  return kDosOk;
+}
+
+bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {
+  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT"};
+  int nameLength = static_cast<int>(std::strlen(name));
+  if (nameLength == 0 || std::strpbrk(name, "/\\") != nullptr) return false;
+  const char* dot = std::strchr(name, '.');
+  for (const char* ext : kExtensions) {
+    // A name with an extension is only itself, and only with one of the three.
+    char candidate[kHostPathMax];
+    if (dot != nullptr) {
+      if (!SameNameIgnoringCase(dot, ext, 4)) continue;
+      if (nameLength >= kHostPathMax) return false;
+      std::strcpy(candidate, name);
+    } else {
+      if (nameLength + 4 >= kHostPathMax) return false;
+      std::strcpy(candidate, name);
+      std::strcat(candidate, ext);
+    }
+    char host[kHostPathMax];
+    int len = static_cast<int>(std::strlen(hostDir));
+    if (len >= kHostPathMax) return false;
+    std::strcpy(host, hostDir);
+    while (len > 0 && host[len - 1] == '/') host[--len] = '\0';
+    bool exists;
+    int candidateLength = static_cast<int>(std::strlen(candidate));
+    if (AppendResolvedName(host, len, sizeof host, candidate, candidateLength, exists) != kDosOk ||
+        !exists) {
+      continue;
+    }
+    struct stat info;
+    if (stat(host, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (static_cast<int>(std::strlen(host)) >= cap) return false;
+    std::strcpy(hostOut, host);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,246 @@
+// The directory search: DOS 8.3 wildcard matching over a host directory, entries in ascending
+// order of their upper-case names. Each call makes one pass over the directory and takes the
+// smallest eligible name above the last one returned, so a scan never depends on what the
+// directory held before.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+using namespace dosposix;
+
+namespace {
+
+constexpr int kFieldLength = 11;  // 8 name characters and 3 extension characters
+constexpr int kNameCap = 13;
+
+bool HasWildcard(const char* name) {
+  return std::strpbrk(name, "?*") != nullptr;
+}
+
+// Fills one field of a pattern: characters in capitals, '*' as '?' to the end of the field,
+// blanks after the end; characters beyond the field are ignored.
+const char* FillPatternField(const char* p, char* field, int width, bool stopAtDot) {
+  int pos = 0;
+  for (; *p != '\0' && !(stopAtDot && *p == '.'); ++p) {
+    if (pos == width) continue;
+    if (*p == '*') {
+      while (pos < width) field[pos++] = '?';
+    } else {
+      field[pos++] = Upper(*p);
+    }
+  }
+  return p;
+}
+
+// The 11-character match fields of a wildcard pattern.
+void PatternFields(const char* pattern, char* fields) {
+  std::memset(fields, ' ', kFieldLength);
+  const char* p = FillPatternField(pattern, fields, 8, true);
+  if (*p == '.') FillPatternField(p + 1, fields + 8, 3, false);
+}
+
+// The 11-character fields of a valid 8.3 name, in capitals, padded with blanks.
+void NameFields(const char* name, char* fields) {
+  std::memset(fields, ' ', kFieldLength);
+  int pos = 0;
+  for (; *name != '\0' && *name != '.'; ++name) fields[pos++] = Upper(*name);
+  if (*name == '.') {
+    pos = 8;
+    for (++name; *name != '\0'; ++name) fields[pos++] = Upper(*name);
+  }
+}
+
+bool FieldsMatch(const char* pattern, const char* name) {
+  for (int i = 0; i < kFieldLength; ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
+// The name in capitals, cut to the 12 characters of a DOS name.
+void UpperName(const char* name, char* out) {
+  int i = 0;
+  for (; name[i] != '\0' && i < kNameCap - 1; ++i) out[i] = Upper(name[i]);
+  out[i] = '\0';
+}
+
+// Whether an entry of this host kind takes part in a search with the attribute byte: regular
+// files always, directories only when asked for, devices, pipes and sockets never.
+bool KindTakesPart(mode_t mode, uint8_t attr) {
+  if (S_ISREG(mode)) return true;
+  return S_ISDIR(mode) && (attr & kAttrDirectory) != 0;
+}
+
+bool IsHidden(const char* name) {
+  return name[0] == '.';
+}
+
+// The kind of a directory entry, from its type byte or, for links and unknown types, stat.
+bool EntryTakesPart(int dirFd, const char* name, unsigned char type, uint8_t attr) {
+  if (type == DT_REG) return true;
+  if (type == DT_DIR) return (attr & kAttrDirectory) != 0;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
+  struct stat info;
+  return fstatat(dirFd, name, &info, 0) == 0 && KindTakesPart(info.st_mode, attr);
+}
+
+// Splits a pattern into its directory part (copied, separator kept) and its last component.
+const char* SplitPattern(const char* pattern, char* dirOut, int cap) {
+  const char* last = nullptr;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') last = p;
+  }
+  const char* name = pattern;
+  if (last != nullptr) {
+    name = last + 1;
+  } else if (pattern[0] != '\0' && pattern[1] == ':') {
+    name = pattern + 2;
+  }
+  int length = static_cast<int>(name - pattern);
+  if (length >= cap) length = cap - 1;
+  std::memcpy(dirOut, pattern, static_cast<size_t>(length));
+  dirOut[length] = '\0';
+  return name;
+}
+
+// Fills the entry fields of rec from the host entry; false when it is gone or not eligible.
+bool FillEntry(const char* hostPath, const char* hostName, uint8_t attr, DosSearchRec& rec) {
+  struct stat info;
+  if (stat(hostPath, &info) != 0 || !KindTakesPart(info.st_mode, attr)) return false;
+  if (IsHidden(hostName) && (attr & kAttrHidden) == 0) return false;
+  uint8_t entryAttr = S_ISDIR(info.st_mode) ? kAttrDirectory : kAttrArchive;
+  if (!ModeAllowsWrite(info)) entryAttr |= kAttrReadOnly;
+  if (IsHidden(hostName)) entryAttr |= kAttrHidden;
+  rec.Attr = entryAttr;
+  rec.Time = DosPackedTime(static_cast<long>(info.st_mtime));
+  rec.Size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(info.st_size)));
+  UpperName(hostName, rec.Name);
+  return true;
+}
+
+// A pattern without wildcards: the one host entry of that name, found once.
+int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
+  if (!first) return kDosNoMoreFiles;
+  int nameLength = static_cast<int>(std::strlen(name));
+  if (nameLength > 1 && name[nameLength - 1] == '.') --nameLength;  // "BIG." is BIG
+  for (int i = 0; i < nameLength; ++i) {
+    if (IsForbiddenNameChar(name[i])) return kDosFileNotFound;
+  }
+  char host[kHostPathMax];
+  int len = static_cast<int>(std::strlen(hostDir));
+  std::memcpy(host, hostDir, static_cast<size_t>(len) + 1);
+  while (len > 0 && host[len - 1] == '/') host[--len] = '\0';
+  bool exists = false;
+  if (nameLength > 0) {
+    int result = AppendResolvedName(host, len, sizeof host, name, nameLength, exists);
+    if (result != kDosOk && result != kDosPathNotFound) return result;
+  }
+  if (!exists) return kDosFileNotFound;
+  if (!FillEntry(host, host + len - nameLength, rec.SearchAttr, rec)) return kDosFileNotFound;
+  UpperName(rec.Name, rec.LastName);
+  return kDosOk;
+}
+
+// The best candidate of a wildcard scan so far.
+struct Candidate {
+  bool found = false;
+  char upper[kNameCap];
+  char host[256];
+};
+
+// One pass over the directory: the smallest eligible upper-case name above after ("" for the
+// first), ties between host spellings going to the first in byte order. Gives 0 or the DOS
+// error number of a directory that cannot be read.
+int ScanForNext(const char* hostDir, const char* pattern, const char* after, uint8_t attr,
+                Candidate& best) {
+  char fields[kFieldLength];
+  PatternFields(pattern, fields);
+  DirScan scan;
+  if (!OpenDirScan(hostDir, scan)) {
+    int error = ResourceError(errno);
+    return error != kDosOk ? error : kDosPathNotFound;
+  }
+  unsigned char type;
+  while (const char* entry = NextDirEntry(scan, type)) {
+    if (!IsValid83(entry)) continue;
+    char entryFields[kFieldLength];
+    NameFields(entry, entryFields);
+    if (!FieldsMatch(fields, entryFields)) continue;
+    char upper[kNameCap];
+    UpperName(entry, upper);
+    if (std::strcmp(upper, after) <= 0) continue;
+    if (best.found) {
+      int order = std::strcmp(upper, best.upper);
+      if (order > 0 || (order == 0 && std::strcmp(entry, best.host) >= 0)) continue;
+    }
+    if (!EntryTakesPart(scan.fd, entry, type, attr)) continue;
+    best.found = true;
+    std::memcpy(best.upper, upper, sizeof upper);
+    std::strcpy(best.host, entry);  // a valid 8.3 name: at most 12 characters
+  }
+  CloseDirScan(scan);
+  return kDosOk;
+}
+
+int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec) {
+  // An entry that goes between the pass and its stat is passed over: the pass is made again.
+  for (;;) {
+    Candidate best;
+    int result = ScanForNext(hostDir, pattern, rec.LastName, rec.SearchAttr, best);
+    if (result != kDosOk) return result;
+    if (!best.found) return first ? kDosFileNotFound : kDosNoMoreFiles;
+    char hostPath[kHostPathMax];
+    bool filled = JoinHostPath(hostDir, best.host, hostPath, sizeof hostPath) &&
+                  FillEntry(hostPath, best.host, rec.SearchAttr, rec);
+    std::memcpy(rec.LastName, best.upper, sizeof best.upper);
+    if (filled) return kDosOk;
+  }
+}
+
+// Runs the search that rec's continuation describes, from its last name on.
+int Search(DosSearchRec& rec, bool first) {
+  if (rec.Pattern[0] == '\0') return first ? kDosFileNotFound : kDosNoMoreFiles;
+  char dirPart[sizeof rec.Pattern];
+  const char* name = SplitPattern(rec.Pattern, dirPart, sizeof dirPart);
+  char hostDir[kHostPathMax];
+  struct stat info;
+  if (DosHostPath(dirPart, hostDir, sizeof hostDir) != kDosOk || stat(hostDir, &info) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    return kDosPathNotFound;
+  }
+  if (!HasWildcard(name)) return SearchByName(hostDir, name, first, rec);
+  return SearchByPattern(hostDir, name, first, rec);
+}
+
+}  // namespace
+
+int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec) {
+  int length = static_cast<int>(std::strlen(pattern));
+  if (length > static_cast<int>(sizeof rec.Pattern) - 1) length = sizeof rec.Pattern - 1;
+  std::memcpy(rec.Pattern, pattern, static_cast<size_t>(length));
+  rec.Pattern[length] = '\0';
+  rec.LastName[0] = '\0';
+  rec.SearchAttr = attr;
+  // The entry fields are written only on success: fill a copy.
+  DosSearchRec work = rec;
+  int result = Search(work, true);
+  if (result == kDosOk) {
+    rec = work;
+  } else {
+    rec.Pattern[0] = '\0';  // a failed search has nothing to continue
+  }
+  return result;
+}
+
+int DosFindNext(DosSearchRec& rec) {
+  DosSearchRec work = rec;
+  int result = Search(work, false);
+  if (result == kDosOk) rec = work;
+  return result;
+}

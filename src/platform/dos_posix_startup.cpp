@@ -1,0 +1,108 @@
+// Start and end of the program, the command line as DOS hands it over, the environment and the
+// date.
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+extern char** environ;
+
+using namespace dosposix;
+
+namespace {
+
+int gArgCount = 0;
+char** gArgs = nullptr;
+
+bool IsWordBreak(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+// Finds word n (from 1) of the arguments joined with blanks; the blank between two arguments is
+// a word break, so no word spans two arguments. Gives the count of words when n is past them.
+int FindWord(int n, const char*& start, int& length) {
+  int seen = 0;
+  for (int i = 1; i < gArgCount; ++i) {
+    const char* p = gArgs[i];
+    while (*p != '\0') {
+      while (*p != '\0' && IsWordBreak(*p)) ++p;
+      if (*p == '\0') break;
+      const char* wordStart = p;
+      while (*p != '\0' && !IsWordBreak(*p)) ++p;
+      if (++seen == n) {
+        start = wordStart;
+        length = static_cast<int>(p - wordStart);
+        return seen;
+      }
+    }
+  }
+  return seen;
+}
+
+}  // namespace
+
+void DosStartUp(int argc, char** argv) {
+  gArgCount = argc;
+  gArgs = argv;
+  char message[kHostPathMax + 200];
+  if (!LoadDriveMap(message, sizeof message - 2)) {
+    std::strcat(message, "\r\n");
+    (void)!write(2, message, std::strlen(message));
+    _exit(1);
+  }
+  InstallBreakHandler();
+  // A closed pipe on a standard stream is a write error, not the end of the program.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void DosExit(int status) {
+  _exit(status);
+}
+
+int DosParamCount() {
+  const char* start;
+  int length;
+  return FindWord(0, start, length);
+}
+
+int DosParamStr(int n, char* buf, int cap) {
+  const char* start = "";
+  int length = 0;
+  if (n < 1 || FindWord(n, start, length) < n) length = 0;
+  if (cap > 0) {
+    int copied = length < cap - 1 ? length : cap - 1;
+    std::memcpy(buf, start, static_cast<size_t>(copied));
+    buf[copied] = '\0';
+  }
+  return length;
+}
+
+int DosEnvCount() {
+  int count = 0;
+  while (environ != nullptr && environ[count] != nullptr) ++count;
+  return count;
+}
+
+const char* DosEnvString(int index) {
+  if (index < 0 || index >= DosEnvCount()) return "";
+  return environ[index];
+}
+
+void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  time_t now = time(nullptr);
+  tzset();  // localtime_r alone need not look at TZ again
+  struct tm local;
+  if (localtime_r(&now, &local) == nullptr) {
+    year = 1980;
+    month = 1;
+    day = 1;
+    return;
+  }
+  year = static_cast<uint16_t>(local.tm_year + 1900);
+  month = static_cast<uint8_t>(local.tm_mon + 1);
+  day = static_cast<uint8_t>(local.tm_mday);
+}
