@@ -1,11 +1,104 @@
-// Placeholder: start-up and the command-line front end replace this file.
+// Start-up and the command-line front end: clear the screen, check the words of the command
+// line, and show the usage screen, refuse the switch, or hand over to exactly one mode.
 #include "front/dispatch.h"
 
+#include "front/console.h"
+#include "front/modes.h"
+#include "front/run_state.h"
+#include "front/shared_rules.h"
 #include "platform/dos.h"
+
+namespace {
+
+// Command-line word n, its first `Capacity` characters.
+template <int Capacity>
+Text<Capacity> Word(int n) {
+  char chars[Capacity + 1];
+  DosParamStr(n, chars, sizeof chars);
+  return Text<Capacity>(chars);
+}
+
+// True when word n is exactly the switch: the same length and the same bytes.
+bool WordIs(int n, const char* expected) {
+  char chars[4];
+  int length = DosParamStr(n, chars, sizeof chars);
+  return length < static_cast<int>(sizeof chars) && Text<3>(chars) == expected;
+}
+
+// Forward slashes in the file word are read as backslashes, the directory separator of every
+// path the program builds.
+Text<79> WithBackslashes(const Text<79>& word) {
+  Text<79> result;
+  for (int i = 0; i < word.Length(); ++i) result.Append(word[i] == '/' ? '\\' : word[i]);
+  return result;
+}
+
+void StartRun() {
+  RunState.DosStatus = 0;
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  DosGetDate(year, month, day);
+  RunState.TodayMonth = month;
+  RunState.TodayDay = day;
+}
+
+void ShowBannerAndEmptyLine() {
+  ShowBanner();
+  SayLine("");
+}
+
+void DispatchOneWord() {
+  ShowBannerAndEmptyLine();
+  if (WordIs(1, "-r")) {
+    SayLine("Recieving Mode Activated!");
+    ReceiveScan();
+  } else {
+    SayLine("Invalid Parameters!");
+  }
+}
+
+void DispatchThreeWords() {
+  ShowBannerAndEmptyLine();
+  if (WordIs(1, "-s")) {
+    TakeSendArguments();
+    WholeSend();
+  } else if (WordIs(1, "-p")) {
+    TakeSendArguments();
+    StagedSetup();
+  } else {
+    SayLine("Invalid Parameters!");
+  }
+}
+
+}  // namespace
+
+void TakeSendArguments() {
+  RunState.FileName = WithBackslashes(Word<79>(3));
+  RunState.Node = Word<6>(2);
+  SearchFirst(RunState.FileName, kAttrArchive);
+  RunState.FileSize = RunState.Found.Size;
+}
+
+void Dispatch() {
+  ClearScreen();
+  int words = DosParamCount();
+  if (words < 1) {
+    ShowUsage();
+  } else if (words > 3) {
+    ShowUsage();
+  } else if (words == 2) {
+    ShowUsage();
+  } else if (words == 1) {
+    DispatchOneWord();
+  } else {
+    DispatchThreeWords();
+  }
+}
 
 int ProgramMain(int argc, char** argv) {
   DosStartUp(argc, argv);
-  static const char kLine[] = "Parlowen is not built yet.\r\n";
-  DosConsoleWrite(kLine, sizeof kLine - 1);
-  return 1;
+  StartRun();
+  Dispatch();
+  return 0;
 }

@@ -1,7 +1,8 @@
-// Placeholder: the doscmd stand-in replaces this file.
-#include <cstdio>
+// doscmd, the command interpreter that COMSPEC names: "doscmd /c LINE" runs one command.
+#include "doscmd/interpreter.h"
+#include "platform/dos.h"
 
-int main() {
-  std::fputs("doscmd is not built yet.\n", stderr);
-  return 1;
+int main(int argc, char** argv) {
+  DosStartUp(argc, argv);
+  DosExit(doscmd::RunDoscmd(argc - 1, argv + 1));
 }

@@ -1,0 +1,22 @@
+// The answer file "Send.HDR": the lines fed to Split or to the relay tool's mail command in
+// place of an operator's typed answers.
+#include "files/file_lines.h"
+#include "files/transfer_files.h"
+
+namespace {
+constexpr const char* kAnswerFile = "Send.HDR";
+}
+
+void WriteSplitAnswers(const Joined& fullPath) {
+  CreateOutFile(kAnswerFile);
+  PutTextLine("y");
+  PutTextLine(fullPath);
+  PutTextLine("30");
+  CloseOutFile();
+}
+
+void WriteMailAnswer() {
+  CreateOutFile(kAnswerFile);
+  PutTextLine("s");
+  CloseOutFile();
+}

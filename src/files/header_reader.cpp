@@ -1,0 +1,49 @@
+// Reading a header found in NsvDir: line 1 tells its kind; a rejoin header then gives the size,
+// a staged header the state of its transfer. Short headers read as empty texts and zeros.
+#include "files/transfer_files.h"
+#include "front/io_check.h"
+#include "front/run_state.h"
+#include "front/shared_rules.h"
+#include "front/text_file.h"
+
+namespace {
+
+constexpr const char* kStagedMark = "30k Part Transfer";
+
+int32_t TakeNumberLine() {
+  const int32_t value = ReadNumberLine();
+  CheckIo();
+  return value;
+}
+
+}  // namespace
+
+HeaderKind ReadHeaderKind(const Joined& path) {
+  BindFile(RunState.InFile, path);
+  OpenForReading(RunState.InFile);
+  CheckIo();
+  RunState.FileName = ReadTextLine(Text<79>::kCapacity);
+  CheckIo();
+  // Only the exact mark, case and length included, makes a staged header.
+  return RunState.FileName == kStagedMark ? HeaderKind::Staged : HeaderKind::Rejoin;
+}
+
+void ReadRejoinSize() {
+  RunState.FileSize = TakeNumberLine();
+}
+
+void ReadStagedFields() {
+  RunState.FileName = ReadTextLine(Text<79>::kCapacity);
+  CheckIo();
+  RunState.FileSize = TakeNumberLine();
+  RunState.NextPart = Low16(TakeNumberLine());
+  RunState.StagedNode = ReadTextLine(Text<6>::kCapacity);
+  CheckIo();
+  RunState.StagedMonth = Low16(TakeNumberLine());
+  RunState.StagedDay = Low16(TakeNumberLine());
+}
+
+void CloseHeader() {
+  CloseFile(RunState.InFile);
+  CheckIo();
+}

@@ -1,0 +1,264 @@
+// The header, answer and notice files, written and read back in-process in a temporary current
+// directory.
+#include "files/transfer_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "front/run_state.h"
+#include "platform/dos.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::CrLf;
+using testsupport::DosPath;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class TransferFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    savedCwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    char* argv[] = {const_cast<char*>("parlowen"), nullptr};
+    DosStartUp(1, argv);
+  }
+  void TearDown() override { EXPECT_EQ(chdir(savedCwd_.c_str()), 0); }
+
+  // The DOS path of a file in the test's directory.
+  Joined Dos(const std::string& name) { return Joined(DosPath(dir_ / name).c_str()); }
+
+  testsupport::TempDir dir_;
+  std::string savedCwd_;
+};
+
+// The run-time error line of a stop, which goes to standard output: the death test sees it on
+// standard error.
+void StdoutToStderr() {
+  fflush(stdout);
+  dup2(2, 1);
+}
+
+const char* const kRuntimeError106 = "^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$";
+
+TEST_F(TransferFilesTest, RejoinHeaderIsNameLineAndSize) {
+  WriteRejoinHeader("REPORT.HDR", "REPORT.ZIP", 70000);
+  const std::string bytes = ReadFile(dir_ / "REPORT.HDR");
+  EXPECT_EQ(bytes, "REPORT.ZIP\r\n70000\r\n");
+  EXPECT_EQ(bytes.size(), 19u);
+  EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::Closed);
+
+  WriteRejoinHeader("README.HDR", "README", 0);
+  EXPECT_EQ(ReadFile(dir_ / "README.HDR"), "README\r\n0\r\n");
+}
+
+TEST_F(TransferFilesTest, StagedHeaderHasSevenLinesAndIsReplacedWhole) {
+  testsupport::MakeDirs(dir_ / "nsv");
+  const Joined path = Dos("nsv/REPORT.HDR");
+  WriteStagedHeader(path, "REPORT.ZIP", 70000, 0, "7", 12, 21);
+  EXPECT_EQ(ReadFile(dir_ / "nsv/REPORT.HDR"),
+            CrLf({"30k Part Transfer", "REPORT.ZIP", "70000", "0", "7", "12", "21"}));
+
+  WriteStagedHeader(path, "REPORT.ZIP", 70000, 1, "7", 12, 22);
+  EXPECT_EQ(ReadFile(dir_ / "nsv/REPORT.HDR"),
+            CrLf({"30k Part Transfer", "REPORT.ZIP", "70000", "1", "7", "12", "22"}));
+  // The temporary file of the rewrite is gone: the header is all that is left.
+  EXPECT_EQ(testsupport::ListDir(dir_ / "nsv"), std::vector<std::string>{"REPORT.HDR"});
+}
+
+TEST_F(TransferFilesTest, StagedHeaderInMissingDirectoryStopsWithError3) {
+  const Joined path = Dos("absent/REPORT.HDR");
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        WriteStagedHeader(path, "REPORT.ZIP", 70000, 0, "7", 12, 21);
+      },
+      testing::ExitedWithCode(3), "^Runtime error 003 at ");
+  EXPECT_EQ(testsupport::ListDir(dir_.Path()), std::vector<std::string>{});
+}
+
+TEST_F(TransferFilesTest, AnswerFileInBothForms) {
+  WriteSplitAnswers("C:\\FILES\\REPORT.ZIP");
+  EXPECT_EQ(ReadFile(dir_ / "Send.HDR"), CrLf({"y", "C:\\FILES\\REPORT.ZIP", "30"}));
+  // The mail form replaces the longer Split form whole.
+  WriteMailAnswer();
+  EXPECT_EQ(ReadFile(dir_ / "Send.HDR"), "s\r\n");
+  EXPECT_EQ(testsupport::ListDir(dir_.Path()), std::vector<std::string>{"Send.HDR"});
+}
+
+TEST_F(TransferFilesTest, NoticeNamesPartCountAndFile) {
+  const auto notice = [](const std::string& line2) {
+    return CrLf({"Parlowen Version .1 Mail:->", line2,
+                 "  This file has come over your network from Node:-> Source-Ver.",
+                 "  Parlowen.EXE must be Installed Properly to Re-Join this File.",
+                 "  Parlowen Version .1 written by Tarn to run with RECVZIP",
+                 "  written by Quillfen."});
+  };
+  WriteNotice(3, "REPORT.ZIP");
+  EXPECT_EQ(ReadFile(dir_ / "Message.KVT"),
+            notice("     You Have Recieved in 3 Part(s) the file REPORT.ZIP."));
+  WriteNotice(100, "README");
+  EXPECT_EQ(ReadFile(dir_ / "Message.KVT"),
+            notice("     You Have Recieved in 100 Part(s) the file README."));
+}
+
+struct KindCase {
+  std::string line1;
+  HeaderKind kind;
+};
+
+TEST_F(TransferFilesTest, OnlyTheExactMarkMakesAStagedHeader) {
+  const KindCase cases[] = {
+      {"30k Part Transfer\r\n", HeaderKind::Staged},
+      {"30k Part Transfer", HeaderKind::Staged},
+      {"30k Part Transfer \r\n", HeaderKind::Rejoin},
+      {" 30k Part Transfer\r\n", HeaderKind::Rejoin},
+      {"30K Part Transfer\r\n", HeaderKind::Rejoin},
+      {"30k part transfer\r\n", HeaderKind::Rejoin},
+      {"30k Part Transfer\n7\r\n", HeaderKind::Rejoin},
+      {"", HeaderKind::Rejoin},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE("line 1: \"" + c.line1 + "\"");
+    WriteFile(dir_ / "X.HDR", c.line1);
+    EXPECT_EQ(ReadHeaderKind(Dos("X.HDR")), c.kind);
+    const std::string expectedName = c.line1.substr(0, c.line1.find('\r'));
+    EXPECT_EQ(RunState.FileName, expectedName.substr(0, 79).c_str());
+    CloseHeader();
+    EXPECT_EQ(RunState.InFile.Mode, ChannelMode::Closed);
+  }
+}
+
+TEST_F(TransferFilesTest, RejoinHeaderReadsNameAndSize) {
+  const struct {
+    std::string bytes;
+    const char* name;
+    int32_t size;
+  } cases[] = {
+      {"REPORT.ZIP\r\n70000\r\n", "REPORT.ZIP", 70000},
+      {"REPORT.ZIP\r\n  70000  rest\r\n", "REPORT.ZIP", 70000},
+      {"REPORT.ZIP\r\n\r\n\r\n5\r\n", "REPORT.ZIP", 5},
+      {"REPORT.ZIP\r\n", "REPORT.ZIP", 0},
+      {"REPORT.ZIP", "REPORT.ZIP", 0},
+      {std::string(100, 'N') + "\r\n12\r\n", nullptr, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    WriteFile(dir_ / "REPORT.HDR", c.bytes);
+    RunState.FileSize = -1;
+    EXPECT_EQ(ReadHeaderKind(Dos("REPORT.HDR")), HeaderKind::Rejoin);
+    ReadRejoinSize();
+    CloseHeader();
+    EXPECT_EQ(RunState.FileName, c.name ? c.name : std::string(79, 'N').c_str());
+    EXPECT_EQ(RunState.FileSize, c.size);
+  }
+}
+
+TEST_F(TransferFilesTest, StagedHeaderReadsBackWhatWasWritten) {
+  WriteStagedHeader(Dos("DATA.HDR"), "DATA.TAR", 3072000, 99, "123456", 1, 31);
+  ASSERT_EQ(ReadHeaderKind(Dos("DATA.HDR")), HeaderKind::Staged);
+  ReadStagedFields();
+  CloseHeader();
+  EXPECT_EQ(RunState.FileName, "DATA.TAR");
+  EXPECT_EQ(RunState.FileSize, 3072000);
+  EXPECT_EQ(RunState.NextPart, 99);
+  EXPECT_EQ(RunState.StagedNode, "123456");
+  EXPECT_EQ(RunState.StagedMonth, 1);
+  EXPECT_EQ(RunState.StagedDay, 31);
+}
+
+TEST_F(TransferFilesTest, StagedHeaderFieldsCutAndKeepLow16Bits) {
+  WriteFile(dir_ / "A.HDR",
+            CrLf({"30k Part Transfer", "A.ZIP", "70000", "65537", "ABCDEFGH", "40000", "-1"}));
+  ASSERT_EQ(ReadHeaderKind(Dos("A.HDR")), HeaderKind::Staged);
+  ReadStagedFields();
+  CloseHeader();
+  EXPECT_EQ(RunState.NextPart, 1);
+  EXPECT_EQ(RunState.StagedNode, "ABCDEF");
+  EXPECT_EQ(RunState.StagedMonth, -25536);
+  EXPECT_EQ(RunState.StagedDay, -1);
+}
+
+TEST_F(TransferFilesTest, ShortStagedHeaderGivesEmptyTextsAndZeros) {
+  WriteFile(dir_ / "A.HDR", CrLf({"30k Part Transfer"}));
+  RunState.FileSize = RunState.NextPart = RunState.StagedMonth = RunState.StagedDay = 5;
+  RunState.StagedNode = "9";
+  ASSERT_EQ(ReadHeaderKind(Dos("A.HDR")), HeaderKind::Staged);
+  ReadStagedFields();
+  CloseHeader();
+  EXPECT_EQ(RunState.FileName, "");
+  EXPECT_EQ(RunState.FileSize, 0);
+  EXPECT_EQ(RunState.NextPart, 0);
+  EXPECT_EQ(RunState.StagedNode, "");
+  EXPECT_EQ(RunState.StagedMonth, 0);
+  EXPECT_EQ(RunState.StagedDay, 0);
+}
+
+TEST_F(TransferFilesTest, NumberLineThatIsNoNumberStopsWith106) {
+  WriteFile(dir_ / "R.HDR", CrLf({"R.ZIP", "70k"}));
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        ReadHeaderKind(Dos("R.HDR"));
+        ReadRejoinSize();
+      },
+      testing::ExitedWithCode(106), kRuntimeError106);
+
+  WriteFile(dir_ / "S.HDR", CrLf({"30k Part Transfer", "S.ZIP", "70000", "12a", "7", "1", "2"}));
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        ReadHeaderKind(Dos("S.HDR"));
+        ReadStagedFields();
+      },
+      testing::ExitedWithCode(106), kRuntimeError106);
+}
+
+TEST_F(TransferFilesTest, VanishedHeaderStopsWithError2) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        ReadHeaderKind(Dos("GONE.HDR"));
+      },
+      testing::ExitedWithCode(2), "^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+}
+
+// A full disk while the staged header is rewritten: the old header stays whole and the
+// temporary file is removed. Needs a small tmpfs, so root.
+TEST_F(TransferFilesTest, FullDiskLeavesTheOldStagedHeaderIntact) {
+  const std::string nsv = dir_ / "nsv";
+  testsupport::MakeDirs(nsv);
+  if (mount("tmpfs", nsv.c_str(), "tmpfs", 0, "size=16k,nr_inodes=64") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  const Joined path = Dos("nsv/REPORT.HDR");
+  WriteStagedHeader(path, "REPORT.ZIP", 70000, 0, "7", 12, 21);
+  const std::string old = ReadFile(nsv + "/REPORT.HDR");
+  // Fill every block that is left.
+  FILE* filler = fopen((nsv + "/filler").c_str(), "wb");
+  ASSERT_NE(filler, nullptr);
+  const std::string block(512, 'F');
+  while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0) {
+  }
+  fclose(filler);
+
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        WriteStagedHeader(path, "REPORT.ZIP", 70000, 1, "7", 12, 22);
+      },
+      testing::ExitedWithCode(101), "^Runtime error 101 at ");
+  EXPECT_EQ(ReadFile(nsv + "/REPORT.HDR"), old);
+  EXPECT_EQ(testsupport::ListDir(nsv), (std::vector<std::string>{"REPORT.HDR", "filler"}));
+  EXPECT_EQ(umount(nsv.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The relay configuration lookup: the network number from WWIV_NET and, from the relay tool's
+// own configuration file, the directory in which it leaves what it receives (NsvDir).
+//
+// The file holds one block of five lines per network, network 0 first; line 4 of a block holds
+// that network's directory as its first word.
+#include "relay/relay_config.h"
+
+#include "front/console.h"
+#include "front/io_check.h"
+#include "front/run_state.h"
+#include "front/shared_rules.h"
+#include "front/text_file.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kLinesPerBlock = 5;
+constexpr int kLinesBeforeDirectory = 3;
+
+// Recvzip names the file; without it, "Recvzip.CFG" in the current directory.
+void ChooseConfigPath() {
+  const Text<255> named = EnvironmentValue("Recvzip");
+  RunState.ConfigPath = named.Empty() ? Text<255>("Recvzip.CFG") : named;
+}
+
+// An ordinary file only: a hidden or system file or a directory counts as missing.
+void RequireConfigFile() {
+  SearchFirst(Text<79>(RunState.ConfigPath), kAttrArchive);
+  if (RunState.DosStatus > 0) FatalNotFound();
+}
+
+void OpenConfigFile() {
+  BindFile(RunState.InFile, Text<79>(RunState.ConfigPath));
+  OpenForReading(RunState.InFile);
+  CheckIo();
+}
+
+// WWIV_NET as a number; 0 when absent or not a number, else its low 16 bits.
+void TakeNetworkNumber() {
+  int16_t code = 0;
+  const int32_t value = TextToNumber(EnvironmentValue("WWIV_NET"), code);
+  RunState.NetNumCode = code;
+  RunState.NetNum = code == 0 ? Low16(value) : 0;
+}
+
+void ShowNetworkNumber() {
+  Say("Net Num:-> ");
+  SayNumber(RunState.NetNum);
+  Say("...");
+}
+
+void SkipConfigLines(int32_t count) {
+  for (int32_t skipped = 1; skipped <= count; ++skipped) {
+    RunState.ConfigIndex = Low16(skipped);
+    SkipLine();
+    CheckIo();
+  }
+}
+
+// Passes over the blocks of the networks before NetNum, then to line 4 of its block, and reads
+// that line. At the end of the file the line reads as empty.
+void ReadDirectoryLine() {
+  if (RunState.NetNumCode == 0 && RunState.NetNum > 0) {
+    SkipConfigLines(kLinesPerBlock * static_cast<int32_t>(RunState.NetNum));
+  }
+  RunState.ConfigLine.Clear();
+  SkipConfigLines(kLinesBeforeDirectory);
+  RunState.ConfigLine = ReadTextLine(255);
+  CheckIo();
+}
+
+bool EndsDirectoryWord(char c) {
+  return c == ' ' || c == '\r' || c == '\n';
+}
+
+// The first word of the directory line into NsvDir; leaves its length in ConfigIndex.
+void TakeDirectoryWord() {
+  RunState.ConfigIndex = 0;
+  RunState.ConfigStop = 0;
+  RunState.NsvDir.Clear();
+  const Text<255>& line = RunState.ConfigLine;
+  while (RunState.ConfigStop == 0 && RunState.ConfigIndex < line.Length()) {
+    const char c = line[RunState.ConfigIndex];
+    if (EndsDirectoryWord(c)) {
+      RunState.ConfigStop = 1;
+    } else {
+      RunState.NsvDir.Append(c);
+      ++RunState.ConfigIndex;
+    }
+  }
+}
+
+void CloseConfigFile() {
+  CloseFile(RunState.InFile);
+  CheckIo();
+}
+
+// A directory that NsvDir cannot hold whole with its closing backslash would send every file
+// of the run to a cut, wrong directory: the run stops instead.
+void RequireDirectoryFits() {
+  const int wordLength = RunState.ConfigIndex;
+  const bool closed = wordLength > 0 && RunState.ConfigLine[wordLength - 1] == '\\';
+  const int needed = wordLength + (closed ? 0 : 1);
+  if (needed <= Text<30>::kCapacity) return;
+  Joined word;
+  word.Assign(RunState.ConfigLine.Data(), wordLength);
+  SayLineEnd();
+  SayLine("Relay directory too long (at most 29 characters): " + word);
+  DosExit(1);
+}
+
+void CloseWithBackslash() {
+  if (RunState.NsvDir.Empty() || RunState.NsvDir.Last() != '\\') RunState.NsvDir.Append('\\');
+}
+
+}  // namespace
+
+void ReadRelayConfig() {
+  ChooseConfigPath();
+  RequireConfigFile();
+  OpenConfigFile();
+  RunState.NsvDir.Clear();
+  RunState.ConfigIndex = 0;
+  TakeNetworkNumber();
+  ShowNetworkNumber();
+  ReadDirectoryLine();
+  TakeDirectoryWord();
+  CloseConfigFile();
+  RequireDirectoryFits();
+  CloseWithBackslash();
+}

@@ -1,0 +1,188 @@
+// The relay configuration lookup, run in-process in a temporary current directory.
+#include "relay/relay_config.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front/run_state.h"
+#include "platform/dos.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::CrLf;
+using testsupport::DosPath;
+using testsupport::WriteFile;
+
+// Runs each test in a fresh current directory with Recvzip and WWIV_NET unset; puts back the
+// directory and the variables afterwards.
+class RelayConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    savedCwd_ = cwd;
+    for (const char* name : kVariables) {
+      const char* value = getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    char* argv[] = {const_cast<char*>("parlowen"), nullptr};
+    DosStartUp(1, argv);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) {
+        setenv(kVariables[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kVariables[i]);
+      }
+    }
+  }
+
+  // Runs the lookup and gives what it wrote to the console.
+  std::string Lookup() {
+    testing::internal::CaptureStderr();
+    ReadRelayConfig();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  static constexpr const char* kVariables[] = {"RECVZIP", "WWIV_NET"};
+  testsupport::TempDir dir_;
+  std::string savedCwd_;
+  std::vector<std::optional<std::string>> saved_;
+};
+
+// The console of a stopped run, exactly.
+testing::Matcher<const std::string&> Console(const std::string& text) {
+  return testing::Matcher<const std::string&>(text);
+}
+
+// A configuration of `networks` blocks; block k names the directory C:\NSV<k>.
+std::string Blocks(int networks) {
+  std::vector<std::string> lines;
+  for (int k = 0; k < networks; ++k) {
+    const std::string n = std::to_string(k);
+    lines.insert(lines.end(), {"1" + n, "NET" + n, "C:\\NET" + n, "C:\\NSV" + n, "C:\\MAIL" + n});
+  }
+  return CrLf(lines);
+}
+
+struct NetworkCase {
+  const char* wwivNet;  // nullptr: absent
+  int16_t netNum;
+  const char* nsvDir;
+};
+
+TEST_F(RelayConfigTest, NetworkNumberChoosesTheBlock) {
+  const NetworkCase cases[] = {
+      {nullptr, 0, "C:\\NSV0\\"}, {"", 0, "C:\\NSV0\\"},      {"2", 2, "C:\\NSV2\\"},
+      {" 1", 1, "C:\\NSV1\\"},    {"1 ", 0, "C:\\NSV0\\"},    {"$A", 10, "C:\\NSV10\\"},
+      {"-1", -1, "C:\\NSV0\\"},   {"65537", 1, "C:\\NSV1\\"}, {"x1", 0, "C:\\NSV0\\"},
+  };
+  WriteFile(dir_ / "Recvzip.CFG", Blocks(11));
+  for (const NetworkCase& c : cases) {
+    SCOPED_TRACE(c.wwivNet ? std::string("WWIV_NET=\"") + c.wwivNet + "\"" : "WWIV_NET absent");
+    if (c.wwivNet) {
+      setenv("WWIV_NET", c.wwivNet, 1);
+    } else {
+      unsetenv("WWIV_NET");
+    }
+    RunState.DosStatus = 7;
+    const std::string console = Lookup();
+    EXPECT_EQ(console, "Net Num:-> " + std::to_string(c.netNum) + "...");
+    EXPECT_EQ(RunState.NetNum, c.netNum);
+    EXPECT_EQ(RunState.NsvDir, c.nsvDir);
+    EXPECT_EQ(RunState.ConfigPath, "Recvzip.CFG");
+    EXPECT_EQ(RunState.DosStatus, 0);
+    EXPECT_EQ(RunState.InFile.Mode, ChannelMode::Closed);
+  }
+}
+
+TEST_F(RelayConfigTest, RecvzipNamesTheFileToRead) {
+  WriteFile(dir_ / "Recvzip.CFG", CrLf({"1", "NET", "C:\\NET", "C:\\LOCAL", "C:\\MAIL"}));
+  testsupport::MakeDirs(dir_ / "relay");
+  const std::string other = dir_ / "relay/setup.dat";
+  WriteFile(other, CrLf({"1", "NET", "C:\\NET", "C:\\ELSEWHERE", "C:\\MAIL"}));
+
+  setenv("RECVZIP", DosPath(other).c_str(), 1);
+  Lookup();
+  EXPECT_EQ(RunState.NsvDir, "C:\\ELSEWHERE\\");
+  EXPECT_EQ(RunState.ConfigPath, DosPath(other).c_str());
+
+  setenv("RECVZIP", "", 1);
+  Lookup();
+  EXPECT_EQ(RunState.NsvDir, "C:\\LOCAL\\");
+  EXPECT_EQ(RunState.ConfigPath, "Recvzip.CFG");
+}
+
+struct DirectoryCase {
+  const char* name;
+  std::string file;
+  std::string nsvDir;
+};
+
+TEST_F(RelayConfigTest, DirectoryLineGivesTheFirstWordClosedWithBackslash) {
+  const std::string dir29(29, 'D');  // without backslash: 30 with it
+  const std::string dir28 = std::string(28, 'D') + "\\";
+  const std::string dir30 = std::string(29, 'D') + "\\";  // 30 with its own backslash
+  const DirectoryCase cases[] = {
+      {"without backslash", CrLf({"1", "2", "3", "C:\\RELAY\\IN", "5"}), "C:\\RELAY\\IN\\"},
+      {"backslash and more words", CrLf({"1", "2", "3", "C:\\RELAY\\IN\\ more words", "5"}),
+       "C:\\RELAY\\IN\\"},
+      {"empty skipped line counts", CrLf({"1", "", "3", "C:\\IN", "5"}), "C:\\IN\\"},
+      {"empty directory line", CrLf({"1", "2", "3", "", "5"}), "\\"},
+      {"line begins with a blank", CrLf({"1", "2", "3", " C:\\IN", "5"}), "\\"},
+      {"tab belongs to the word", CrLf({"1", "2", "3", "C:\\A\tB C", "5"}), "C:\\A\tB\\"},
+      {"file too short", CrLf({"1", "2"}), "\\"},
+      {"last line without line end", "1\r\n2\r\n3\r\nC:\\LAST", "C:\\LAST\\"},
+      {"lone LF is part of the line", "1\r\n2\r\n3\nC:\\X\r\nC:\\Y\r\n", "C:\\Y\\"},
+      {"29 characters", CrLf({"1", "2", "3", dir29, "5"}), dir29 + "\\"},
+      {"29 with backslash", CrLf({"1", "2", "3", dir28, "5"}), dir28},
+      {"30 with backslash", CrLf({"1", "2", "3", dir30 + " x", "5"}), dir30},
+  };
+  for (const DirectoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_ / "Recvzip.CFG", c.file);
+    Lookup();
+    EXPECT_EQ(RunState.NsvDir, c.nsvDir.c_str());
+  }
+}
+
+TEST_F(RelayConfigTest, DirectoryTooLongForNsvDirStops) {
+  const std::string words[] = {std::string(30, 'D'), std::string(31, 'D'),
+                               std::string(30, 'D') + "\\", "C:\\" + std::string(100, 'L')};
+  for (const std::string& word : words) {
+    SCOPED_TRACE(word);
+    WriteFile(dir_ / "Recvzip.CFG", CrLf({"1", "2", "3", word + " more", "5"}));
+    EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
+                Console("Net Num:-> 0...\r\nRelay directory too long (at most 29 characters): " +
+                        word + "\r\n"));
+  }
+}
+
+TEST_F(RelayConfigTest, MissingFileStopsWithFatalNotFound) {
+  const auto expected = Console("\r\nFatal File Not Found Error!\r\n");
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), expected);
+
+  // A directory of that name is no configuration file.
+  testsupport::MakeDirs(dir_ / "Recvzip.CFG");
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), expected);
+
+  setenv("RECVZIP", DosPath(dir_ / "absent.cfg").c_str(), 1);
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), expected);
+}
+
+TEST(FatalNotFoundTest, EndsTheLineThenStopsWithStatusOne) {
+  EXPECT_EXIT(FatalNotFound(), testing::ExitedWithCode(1),
+              Console("\r\nFatal File Not Found Error!\r\n"));
+}
+
+}  // namespace

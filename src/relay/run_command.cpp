@@ -1,0 +1,37 @@
+// Running one outside command through the command interpreter that COMSPEC names.
+#include "relay/run_command.h"
+
+#include "front/run_state.h"
+#include "front/shared_rules.h"
+#include "platform/dos.h"
+
+int CommandExitStatus = -1;
+
+namespace {
+
+// The interpreter program: COMSPEC, looked up anew for every command, of which the first 79
+// characters count.
+Text<79> InterpreterProgram() {
+  return Text<79>(EnvironmentValue("COMSPEC"));
+}
+
+}  // namespace
+
+void RunCommand(const Joined& tail) {
+  CommandExitStatus = -1;
+  const Text<79> program = InterpreterProgram();
+  if (program.Empty()) {
+    RunState.DosStatus = kDosFileNotFound;
+    return;
+  }
+  // The tail is handed over whole, as built, as the interpreter's one argument.
+  const char* const arguments[1] = {tail.CStr()};
+  int exitStatus = -1;
+  const int code = DosExec(program.CStr(), 1, arguments, kNoHandle, kNoHandle, exitStatus);
+  RunState.DosStatus = static_cast<int16_t>(code);
+  if (code == kDosOk) CommandExitStatus = exitStatus;
+}
+
+bool CommandSucceeded() {
+  return RunState.DosStatus == 0 && CommandExitStatus == 0;
+}

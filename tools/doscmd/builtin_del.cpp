@@ -1,0 +1,98 @@
+#include "doscmd/builtin_del.h"
+
+#include "doscmd/dos_words.h"
+#include "platform/dos.h"
+
+namespace doscmd {
+
+namespace {
+
+// The search record keeps patterns of up to 79 characters; a longer one would be cut and
+// match other files.
+constexpr int kPatternMax = 79;
+
+bool IsPieceEnd(char c) {
+  return c == '\0' || c == '/' || c == '+';
+}
+
+// Reads the one name from the arguments: '+' ends a name and is dropped, '/' starts a switch,
+// and del has none. False after saying what is wrong.
+bool ReadDelName(const CommandLine& command, int out, Joined& name) {
+  name.Clear();
+  for (int i = 0; i < command.ArgCount; ++i) {
+    const char* p = Arg(command, i);
+    while (*p != '\0') {
+      if (*p == '+') {
+        ++p;
+        continue;
+      }
+      Joined piece;
+      do piece.Append(*p++);
+      while (!IsPieceEnd(*p));
+      if (piece[0] == '/') {
+        Say(out, "Invalid switch - " + piece);
+        return false;
+      }
+      if (!name.Empty()) {
+        Say(out, "Too many parameters - " + piece);
+        return false;
+      }
+      name = piece;
+    }
+  }
+  if (name.Empty()) {
+    Say(out, "Required parameter missing");
+    return false;
+  }
+  if (name.Length() > kPatternMax) {
+    Say(out, "File name too long - " + name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int BuiltinDel(const CommandLine& command, int outHandle) {
+  Joined name;
+  if (!ReadDelName(command, outHandle, name)) return 1;
+  int dirLength = DirectoryPartLength(name.CStr());
+  bool byPattern = HasWildcards(name.CStr());
+  int deleted = 0;
+  int denied = 0;
+  int failed = 0;
+  DosSearchRec rec;
+  // The search continues from the last name returned, so deleting as it goes is safe.
+  for (int code = DosFindFirst(name.CStr(), kAttrArchive, rec); code == kDosOk;
+       code = DosFindNext(rec)) {
+    Joined path = name;
+    if (byPattern) {
+      path.Assign(name.Data(), dirLength);
+      path.Append(rec.Name);
+    }
+    if ((rec.Attr & kAttrReadOnly) != 0) {
+      ++denied;
+      continue;
+    }
+    int result = DosDelete(path.CStr());
+    if (result == kDosOk) {
+      ++deleted;
+    } else if (result == kDosAccessDenied) {
+      ++denied;
+    } else {
+      Say(outHandle, DosErrorText(result) + " - " + path);
+      ++failed;
+    }
+  }
+  if (deleted + denied + failed == 0) {
+    Say(outHandle, "File not found");
+    return 1;
+  }
+  if (deleted == 0 && failed == 0) {
+    Say(outHandle, "Access denied");
+    return 1;
+  }
+  return (deleted > 0 && failed == 0) ? 0 : 1;
+}
+
+}  // namespace doscmd
