@@ -69,6 +69,10 @@ void SendPart(int16_t n) {
 }
 
 void SendRejoinHeader() {
+  // Every part has been sent by now; a run stopped between a header's rewrite and its part's
+  // deletion left that part behind. They go first, while the staged header still stands, so
+  // that a stop during this clean-up repeats it at the next run.
+  RemovePartFiles();
   WriteRejoinHeader(LocalRejoinHeaderPath(), RunState.FileName, RunState.FileSize);
   RunOrStop(SendTail(LocalRejoinHeaderPath()));
   if (!CommandSucceeded()) {
@@ -82,11 +86,7 @@ void SendRejoinHeader() {
   if (!transferEnded) {
     SayLine("The staged header " + StagedHeaderPath() +
             " could not be deleted: the last step will be taken again at the next run.");
-    return;
   }
-  // Parts that a run stopped between the header's rewrite and the part's deletion left behind
-  // have all been sent by now.
-  RemovePartFiles();
 }
 
 // Due when the header's month or day differs from today's. No year is kept, so a header written
@@ -102,13 +102,9 @@ void SendNextPart() {
   if (!StagedStepDue()) return;
   SayLine("Sending Next 30k Segment to Node:-> " + RunState.StagedNode);
   RunState.Node = RunState.StagedNode;
-  // The receive scan goes on from the entry in Found after this step: the searches made here
-  // for the part files must not move it.
-  DosSearchRec scanPlace = RunState.Found;
   if (RunState.NextPart < RunState.PartCount) {
     SendPart(RunState.NextPart);
   } else {
     SendRejoinHeader();
   }
-  RunState.Found = scanPlace;
 }

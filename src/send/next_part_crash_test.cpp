@@ -104,7 +104,7 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
     used[kill] = true;
     const KillPoint& point = kills[kill];
     net.PutFirstOnPath(point.stop == Stop::AfterRelayTookIt ? standIns : "");
-    RunResult killed = net.Receive(day, StracePrefix(point));
+    RunResult killed = net.ReceiveKillable(day, StracePrefix(point));
     net.PutFirstOnPath("");
     if (killed.status == kKilledStatus) {
       outcome.killed = true;

@@ -35,9 +35,10 @@ int DayOf(const std::string& date) {
   return std::stoi(date.substr(8, 2));
 }
 
-std::vector<std::string> PartTails(StagedNetwork& net, const std::string& base, int n) {
+std::vector<std::string> PartTails(StagedNetwork& net, const std::string& base, int n,
+                                   const std::string& node = "2") {
   std::string part = net.SenderDosDir() + base + PartExtension(n);
-  return {"/c Recvzip -n2 " + part + ">NUL", "/c Del " + part + "+>NUL"};
+  return {"/c Recvzip -n" + node + " " + part + ">NUL", "/c Del " + part + "+>NUL"};
 }
 
 std::vector<std::string> FinalTails(StagedNetwork& net, const std::string& base) {
@@ -288,6 +289,25 @@ TEST(SendNextPart, RefusedRejoinHeaderKeepsTheTransfer) {
   net.Receive("2026-08-03");
   EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
   ExpectRebuilt(net, {{"NOTE.TXT", bytes}}, "2026-08-04");
+}
+
+// A node of six characters goes into the command and back into the header whole. No node of
+// the simulated network has such a name, so a stand-in relay tool takes the part.
+TEST(SendNextPart, SixCharacterNodeKeptWhole) {
+  StagedNetwork net;
+  net.PutFile("DATA.BIN", 100);
+  RunResult setUp = net.Run(StagedNetwork::kSender, {"-p", "ABC123", "DATA.BIN"}, "2026-09-01");
+  ASSERT_EQ(setUp.status, 1) << setUp.err;
+  PutStandIn(net.Net().Root() + "/standin", "RECVZIP.EXE", "exit 0");
+  net.PutFirstOnPath(net.Net().Root() + "/standin");
+
+  RunResult run = net.Receive("2026-09-02");
+
+  EXPECT_NE(run.err.find("Sending Next 30k Segment to Node:-> ABC123\r\nSending..."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(net.Tails(), PartTails(net, "DATA", 0, "ABC123"));
+  EXPECT_EQ(net.StagedHeader("DATA"), StagedHeaderBytes("DATA.BIN", 100, 1, "ABC123", 9, 2));
 }
 
 // A staged header whose name line carries a directory, or whose node is not plain letters and

@@ -92,24 +92,25 @@ class StagedNetwork {
   }
 
   // parlowen with the words at a node on a date; the command tails of the run go to Tails().
-  RunResult Run(int node, const std::vector<std::string>& words, const std::string& date,
-                const std::vector<std::string>& extraPrefix = {}) {
-    RunOptions options = net_.OptionsFor(node);
-    logFile_ = net_.Root() + "/tails" + std::to_string(++runs_);
-    testsupport::RecordCommands(options.env, logFile_);
-    if (!pathFirst_.empty()) {
-      testsupport::SetVar(options.env, "PATH",
-                          pathFirst_ + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
-    }
+  RunResult Run(int node, const std::vector<std::string>& words, const std::string& date) {
+    RunOptions options = OptionsAt(node);
     options.prefix = testsupport::Faketime(date);
-    options.prefix.insert(options.prefix.end(), extraPrefix.begin(), extraPrefix.end());
-    std::vector<std::string> argv = {testsupport::BinDir() + "/parlowen"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    return testsupport::Run(argv, options);
+    return RunParlowen(words, options);
   }
-  RunResult Receive(const std::string& date, const std::vector<std::string>& extraPrefix = {}) {
-    return Run(kSender, {"-r"}, date, extraPrefix);
+  RunResult Receive(const std::string& date) { return Run(kSender, {"-r"}, date); }
+
+  // -r at the sender with the date set in its own environment rather than through the faketime
+  // program, which stands between the test and the run and hides how it ended: the status is
+  // the program's own (128 + 9 when it was killed). prefix goes before the program (strace).
+  RunResult ReceiveKillable(const std::string& date, const std::vector<std::string>& prefix) {
+    RunOptions options = OptionsAt(kSender);
+    EXPECT_FALSE(FaketimeLibrary().empty()) << "the faketime program preloads no library";
+    testsupport::SetVar(options.env, "LD_PRELOAD", FaketimeLibrary());
+    testsupport::SetVar(options.env, "FAKETIME", "@" + date + " 12:00:00");
+    options.prefix = prefix;
+    return RunParlowen({"-r"}, options);
   }
+
   // The command tails of the latest Run.
   std::vector<std::string> Tails() const { return testsupport::RecordedCommands(logFile_); }
 
@@ -129,6 +130,38 @@ class StagedNetwork {
   }
 
  private:
+  RunOptions OptionsAt(int node) {
+    RunOptions options = net_.OptionsFor(node);
+    logFile_ = net_.Root() + "/tails" + std::to_string(++runs_);
+    testsupport::RecordCommands(options.env, logFile_);
+    if (!pathFirst_.empty()) {
+      testsupport::SetVar(options.env, "PATH",
+                          pathFirst_ + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
+    }
+    return options;
+  }
+
+  static RunResult RunParlowen(const std::vector<std::string>& words, const RunOptions& options) {
+    std::vector<std::string> argv = {testsupport::BinDir() + "/parlowen"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return testsupport::Run(argv, options);
+  }
+
+  // The library that the faketime program preloads, as it names it.
+  static std::string FaketimeLibrary() {
+    static const std::string library = [] {
+      RunOptions options;
+      options.prefix = testsupport::Faketime("2026-01-01");
+      RunResult env = testsupport::Run({"/usr/bin/env"}, options);
+      const std::string key = "\nLD_PRELOAD=";
+      size_t at = ("\n" + env.out).find(key);
+      if (at == std::string::npos) return std::string();
+      size_t start = at + key.size() - 1;
+      return env.out.substr(start, env.out.find('\n', start) - start);
+    }();
+    return library;
+  }
+
   testsupport::Network net_;
   std::string logFile_;
   std::string pathFirst_;
