@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ std::string PartName(int n) {
   char name[16];
   std::snprintf(name, sizeof name, "BIG.%03d", n);
   return name;
+}
+
+// The names in a directory that a directory search sees: not the hidden filler of a small disk.
+std::vector<std::string> Visible(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& name : ListDir(dir)) {
+    if (!name.starts_with(".")) names.push_back(name);
+  }
+  return names;
 }
 
 // The names in a directory with their sizes (read without reading the files).
@@ -293,6 +303,153 @@ TEST_F(Faults, FullDiskWhileWritingTheNotice) {
   ExpectJoinedWhole();
 }
 
+// ---- Staged transfers ---------------------------------------------------------------------
+
+// A staged transfer of STG.DAT, two parts, from node 1 to node 7: set up on 10 March, parts on
+// the 11th and 12th, the rejoin header on the 13th.
+class StagedFaults : public Faults {
+ protected:
+  static constexpr size_t kStagedSize = 40000;
+
+  void SetUp() override {
+    Faults::SetUp();
+    staged_ = RandomBytes(kStagedSize, 99);
+  }
+
+  // Runs parlowen with the words on the date (March, "10") with the options.
+  RunResult RunOn(const std::string& day, const std::vector<std::string>& words,
+                  RunOptions options) const {
+    options.prefix = testsupport::Faketime("2026-03-" + day);
+    std::vector<std::string> argv = {"parlowen"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return testsupport::Run(argv, options);
+  }
+
+  std::string StagedHeader() const { return net_.NsvDir(1) + "/STG.HDR"; }
+  std::string StagedHeaderOf(int next, const std::string& day) const {
+    return testsupport::CrLf({"30k Part Transfer", "STG.DAT", std::to_string(kStagedSize),
+                              std::to_string(next), "7", "3", day});
+  }
+
+  // The daily runs from the day after the first step to the rejoin header, then the delivery:
+  // node 7 joins STG.DAT whole and nothing of the transfer is left at node 1.
+  void ExpectTransferCompletes(const std::vector<std::string>& days, const RunOptions& options,
+                               const std::string& dir) {
+    for (const auto& day : days) {
+      const RunResult step = RunOn(day, {"-r"}, options);
+      ASSERT_EQ(step.status, 0) << "day " << day << ": " << step.err << step.out;
+    }
+    EXPECT_FALSE(Exists(StagedHeader()));
+    EXPECT_TRUE(ListDir(net_.NsvDir(1)).empty());
+    EXPECT_TRUE(ReadFile(dir + "/STG.DAT") == staged_) << "the file to send changed";
+    EXPECT_FALSE(Exists(dir + "/STG.000") || Exists(dir + "/STG.001"));
+    ASSERT_EQ(net_.Deliver().status, 0);
+    const RunResult received = Receive(ReceiverOptions());
+    EXPECT_EQ(received.status, 0) << received.err;
+    ASSERT_EQ(ListDir(Nsv7()), std::vector<std::string>{"STG.DAT"}) << received.err;
+    EXPECT_TRUE(ReadFile(Nsv7() + "/STG.DAT") == staged_) << "the joined file differs";
+  }
+
+  std::string staged_;
+};
+
+// NsvDir full when the set-up writes the staged header: the run stops before Split, and no
+// header is left, not even an empty one that a receive run would take up.
+TEST_F(StagedFaults, FullDiskWhileWritingTheStagedHeader) {
+  SmallDisk nsv(net_.NsvDir(1), 64 * 1024);
+  if (!nsv.Mounted()) GTEST_SKIP() << nsv.WhyNot();
+  WriteFile(sender_ + "/STG.DAT", staged_);
+  nsv.FillLeaving(0);
+  const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions());
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0303"));
+  EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
+  EXPECT_FALSE(Exists(sender_ + "/Send.HDR")) << "the set-up went on past the header";
+  EXPECT_FALSE(Exists(sender_ + "/STG.000"));
+
+  const RunResult nextDay = RunOn("11", {"-r"}, SenderOptions());
+  EXPECT_EQ(nextDay.status, 0) << nextDay.err;
+  EXPECT_TRUE(nextDay.err.ends_with("Checking For Recieved File(s)...NOT FOUND.\r\n"))
+      << nextDay.err;
+  ExpectNothingSent();
+
+  nsv.Empty();
+  ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
+  ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
+}
+
+// The current directory, which holds the file, is full when the set-up writes the answer file
+// for Split: the staged header stays as written, no part is made, and the daily runs keep
+// the transfer at part 0 and send nothing until the set-up is made again.
+TEST_F(StagedFaults, FullDiskWhileWritingTheAnswerFile) {
+  const std::string work = sender_ + "/WORK";
+  SmallDisk disk(work, 256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  RunOptions options = SenderOptions();
+  options.cwd = work;
+  testsupport::SetVar(options.env, "RECVZIP", DosPath(sender_ + "/Recvzip.CFG"));
+  WriteFile(work + "/STG.DAT", staged_);
+  disk.FillLeaving(0);
+
+  const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
+  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_EQ(Visible(work), (std::vector<std::string>{"STG.DAT", "Send.HDR"})) << "Split ran";
+
+  const RunResult nextDay = RunOn("11", {"-r"}, options);
+  EXPECT_EQ(nextDay.status, 0) << nextDay.err;
+  EXPECT_NE(nextDay.err.find("Part file " + Upper(DosPath(work)) +
+                             "\\STG.000 not found: the part will be tried again at the next "
+                             "run.\r\n"),
+            std::string::npos)
+      << nextDay.err;
+  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  ExpectNothingSent();
+
+  disk.Empty();
+  const RunResult again = RunOn("11", {"-p", "7", "STG.DAT"}, options);
+  ASSERT_EQ(again.status, 1) << again.err << again.out;
+  ExpectTransferCompletes({"12", "13", "14"}, options, work);
+}
+
+// NsvDir fills up between the set-up and the first step: part 0 goes out, but the header
+// cannot record it. The old header stays whole, the part is kept, and once there is room the
+// step is taken again and the transfer completes; the part that went out twice does no harm.
+TEST_F(StagedFaults, FullDiskWhileTheDailyStepRewritesTheHeader) {
+  SmallDisk nsv(net_.NsvDir(1), 64 * 1024);
+  if (!nsv.Mounted()) GTEST_SKIP() << nsv.WhyNot();
+  WriteFile(sender_ + "/STG.DAT", staged_);
+  ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
+  nsv.FillLeaving(0);
+
+  const RunResult step = RunOn("11", {"-r"}, SenderOptions());
+  EXPECT_EQ(step.status, 101) << step.err;
+  EXPECT_TRUE(IsRuntimeError(step.out, 101, "0303"));
+  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_EQ(Visible(net_.NsvDir(1)), std::vector<std::string>{"STG.HDR"});
+  EXPECT_TRUE(Exists(sender_ + "/STG.000")) << "the part went before the header recorded it";
+
+  nsv.Empty();
+  ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
+}
+
+// No interpreter on the day of a step: the fatal stop, the header and the part as they were;
+// the next run with the interpreter back takes the step.
+TEST_F(StagedFaults, ComspecMissingOnTheDayOfAStep) {
+  WriteFile(sender_ + "/STG.DAT", staged_);
+  ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
+  RunOptions noInterpreter = SenderOptions();
+  testsupport::UnsetVar(noInterpreter.env, "COMSPEC");
+  const RunResult step = RunOn("11", {"-r"}, noInterpreter);
+  EXPECT_EQ(step.status, 1) << step.err;
+  EXPECT_TRUE(step.err.ends_with("Fatal File Not Found Error!\r\n")) << step.err;
+  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_TRUE(Exists(sender_ + "/STG.000"));
+  ExpectNothingSent();
+  ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
+}
+
 // ---- Unreadable or missing pieces --------------------------------------------------------
 
 // Root may read any directory, so the opening of NsvDir is made to fail with EACCES. The scan
@@ -416,6 +573,10 @@ struct JunkCase {
   int part;          // the part name the junk takes
   const char* says;  // what the scan reports
 };
+
+void PrintTo(const JunkCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class JunkPart : public Faults, public ::testing::WithParamInterface<JunkCase> {};
 
