@@ -119,6 +119,7 @@ check_scan() {
   [ "$(find "$nsv" -type f | wc -l)" = $(($2 + 10)) ] ||
     { echo "scan of $2 files: headers or parts left" >&2; exit 1; }
 }
+label() { echo "$1" | sed -e :a -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/;ta'; }
 bench_scan() {
   local n=${runs:-5}
   echo "== scan scaling: $n runs each of 1,000, 10,000, 100,000 files" >&2
@@ -130,11 +131,11 @@ bench_scan() {
     t=$(cd "$work/n$number" && "$bin/bench_run" -n "$n" -p "$(headers_prep $number)" -- parlowen -r | median)
     check_scan $number $count
     if [ -z "$previous" ]; then
-      row "scan, $(printf "%'d" $count) files (ms)" "$(ms "$t")" "" "" "" ""
+      row "scan, $(label $count) files (ms)" "$(ms "$t")" "" "" "" ""
     else
       local rt
       rt=$(ratio "$t" "$previous")
-      row "scan, $(printf "%'d" $count) files (ms) / previous" "$(ms "$t")" "$(ms "$previous")" "$rt" "<= 12" "$(verdict "$rt" 12)"
+      row "scan, $(label $count) files (ms) / previous" "$(ms "$t")" "$(ms "$previous")" "$rt" "<= 12" "$(verdict "$rt" 12)"
     fi
     previous=$t
     number=$((number + 1))
