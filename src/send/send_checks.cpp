@@ -149,6 +149,15 @@ void RefusePartFilesInTheWay() {
             RunState.Found.Name + " is in the way; move or delete it first.");
     DosExit(1);
   }
+  // The rejoin header is written as NAME.HDR in the current directory and deleted after the
+  // parts: a file of that name there already would be lost.
+  SearchFirst(RunState.NamePart + ".HDR", kAttrArchive);
+  if (RunState.DosStatus == 0) {
+    SayLine("Can not send " + RunState.FileName + ": " + RunState.Found.Name +
+            " of the current directory is in the way of the rejoin header; move or delete it "
+            "first.");
+    DosExit(1);
+  }
 }
 
 bool PartFilesComplete() {

@@ -13,8 +13,9 @@ void RefuseUnsendableFile();
 
 // Called by the whole-file send after RefuseUnsendableFile: part files of the file's name already
 // beside it (a staged transfer's, another file's of the same base name, or a user's) would be
-// written over by Split and deleted with the sent parts, so they end the program with one clear
-// console line and exit status 1.
+// written over by Split and deleted with the sent parts, and a NAME.HDR of the current directory
+// would be written over by the rejoin header and deleted with it; either ends the program with one
+// clear console line and exit status 1.
 void RefusePartFilesInTheWay();
 
 // After Split: true when every part file of the file (PartCountFor(FileSize) of them, by the
