@@ -242,10 +242,20 @@ class FullDiskSend : public Faults {
   }
   std::string FileWord() const { return Upper(DosPath(sender_ + "/BIG.DAT")); }
 
-  // After the disk is given back, the same send goes through and the destination joins the
-  // file whole; the work directory is left empty.
+  // A run stopped by the I/O-error rule cleans nothing up, so its rejoin header stays in the
+  // work directory. After the disk is given back, a new send of the file refuses to write over
+  // that header. Once the operator removes it, the send goes through, the destination joins the
+  // file whole, and the work directory is left empty.
   void ExpectRetryArrivesWhole() {
     disk_->Empty();
+    ASSERT_TRUE(Exists(work_ + "/BIG.HDR"));
+    const RunResult refused = Send(WorkOptions(), FileWord());
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(
+        refused.err.ends_with("BIG.HDR of the current directory is in the way of the "
+                              "rejoin header; move or delete it first.\r\n"))
+        << refused.err;
+    std::filesystem::remove(work_ + "/BIG.HDR");
     const RunResult again = Send(WorkOptions(), FileWord());
     ASSERT_EQ(again.status, 0) << again.err << again.out;
     EXPECT_TRUE(ListDir(work_).empty());
