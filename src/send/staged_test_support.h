@@ -99,16 +99,22 @@ class StagedNetwork {
   }
   RunResult Receive(const std::string& date) { return Run(kSender, {"-r"}, date); }
 
-  // -r at the sender with the date set in its own environment rather than through the faketime
-  // program, which stands between the test and the run and hides how it ended: the status is
-  // the program's own (128 + 9 when it was killed). prefix goes before the program (strace).
-  RunResult ReceiveKillable(const std::string& date, const std::vector<std::string>& prefix) {
+  // -r at the sender on a date, traced by strace with the options (which may have it kill the
+  // program at a chosen system call); true when the program was killed. The faketime program
+  // stays outermost, so the time it shares with the run is released however the run ends.
+  bool ReceiveUnderStrace(const std::string& date, const std::vector<std::string>& straceOptions) {
     RunOptions options = OptionsAt(kSender);
-    EXPECT_FALSE(FaketimeLibrary().empty()) << "the faketime program preloads no library";
-    testsupport::SetVar(options.env, "LD_PRELOAD", FaketimeLibrary());
-    testsupport::SetVar(options.env, "FAKETIME", "@" + date + " 12:00:00");
-    options.prefix = prefix;
-    return RunParlowen({"-r"}, options);
+    const std::string straceLog = logFile_ + ".strace";
+    options.prefix = testsupport::Faketime(date);
+    options.prefix.insert(options.prefix.end(), {"strace", "-o", straceLog});
+    options.prefix.insert(options.prefix.end(), straceOptions.begin(), straceOptions.end());
+    RunResult run = RunParlowen({"-r"}, options);
+    const bool killed = Exists(straceLog) &&
+                        ReadFile(straceLog).find("+++ killed by SIGKILL +++") != std::string::npos;
+    if (!killed) {
+      EXPECT_EQ(run.status, 0) << run.err << run.out;
+    }
+    return killed;
   }
 
   // The command tails of the latest Run.
@@ -145,21 +151,6 @@ class StagedNetwork {
     std::vector<std::string> argv = {testsupport::BinDir() + "/parlowen"};
     argv.insert(argv.end(), words.begin(), words.end());
     return testsupport::Run(argv, options);
-  }
-
-  // The library that the faketime program preloads, as it names it.
-  static std::string FaketimeLibrary() {
-    static const std::string library = [] {
-      RunOptions options;
-      options.prefix = testsupport::Faketime("2026-01-01");
-      RunResult env = testsupport::Run({"/usr/bin/env"}, options);
-      const std::string key = "\nLD_PRELOAD=";
-      size_t at = ("\n" + env.out).find(key);
-      if (at == std::string::npos) return std::string();
-      size_t start = at + key.size() - 1;
-      return env.out.substr(start, env.out.find('\n', start) - start);
-    }();
-    return library;
   }
 
   testsupport::Network net_;
