@@ -122,6 +122,8 @@ class StagedNetwork {
 
   // A host directory looked up before build/bin on PATH, for stand-ins of the outside programs.
   void PutFirstOnPath(const std::string& hostDir) { pathFirst_ = hostDir; }
+  // COMSPEC for the following runs, in place of the recording interpreter; empty: that again.
+  void SetInterpreter(const std::string& comspec) { comspec_ = comspec; }
 
   std::string StagedHeader(const std::string& base) const {
     std::string path = SenderNsv() + "/" + base + ".HDR";
@@ -140,6 +142,7 @@ class StagedNetwork {
     RunOptions options = net_.OptionsFor(node);
     logFile_ = net_.Root() + "/tails" + std::to_string(++runs_);
     testsupport::RecordCommands(options.env, logFile_);
+    if (!comspec_.empty()) testsupport::SetVar(options.env, "COMSPEC", comspec_);
     if (!pathFirst_.empty()) {
       testsupport::SetVar(options.env, "PATH",
                           pathFirst_ + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
@@ -156,6 +159,7 @@ class StagedNetwork {
   testsupport::Network net_;
   std::string logFile_;
   std::string pathFirst_;
+  std::string comspec_;
   int runs_ = 0;
 };
 
