@@ -278,8 +278,7 @@ TEST(SendNextPart, InterpreterThatCannotStartStopsTheRunAndKeepsTheStep) {
   RunResult stopped = net.Receive("2026-10-02");
 
   EXPECT_EQ(stopped.status, 1) << stopped.err;
-  EXPECT_TRUE(EndsWith(stopped.err, "Sending\r\nFatal File Not Found Error!\r\n"))
-      << stopped.err;
+  EXPECT_TRUE(EndsWith(stopped.err, "Sending\r\nFatal File Not Found Error!\r\n")) << stopped.err;
   EXPECT_EQ(net.StagedHeader("REPORT"), atSetUp);
   EXPECT_TRUE(Exists(net.SenderDir() + "/REPORT.000"));
 
