@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/network.h"
 #include "support/test_support.h"
 
 namespace {
@@ -407,6 +408,29 @@ TEST(ReceiveScan, HandsADueStagedHeaderToTheDailyStep) {
   Lines commands = site.Commands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands[0], "/c Recvzip -n7 " + cwd + "\\A.001>NUL");
+}
+
+TEST(ReceiveScan, ASentFileWhoseHeaderArrivesFirstIsJoinedWhenItsPartsFollow) {
+  testsupport::Network network;
+  network.AddNode(1);
+  network.AddNode(2);
+  std::string bytes = RandomBytes(70000, 10);
+  WriteFile(network.NodeDir(1) + "/BIG.ZIP", bytes);
+  RunResult sent = network.Parlowen(1, {"-s", "2", "BIG.ZIP"});
+  ASSERT_EQ(sent.status, 0) << sent.err;
+
+  ASSERT_EQ(network.Deliver({"--only", "*.HDR"}).status, 0);
+  RunResult early = network.Parlowen(2, {"-r"});
+  EXPECT_EQ(early.status, 0) << early.err;
+  EXPECT_NE(early.err.find("Waiting for parts of BIG.ZIP: 0 of 3 here.\r\n"), std::string::npos)
+      << early.err;
+  EXPECT_EQ(ListDir(network.NsvDir(2)), (Lines{"BIG.HDR"}));
+
+  ASSERT_EQ(network.Deliver({"--reverse"}).status, 0);
+  RunResult joined = network.Parlowen(2, {"-r"});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(ListDir(network.NsvDir(2)), (Lines{"BIG.ZIP"}));
+  EXPECT_EQ(ReadFile(network.NsvDir(2) + "/BIG.ZIP"), bytes);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 // SetPathParts on FileName, before anything is written or run. A file that cannot be sent (not
 // found, a wildcard file word, 0 bytes, more than 100 parts, an extension .HDR, "Send.HDR" or
 // "Message.KVT" of the current directory, a node that is not 1 to 6 letters and digits, a path
-// cut by FullPath or DirPart or holding a character that changes a command line) gets one clear
-// console line and ends the program with exit status 1.
+// cut by FullPath or DirPart or holding a character that changes a command line, a name that is
+// not a DOS 8.3 name, a part-file extension .0??, part files of the same name already beside the
+// file) gets one clear console line and ends the program with exit status 1. The file is
+// searched for again, and FileSize is taken from that search.
 void RefuseUnsendableFile();
 
 // After Split: true when every part file of the file (PartCountFor(FileSize) of them, by the

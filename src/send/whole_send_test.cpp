@@ -160,6 +160,10 @@ struct SizeCase {
   int parts;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class WholeSendSizes : public WholeSend, public ::testing::WithParamInterface<SizeCase> {};
 
 // The file arrives byte for byte, in as many parts as its size needs.
@@ -255,6 +259,50 @@ TEST_F(WholeSend, FileGivenByAbsolutePathElsewhere) {
       << "a file without extension: the name line is the name alone";
 }
 
+// Part files and headers that arrive late or out of order: the destination joins the file only
+// once every part is there, and touches nothing before.
+class WholeSendLateArrival : public WholeSend {
+ protected:
+  void SendReport() {
+    WriteFile(sender_ + "/report.zip", data_);
+    const RunResult result = Send("report.zip");
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+  void DeliverOnly(const std::vector<std::string>& options) {
+    ASSERT_EQ(net_.Deliver(options).status, 0);
+  }
+  // A receive run at node 7 that finds the file incomplete leaves every arrived file as it is.
+  void ReceiveFindsItIncomplete() {
+    const auto before = Snapshot(net_.NodeDir(7));
+    EXPECT_EQ(net_.Parlowen(7, {"-r"}).status, 0);
+    EXPECT_EQ(Snapshot(net_.NodeDir(7)), before);
+  }
+  void ReceiveJoinsIt() {
+    EXPECT_EQ(net_.Parlowen(7, {"-r"}).status, 0);
+    EXPECT_EQ(ListDir(net_.NsvDir(7)), (std::vector<std::string>{"REPORT.ZIP"}));
+    EXPECT_EQ(ReadFile(net_.NsvDir(7) + "/REPORT.ZIP"), data_);
+  }
+  const std::string data_ = RandomBytes(70000, 11);
+};
+
+TEST_F(WholeSendLateArrival, HeaderDeliveredBeforeItsParts) {
+  SendReport();
+  DeliverOnly({"--only", "*.HDR"});
+  EXPECT_EQ(ListDir(net_.NsvDir(7)), (std::vector<std::string>{"REPORT.HDR"}));
+  ReceiveFindsItIncomplete();
+  DeliverOnly({});
+  ReceiveJoinsIt();
+}
+
+TEST_F(WholeSendLateArrival, PartsDeliveredOutOfOrder) {
+  SendReport();
+  DeliverOnly({"--only", "*.002"});
+  DeliverOnly({"--only", "*.HDR"});
+  ReceiveFindsItIncomplete();
+  DeliverOnly({"--reverse"});
+  ReceiveJoinsIt();
+}
+
 // A step that fails: the run stops with a clear line and status 1, never reports the file as
 // sent, and leaves nothing behind (parts, the local header, Send.HDR, Message.KVT).
 struct FailureCase {
@@ -280,6 +328,10 @@ std::vector<FailureCase> FailureCases() {
       {"SplitLeavesAPartOut", "Split", "\"$REAL\" \"$@\" || exit 1\nrm REPORT.001\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
   };
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.label;
 }
 
 class WholeSendFailure : public WholeSend, public ::testing::WithParamInterface<FailureCase> {};
