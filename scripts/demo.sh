@@ -28,7 +28,7 @@ else
 fi
 
 chapter() { printf '\n%s== %s ==%s\n' "$bold" "$*" "$plain"; }
-say() { printf '%s\n' "$*" | fold -s -w 96; }
+say() { printf '%s\n' "$*"; }
 # Lines of a file or of standard input, indented under a marker.
 indent() { awk -v mark="$1" '{ sub(/\r$/, ""); print "    " mark " " $0 }'; }
 
@@ -43,8 +43,9 @@ fail() {
 
 chapter "Building Parlowen"
 if ! bash scripts/setup.sh; then
-  fail "Debian packages are missing (named above). Install them as root, for example with
-'sudo bash scripts/setup.sh', then run 'bash scripts/demo.sh' again."
+  fail "the Debian packages that the build needs are not all installed (see above). Run
+'bash scripts/setup.sh' as root (for example with sudo) to install them, then run
+'bash scripts/demo.sh' again."
 fi
 for tool in cmake ninja faketime sha256sum awk; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed"
@@ -64,7 +65,7 @@ for program in parlowen doscmd split.exe recvzip.exe relaynet; do
 done
 say "Built: parlowen, doscmd, split.exe, recvzip.exe and relaynet in build/bin."
 
-started=$(date +%s)
+started=$(date +%s%N)
 
 # ---- The network ----
 
@@ -128,7 +129,7 @@ run_parlowen() {
 }
 
 # The names in a directory, on one line.
-names() { (cd "$1" && ls -1 | tr '\n' ' '); }
+names() { (cd "$1" && ls -1 | paste -s -d ' '); }
 show_dir() { printf '    %s: %s\n' "$2" "$(names "$1")"; }
 require_file() { [ -f "$1" ] || fail "$2"; }
 forbid_file() { [ ! -e "$1" ] || fail "$2"; }
@@ -198,15 +199,18 @@ head -c 80000 /dev/urandom >"$map" || fail "cannot write $map"
 map_sha=$(sha "$map")
 map_size=$(stat -c %s "$map")
 map_parts=$(((map_size + 30719) / 30720))
+# The set-up day, a day for each part, and a day for the rejoin header: over the new year, as
+# only the month and the day are compared.
 days=(2026-12-30 2026-12-31 2027-01-01 2027-01-02 2027-01-03)
+[ "${#days[@]}" -eq $((map_parts + 2)) ] || fail "the calendar does not fit $map_parts parts"
 
 chapter "2. Node 1 stages MAP.GIF ($map_size bytes, $map_parts parts) for node 3: one part a day"
 say "A successful set-up ends with exit status 1. Nothing is sent yet."
 run_parlowen 1 1 "${days[0]}" -p 3 MAP.GIF
 require_file "$demo_dir/n1/NSV/MAP.HDR" "the set-up wrote no staged header"
 say ""
-say "The staged header in node 1's own NSV holds the whole state of the transfer (name, size,
-next part, node, month and day of the last step):"
+say "The staged header in node 1's own NSV holds the whole state of the transfer: its kind,
+the file's name and size, the next part, the node, and the month and day of the last step:"
 indent '|' <"$demo_dir/n1/NSV/MAP.HDR"
 show_dir "$demo_dir/n1" "node 1's directory"
 
@@ -220,7 +224,7 @@ for ((d = 1; d < ${#days[@]}; d++)); do
   if [ "$d" -le "$map_parts" ]; then
     chapter "Day $((d + 1)), $day: node 1 connects, its receive run sends part $((d - 1))"
   else
-    chapter "Day $((d + 1)), $day: node 1 connects, all parts are out: it sends the header"
+    chapter "Day $((d + 1)), $day: node 1 connects, all parts are out: it sends the rejoin header"
   fi
   run_parlowen 1 0 "$day" -r
   if [ "$d" -eq 1 ]; then
@@ -230,6 +234,13 @@ for ((d = 1; d < ${#days[@]}; d++)); do
   fi
   relaynet deliver "$net"
   show_dir "$demo_dir/n3/NSV" "node 3's NSV"
+  if [ "$d" -le "$map_parts" ]; then
+    part="MAP.$(printf '%03d' $((d - 1)))"
+    forbid_file "$demo_dir/n1/$part" "node 1 kept $part after sending it"
+    require_file "$demo_dir/n3/NSV/$part" "$part did not reach node 3 on $day"
+    [ "$(names "$demo_dir/n3/NSV" | wc -w)" -eq "$d" ] ||
+      fail "node 3 holds other than the $d part(s) sent by $day"
+  fi
   run_parlowen 3 0 "$day" -r
 done
 require_file "$demo_dir/n3/NSV/MAP.GIF" "node 3 did not join MAP.GIF"
@@ -239,7 +250,8 @@ map_dest_sha=$(sha "$demo_dir/n3/NSV/MAP.GIF")
 
 # ---- The verdict ----
 
-elapsed=$(($(date +%s) - started))
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+elapsed=$((elapsed_ms / 1000)).$(printf '%03d' $((elapsed_ms % 1000)) | cut -c1)
 chapter "What arrived"
 verdict=0
 row() { printf '  %-10s %-6s %-7s %7s %5s %4s  %-16s  %-16s  %s\n' "$@"; }
@@ -255,11 +267,16 @@ check() { # file mode route size parts days source_sha dest_sha
 check REPORT.ZIP -s "1 -> 7" "$report_size" "$report_parts" 1 "$report_sha" "$report_dest_sha"
 check MAP.GIF -p "1 -> 3" "$map_size" "$map_parts" "${#days[@]}" "$map_sha" "$map_dest_sha"
 say ""
-say "  Full SHA-256: REPORT.ZIP $report_sha (source), $report_dest_sha (node 7)"
-say "                MAP.GIF    $map_sha (source), $map_dest_sha (node 3)"
+say "  The whole SHA-256 sums:"
+say "    REPORT.ZIP  at node 1  $report_sha"
+say "                at node 7  $report_dest_sha"
+say "    MAP.GIF     at node 1  $map_sha"
+say "                at node 3  $map_dest_sha"
 say ""
-say "Every screen is also kept in $demo_dir/screens; the nodes are $demo_dir/n1, n7 and n3, the
-network's queue $demo_dir/net. The demonstration ran in $elapsed s (after the build)."
+say "The demonstration took $elapsed s after the build. Everything it made is kept in"
+say "  $demo_dir"
+say "with the nodes in n1, n7 and n3, the network's queue in net, and every console screen,
+as the program wrote it (CR LF), in screens."
 if [ "$verdict" -ne 0 ]; then
   fail "a file arrived different from the one sent"
 fi
