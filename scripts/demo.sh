@@ -146,8 +146,13 @@ the network's name, the network directory, the non-source-verified files directo
 where arrivals land) and the mail directory. Node 7's:"
 indent '|' <"$demo_dir/n7/Recvzip.CFG"
 say ""
-say "The environment of every run: COMSPEC=$comspec, PATH=$path, PARLOWEN_DRIVES=$drives;
-the current directory is the node's own (D:\\N1, D:\\N7, D:\\N3), where Recvzip.CFG is found."
+say "Every run has a clean environment of its own:"
+say "    COMSPEC=$comspec"
+say "    PATH=$path"
+say "    PARLOWEN_DRIVES=$drives"
+say "and the node's directory (D:\\N1, D:\\N7, D:\\N3) as its current directory, where
+Recvzip.CFG is found. Below, lines marked | are parlowen's console as the operator sees it
+(CR LF line ends shown as plain lines), lines marked > are the simulated network's (relaynet)."
 
 # ---- 1. The whole-file send ----
 
@@ -158,6 +163,7 @@ report_size=$(stat -c %s "$report")
 report_parts=$(((report_size + 30719) / 30720))
 
 chapter "1. Node 1 sends REPORT.ZIP ($report_size bytes) to node 7 in one run"
+say "REPORT.ZIP is random data made for the demonstration, in node 1's directory."
 run_parlowen 1 0 - -s 7 REPORT.ZIP
 forbid_file "$demo_dir/n1/REPORT.000" "the send left its part files behind"
 forbid_file "$demo_dir/n1/REPORT.HDR" "the send left its header behind"
@@ -266,6 +272,7 @@ check() { # file mode route size parts days source_sha dest_sha
 }
 check REPORT.ZIP -s "1 -> 7" "$report_size" "$report_parts" 1 "$report_sha" "$report_dest_sha"
 check MAP.GIF -p "1 -> 3" "$map_size" "$map_parts" "${#days[@]}" "$map_sha" "$map_dest_sha"
+say "  (days: the calendar days from the first command to the file joined at its destination)"
 say ""
 say "  The whole SHA-256 sums:"
 say "    REPORT.ZIP  at node 1  $report_sha"
