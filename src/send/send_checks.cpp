@@ -124,17 +124,6 @@ void RefuseReservedName() {
   }
 }
 
-// Split would write over part files of the same name and the clean-up would delete them, so
-// part files already lying beside the file (another transfer's, or a user's) stop the send.
-void RefuseExistingParts() {
-  SearchFirst(RunState.DirPart + RunState.NamePart + ".0??", kAttrArchive);
-  if (RunState.DosStatus == 0) {
-    SayLine("Can not send " + RunState.FileName + ": part file " + RunState.DirPart +
-            RunState.Found.Name + " is in the way; move or delete it first.");
-    DosExit(1);
-  }
-}
-
 // The size of part n of a file of FileSize bytes in PartCount parts.
 int32_t ExpectedPartSize(int n, int partCount) {
   if (n < partCount - 1) return PartSize;
@@ -148,7 +137,27 @@ void RefuseUnsendableFile() {
   RefuseBadPath();
   RefuseMissingOrBadSize();
   RefuseReservedName();
-  RefuseExistingParts();
+}
+
+// Split would write over part files of the same name and the clean-up would delete them all by
+// the pattern NAME.0??, so part files already lying beside the file (a staged transfer's, another
+// file's of the same base name, or a user's) stop the send.
+void RefusePartFilesInTheWay() {
+  SearchFirst(RunState.DirPart + RunState.NamePart + ".0??", kAttrArchive);
+  if (RunState.DosStatus == 0) {
+    SayLine("Can not send " + RunState.FileName + ": part file " + RunState.DirPart +
+            RunState.Found.Name + " is in the way; move or delete it first.");
+    DosExit(1);
+  }
+  // The rejoin header is written as NAME.HDR in the current directory and deleted after the
+  // parts: a file of that name there already would be lost.
+  SearchFirst(RunState.NamePart + ".HDR", kAttrArchive);
+  if (RunState.DosStatus == 0) {
+    SayLine("Can not send " + RunState.FileName + ": " + RunState.Found.Name +
+            " of the current directory is in the way of the rejoin header; move or delete it "
+            "first.");
+    DosExit(1);
+  }
 }
 
 bool PartFilesComplete() {

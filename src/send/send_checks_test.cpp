@@ -51,6 +51,7 @@ struct RefusalCase {
   std::string node;
   std::string fileWord;
   std::string reason;  // the console line after "Can not send " + fileWord + ": "
+  std::vector<std::string> modes = {"-s", "-p"};
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -114,7 +115,16 @@ std::vector<RefusalCase> RefusalCases() {
        "",
        "7",
        "report.zip",
-       "part file <DIR>\\REPORT.003 is in the way; move or delete it first."},
+       "part file <DIR>\\REPORT.003 is in the way; move or delete it first.",
+       {"-s"}},
+      {"HeaderNameInTheWay",
+       {{"report.zip", 10}, {"report.hdr", 10}},
+       "",
+       "7",
+       "report.zip",
+       "REPORT.HDR of the current directory is in the way of the rejoin header; move or delete "
+       "it first.",
+       {"-s"}},
       {"LongName",
        {{"longfilename.txt", 10}},
        "",
@@ -184,7 +194,7 @@ class SendRefusal : public ::testing::TestWithParam<RefusalCase> {};
 // command handed to the interpreter, and every file as it was.
 TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
   const RefusalCase& c = GetParam();
-  for (const char* mode : {"-s", "-p"}) {
+  for (const std::string& mode : c.modes) {
     SCOPED_TRACE(mode);
     TempDir dir;
     TempDir logDir;

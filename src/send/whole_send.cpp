@@ -149,6 +149,7 @@ void WholeSend() {
   ReadConfiguration();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
+  RefusePartFilesInTheWay();
   SendRejoinHeader();
   SplitIntoParts();
   AnnounceParts();

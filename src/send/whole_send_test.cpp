@@ -259,6 +259,24 @@ TEST_F(WholeSend, FileGivenByAbsolutePathElsewhere) {
       << "a file without extension: the name line is the name alone";
 }
 
+// A staged transfer's parts wait beside its file for days; a whole send of another file of the
+// same base name would cut its own parts over them and delete them all, so it is refused.
+TEST_F(WholeSend, LeavesAStagedTransfersPartsAlone) {
+  WriteFile(sender_ + "/report.zip", RandomBytes(70000, 5));
+  WriteFile(sender_ + "/report.txt", RandomBytes(40000, 6));
+  ASSERT_EQ(net_.Parlowen(1, {"-p", "7", "report.zip"}).status, 1);
+  ASSERT_TRUE(Exists(sender_ + "/REPORT.002"));
+  const auto staged = Snapshot(sender_);
+
+  const RunResult result = Send("report.txt");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.ends_with("Can not send report.txt: part file " + senderDos_ +
+                                   "\\REPORT.000 is in the way; move or delete it first.\r\n"))
+      << result.err;
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(Snapshot(sender_), staged);
+}
+
 // Part files and headers that arrive late or out of order: the destination joins the file only
 // once every part is there, and touches nothing before.
 class WholeSendLateArrival : public WholeSend {

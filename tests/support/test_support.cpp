@@ -218,8 +218,26 @@ std::vector<std::string> RecordedCommands(const std::string& logPath) {
   return tails;
 }
 
+namespace {
+
+// libfaketime itself, where Debian's package puts it.
+std::string FaketimeLibrary() {
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (Exists(candidate)) return candidate;
+  }
+  throw std::runtime_error("libfaketime is not installed (Debian package libfaketime)");
+}
+
+}  // namespace
+
+// The library is preloaded directly rather than through the faketime wrapper: the wrapper
+// keeps a named semaphore per process id, and one left behind by a killed run makes a later
+// run whose process id is the same fail at start.
 std::vector<std::string> Faketime(const std::string& date) {
-  return {"faketime", date + " 12:00:00"};
+  return {"/usr/bin/env", "LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + date + " 12:00:00",
+          "FAKETIME_DONT_FAKE_MONOTONIC=1"};
 }
 
 }  // namespace testsupport

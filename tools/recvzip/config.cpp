@@ -38,7 +38,7 @@ bool ReadRecvzipConfig(RelayBlock& block, Joined& error) {
   OpenForReading(in);
   if (IoResult != 0) {
     error = "Recvzip: no configuration: cannot open " + path + " (DOS error " +
-            DecimalText(static_cast<uint64_t>(IoResult)) + ")";
+            DecimalText(static_cast<int64_t>(IoResult)) + ")";
     IoResult = 0;
     return false;
   }
@@ -54,7 +54,7 @@ bool ReadRecvzipConfig(RelayBlock& block, Joined& error) {
   IoResult = 0;
   if (readResult != 0) {
     error = "Recvzip: cannot read " + path + " (DOS error " +
-            DecimalText(static_cast<uint64_t>(readResult)) + ")";
+            DecimalText(static_cast<int64_t>(readResult)) + ")";
     return false;
   }
   int16_t code = 0;

@@ -29,48 +29,27 @@ bool HighestSequence(const Joined& pattern, int64_t& highest) {
 }
 
 Joined EightDigits(int64_t number) {
-  Joined digits = DecimalText(static_cast<uint64_t>(number));
+  Joined digits = DecimalText(static_cast<int64_t>(number));
   Joined padded;
   for (int i = digits.Length(); i < 8; ++i) padded.Append('0');
   padded.Append(digits);
   return padded;
 }
 
-Joined DosErrorText(int code) {
-  return " (DOS error " + DecimalText(static_cast<uint64_t>(code)) + ")";
-}
-
-// Counts the bytes of a file by reading it through.
-int CountBytes(const Joined& path, uint64_t& size) {
-  int handle = kNoHandle;
-  int result = DosOpenRead(path.CStr(), handle);
-  if (result != kDosOk) return result;
-  char buffer[4096];
-  size = 0;
-  for (;;) {
-    int got = 0;
-    result = DosRead(handle, buffer, sizeof buffer, got);
-    if (result != kDosOk || got == 0) break;
-    size += static_cast<uint64_t>(got);
-  }
-  int closed = DosClose(handle);
-  return result != kDosOk ? result : closed;
-}
-
 // Writes the envelope and then exactly `size` bytes of the source into the open item file.
-int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, uint64_t size) {
+int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_t size) {
   int result = DosWrite(item, envelope.Data(), envelope.Length());
   if (result != kDosOk) return result;
   int source = kNoHandle;
   result = DosOpenRead(sourcePath.CStr(), source);
   if (result != kDosOk) return result;
   char buffer[4096];
-  uint64_t copied = 0;
+  int64_t copied = 0;
   for (;;) {
     int got = 0;
     result = DosRead(source, buffer, sizeof buffer, got);
     if (result != kDosOk || got == 0) break;
-    copied += static_cast<uint64_t>(got);
+    copied += got;
     if (copied > size) break;
     result = DosWrite(item, buffer, got);
     if (result != kDosOk) break;
@@ -85,10 +64,10 @@ int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, uint64
 
 bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
                const Joined& sourcePath, Joined& error) {
-  uint64_t size = 0;
+  int64_t size = 0;
   int result = CountBytes(sourcePath, size);
   if (result != kDosOk) {
-    error = "Recvzip: cannot read " + sourcePath + DosErrorText(result);
+    error = "Recvzip: cannot read " + sourcePath + DosErrorSuffix(result);
     return false;
   }
   // The directory search takes patterns of at most 79 characters.
@@ -110,15 +89,15 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
   Joined temporary = block.NetworkDir + digits + ".TMP";
   Joined queued = block.NetworkDir + digits + ".ITM";
 
-  Joined envelope = "RELAYNET ITEM\r\nTO " + DecimalText(static_cast<uint64_t>(to)) + "\r\nFROM " +
-                    DecimalText(static_cast<uint64_t>(block.ThisNode)) +
+  Joined envelope = "RELAYNET ITEM\r\nTO " + DecimalText(static_cast<int64_t>(to)) + "\r\nFROM " +
+                    DecimalText(static_cast<int64_t>(block.ThisNode)) +
                     (kind == ItemKind::Mail ? "\r\nKIND MAIL" : "\r\nKIND FILE") + "\r\nNAME " +
-                    name + "\r\nSEQUENCE " + DecimalText(static_cast<uint64_t>(highest + 1)) +
+                    name + "\r\nSEQUENCE " + DecimalText(static_cast<int64_t>(highest + 1)) +
                     "\r\nSIZE " + DecimalText(size) + "\r\n\r\n";
   int item = kNoHandle;
   result = DosCreate(temporary.CStr(), item);
   if (result != kDosOk) {
-    error = "Recvzip: cannot create " + temporary + DosErrorText(result);
+    error = "Recvzip: cannot create " + temporary + DosErrorSuffix(result);
     return false;
   }
   result = WriteItem(item, envelope, sourcePath, size);
@@ -128,7 +107,7 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
   if (result != kDosOk) {
     DosDelete(temporary.CStr());
     error =
-        "Recvzip: cannot queue " + sourcePath + " in " + block.NetworkDir + DosErrorText(result);
+        "Recvzip: cannot queue " + sourcePath + " in " + block.NetworkDir + DosErrorSuffix(result);
     return false;
   }
   return true;

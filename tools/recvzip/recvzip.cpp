@@ -95,37 +95,6 @@ void Question(const char* text) {
 
 }  // namespace
 
-Joined DecimalText(uint64_t value) {
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  Joined text;
-  while (count > 0) text.Append(digits[--count]);
-  return text;
-}
-
-void ConsoleLine(const Joined& text) {
-  Joined line = text + "\r\n";
-  DosConsoleWrite(line.Data(), line.Length());
-}
-
-bool ReadAnswer(Joined& answer) {
-  answer.Clear();
-  bool any = false;
-  for (;;) {
-    char c = 0;
-    int got = 0;
-    if (DosRead(0, &c, 1, got) != kDosOk || got == 0) return any;
-    any = true;
-    if (c == '\n') break;
-    if (c != '\r') answer.Append(c);
-  }
-  return true;
-}
-
 int RecvzipMain() {
   Request request;
   Joined error;
@@ -153,7 +122,7 @@ int RecvzipMain() {
     return 1;
   }
   Joined done = (request.Mail ? "Mail " : "File ") + name + " queued for node " +
-                DecimalText(static_cast<uint64_t>(request.To)) + ".\r\n";
+                DecimalText(static_cast<int64_t>(request.To)) + ".\r\n";
   DosStdoutWrite(done.Data(), done.Length());
   return 0;
 }

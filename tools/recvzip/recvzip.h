@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include "common/tool_io.h"
 #include "front/text.h"
 
 enum class ItemKind { File, Mail };
@@ -50,10 +51,3 @@ bool ReadRecvzipConfig(RelayBlock& block, Joined& error);
 // and then nothing is queued.
 bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
                const Joined& sourcePath, Joined& error);
-
-// The decimal text of a count.
-Joined DecimalText(uint64_t value);
-// The console: one line (CR LF added).
-void ConsoleLine(const Joined& text);
-// Reads one answer line from standard input (CR and LF taken off); false at its end.
-bool ReadAnswer(Joined& answer);

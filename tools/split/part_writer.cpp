@@ -5,28 +5,9 @@
 #include "platform/dos.h"
 #include "split/split.h"
 
+#include "common/tool_io.h"
+
 namespace {
-
-Joined DosErrorText(int code) {
-  return " (DOS error " + DecimalText(code) + ")";
-}
-
-// Counts the bytes of a file by reading it through.
-int CountBytes(const Joined& path, int64_t& size) {
-  int handle = kNoHandle;
-  int result = DosOpenRead(path.CStr(), handle);
-  if (result != kDosOk) return result;
-  char buffer[4096];
-  size = 0;
-  for (;;) {
-    int got = 0;
-    result = DosRead(handle, buffer, sizeof buffer, got);
-    if (result != kDosOk || got == 0) break;
-    size += got;
-  }
-  int closed = DosClose(handle);
-  return result != kDosOk ? result : closed;
-}
 
 // The temporary name of a part being written: NAME.$$$ beside the file, or NAME.$$_ when the
 // file itself is NAME.$$$.
@@ -77,7 +58,7 @@ int WriteParts(const Joined& file, int64_t partBytes, Joined& error) {
   int64_t size = 0;
   int result = CountBytes(RunState.FullPath, size);
   if (result != kDosOk) {
-    error = "Split: cannot read " + RunState.FullPath + DosErrorText(result) + ".";
+    error = "Split: cannot read " + RunState.FullPath + DosErrorSuffix(result) + ".";
     return -1;
   }
   int64_t parts = (size + partBytes - 1) / partBytes;
@@ -119,7 +100,7 @@ int WriteParts(const Joined& file, int64_t partBytes, Joined& error) {
   if (result != kDosOk) {
     DosDelete(temporary.CStr());
     RemoveParts(written);
-    error = "Split: cannot write the parts of " + RunState.FullPath + DosErrorText(result) +
+    error = "Split: cannot write the parts of " + RunState.FullPath + DosErrorSuffix(result) +
             "; no part left behind.";
     return -1;
   }

@@ -1,6 +1,8 @@
 // split.exe's questions, answers and messages.
 #include "split/split.h"
 
+#include "common/tool_io.h"
+
 #include "front/run_state.h"
 #include "front/shared_rules.h"
 #include "platform/dos.h"
@@ -18,42 +20,6 @@ bool Ask(const char* question, Joined& answer) {
 }
 
 }  // namespace
-
-Joined DecimalText(int64_t value) {
-  if (value < 0) return "-" + DecimalText(-value);
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  Joined text;
-  while (count > 0) text.Append(digits[--count]);
-  return text;
-}
-
-void ConsoleLine(const Joined& text) {
-  Joined line = text + "\r\n";
-  DosConsoleWrite(line.Data(), line.Length());
-}
-
-void StdoutText(const Joined& text) {
-  DosStdoutWrite(text.Data(), text.Length());
-}
-
-bool ReadAnswer(Joined& answer) {
-  answer.Clear();
-  bool any = false;
-  for (;;) {
-    char c = 0;
-    int got = 0;
-    if (DosRead(0, &c, 1, got) != kDosOk || got == 0) return any;
-    any = true;
-    if (c == '\n') break;
-    if (c != '\r') answer.Append(c);
-  }
-  return true;
-}
 
 int SplitMain() {
   Joined answer;

@@ -29,9 +29,3 @@ int WriteParts(const Joined& file, int64_t partBytes, Joined& error);
 
 // The most parts that the part-file name rule can name.
 inline constexpr int kMaxParts = 100;
-
-Joined DecimalText(int64_t value);
-void ConsoleLine(const Joined& text);
-void StdoutText(const Joined& text);
-// Reads one answer line from standard input (CR and LF taken off); false at its end.
-bool ReadAnswer(Joined& answer);
