@@ -207,7 +207,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
 void RecordCommands(Environment& env, const std::string& logPath) {
   SetVar(env, "PARLOWEN_REAL_COMSPEC", BinDir() + "/doscmd");
   SetVar(env, "PARLOWEN_COMMAND_LOG", logPath);
-  SetVar(env, "COMSPEC", SourceDir() + "/tests/support/record_comspec.sh");
+  SetVar(env, "COMSPEC", SourceDir() + "/tests/support/recording_interpreter.sh");
 }
 
 std::vector<std::string> RecordedCommands(const std::string& logPath) {
