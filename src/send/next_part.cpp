@@ -3,8 +3,9 @@
 //
 //   part n:     send the part; rewrite the header (temporary file, then rename) with n + 1 and
 //               today; only then delete the part.
-//   final step: write and send the rejoin header; only when the relay tool took it, delete the
-//               staged header, then the local rejoin header.
+//   final step: delete any part a stopped run left behind; write and send the rejoin header;
+//               only when the relay tool took it, delete the staged header, then the local
+//               rejoin header.
 //
 // A stop before the header records a step repeats that step at the next due run (the
 // destination simply replaces a part that arrives twice); a stop after it takes the next one.

@@ -19,7 +19,6 @@ using namespace stagedtest;
 
 constexpr char kSetUpDay[] = "2026-02-01";
 constexpr int kPartCount = 2;  // steps 0 and 1 send the parts, step 2 the rejoin header
-constexpr int kKilledStatus = 128 + 9;
 
 enum class Stop { ProcessStart, HeaderRename, Unlink, AfterRelayTookIt };
 
@@ -35,7 +34,7 @@ std::string Describe(const KillPoint& point) {
          std::to_string(point.when);
 }
 
-std::vector<std::string> StracePrefix(const KillPoint& point) {
+std::vector<std::string> StraceOptions(const KillPoint& point) {
   std::string calls;
   switch (point.stop) {
     case Stop::ProcessStart:
@@ -104,13 +103,8 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
     used[kill] = true;
     const KillPoint& point = kills[kill];
     net.PutFirstOnPath(point.stop == Stop::AfterRelayTookIt ? standIns : "");
-    RunResult killed = net.ReceiveKillable(day, StracePrefix(point));
+    if (net.ReceiveUnderStrace(day, StraceOptions(point))) outcome.killed = true;
     net.PutFirstOnPath("");
-    if (killed.status == kKilledStatus) {
-      outcome.killed = true;
-    } else {
-      EXPECT_EQ(killed.status, 0) << killed.err << killed.out;
-    }
   }
 
   EXPECT_EQ(CurrentStep(net), -1) << "the transfer is stuck: " << net.StagedHeader("REPORT");

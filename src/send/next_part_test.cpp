@@ -266,6 +266,29 @@ TEST(SendNextPart, RefusedOrMissingPartIsSentAtTheNextRun) {
   ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-07-05");
 }
 
+// An interpreter that cannot be started stops the run with the fatal stop; the header and the
+// part stay as they were, and the next run sends the part.
+TEST(SendNextPart, InterpreterThatCannotStartStopsTheRunAndKeepsTheStep) {
+  StagedNetwork net;
+  std::string bytes = net.PutFile("REPORT.ZIP", 100);
+  StageFile(net, "REPORT.ZIP", "2026-10-01");
+  const std::string atSetUp = net.StagedHeader("REPORT");
+  net.SetInterpreter(net.Net().Root() + "/no-such-interpreter");
+
+  RunResult stopped = net.Receive("2026-10-02");
+
+  EXPECT_EQ(stopped.status, 1) << stopped.err;
+  EXPECT_TRUE(EndsWith(stopped.err, "Sending\r\nFatal File Not Found Error!\r\n")) << stopped.err;
+  EXPECT_EQ(net.StagedHeader("REPORT"), atSetUp);
+  EXPECT_TRUE(Exists(net.SenderDir() + "/REPORT.000"));
+
+  net.SetInterpreter("");
+  net.Receive("2026-10-02");
+  EXPECT_EQ(net.Tails(), PartTails(net, "REPORT", 0));
+  net.Receive("2026-10-03");
+  ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-10-04");
+}
+
 // A relay tool that does not take the rejoin header keeps the staged header: the last step is
 // taken again at the next run.
 TEST(SendNextPart, RefusedRejoinHeaderKeepsTheTransfer) {

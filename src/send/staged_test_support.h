@@ -99,16 +99,22 @@ class StagedNetwork {
   }
   RunResult Receive(const std::string& date) { return Run(kSender, {"-r"}, date); }
 
-  // -r at the sender with the date set in its own environment rather than through the faketime
-  // program, which stands between the test and the run and hides how it ended: the status is
-  // the program's own (128 + 9 when it was killed). prefix goes before the program (strace).
-  RunResult ReceiveKillable(const std::string& date, const std::vector<std::string>& prefix) {
+  // -r at the sender on a date, traced by strace with the options (which may have it kill the
+  // program at a chosen system call); true when the program was killed. The faketime program
+  // stays outermost, so the time it shares with the run is released however the run ends.
+  bool ReceiveUnderStrace(const std::string& date, const std::vector<std::string>& straceOptions) {
     RunOptions options = OptionsAt(kSender);
-    EXPECT_FALSE(FaketimeLibrary().empty()) << "the faketime program preloads no library";
-    testsupport::SetVar(options.env, "LD_PRELOAD", FaketimeLibrary());
-    testsupport::SetVar(options.env, "FAKETIME", "@" + date + " 12:00:00");
-    options.prefix = prefix;
-    return RunParlowen({"-r"}, options);
+    const std::string straceLog = logFile_ + ".strace";
+    options.prefix = testsupport::Faketime(date);
+    options.prefix.insert(options.prefix.end(), {"strace", "-o", straceLog});
+    options.prefix.insert(options.prefix.end(), straceOptions.begin(), straceOptions.end());
+    RunResult run = RunParlowen({"-r"}, options);
+    const bool killed = Exists(straceLog) &&
+                        ReadFile(straceLog).find("+++ killed by SIGKILL +++") != std::string::npos;
+    if (!killed) {
+      EXPECT_EQ(run.status, 0) << run.err << run.out;
+    }
+    return killed;
   }
 
   // The command tails of the latest Run.
@@ -116,6 +122,8 @@ class StagedNetwork {
 
   // A host directory looked up before build/bin on PATH, for stand-ins of the outside programs.
   void PutFirstOnPath(const std::string& hostDir) { pathFirst_ = hostDir; }
+  // COMSPEC for the following runs, in place of the recording interpreter; empty: that again.
+  void SetInterpreter(const std::string& comspec) { comspec_ = comspec; }
 
   std::string StagedHeader(const std::string& base) const {
     std::string path = SenderNsv() + "/" + base + ".HDR";
@@ -134,6 +142,7 @@ class StagedNetwork {
     RunOptions options = net_.OptionsFor(node);
     logFile_ = net_.Root() + "/tails" + std::to_string(++runs_);
     testsupport::RecordCommands(options.env, logFile_);
+    if (!comspec_.empty()) testsupport::SetVar(options.env, "COMSPEC", comspec_);
     if (!pathFirst_.empty()) {
       testsupport::SetVar(options.env, "PATH",
                           pathFirst_ + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
@@ -147,24 +156,10 @@ class StagedNetwork {
     return testsupport::Run(argv, options);
   }
 
-  // The library that the faketime program preloads, as it names it.
-  static std::string FaketimeLibrary() {
-    static const std::string library = [] {
-      RunOptions options;
-      options.prefix = testsupport::Faketime("2026-01-01");
-      RunResult env = testsupport::Run({"/usr/bin/env"}, options);
-      const std::string key = "\nLD_PRELOAD=";
-      size_t at = ("\n" + env.out).find(key);
-      if (at == std::string::npos) return std::string();
-      size_t start = at + key.size() - 1;
-      return env.out.substr(start, env.out.find('\n', start) - start);
-    }();
-    return library;
-  }
-
   testsupport::Network net_;
   std::string logFile_;
   std::string pathFirst_;
+  std::string comspec_;
   int runs_ = 0;
 };
 
