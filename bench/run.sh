@@ -23,8 +23,7 @@ wants() {
 }
 
 echo "== building $build (Release)" >&2
-# -O2: at -O3 GCC 12 stops tools/relaynet with a false -Werror=restrict in std::string +.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPARLOWEN_TESTS=OFF \
   -DPARLOWEN_BENCH=ON >/dev/null
 cmake --build "$build" -j "${BENCH_JOBS:-6}" >/dev/null

@@ -88,7 +88,10 @@ std::string DosPathOfHost(const fs::path& host, std::string& error) {
     return "";
   }
   std::string dos = std::string(1, holder->Letter) + ":";
-  for (const std::string& component : components) dos += "\\" + Capitals(component);
+  for (const std::string& component : components) {
+    dos += '\\';
+    dos += Capitals(component);
+  }
   if (components.empty()) dos += "\\";
   return dos;
 }

@@ -55,7 +55,11 @@ bool WriteRegistry(const fs::path& dir, const Registry& nodes, std::string& erro
 }
 
 bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string& error) {
-  fs::path temporary = path.parent_path() / ("." + path.filename().string() + ".relaynet-tmp");
+  // Built piece by piece: GCC 12 at -O3 wrongly warns of overlapping copies in a chain of +.
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".relaynet-tmp";
+  fs::path temporary = path.parent_path() / name;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
