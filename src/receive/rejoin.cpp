@@ -103,6 +103,22 @@ bool EveryPartHere(int count) {
   return true;
 }
 
+// The file is whole, but a part or the header that del could not remove (a read-only file) would
+// stop the next file of that name from being joined, or have this one joined again: each is
+// named, so the operator can remove it.
+void NameWhatWasNotDeleted() {
+  SearchFirst(RunState.NsvDir + RunState.NamePart + kPartPattern, kAttrArchive);
+  while (RunState.DosStatus == 0) {
+    SayLine(AnnouncedName() + " is joined, but its part " + RunState.NsvDir + RunState.Found.Name +
+            " could not be deleted: delete it by hand.");
+    SearchNext();
+  }
+  if (SizeOnDisk(RunState.NsvDir + RunState.NamePart + ".HDR") >= 0) {
+    SayLine(AnnouncedName() + " is joined, but its header " + RunState.NsvDir + RunState.NamePart +
+            ".HDR could not be deleted: delete it by hand.");
+  }
+}
+
 void JoinAndDeleteParts() {
   Joined joined = RunState.NsvDir + RunState.NamePart + RunState.ExtPart;
   bool wasThere = SizeOnDisk(joined) >= 0;
@@ -113,6 +129,7 @@ void JoinAndDeleteParts() {
   if (copied && size == RunState.FileSize) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + ".HDR>NUL");
+    NameWhatWasNotDeleted();
     return;
   }
   // A copy that failed leaves a file that was there before as it was; anything else under the

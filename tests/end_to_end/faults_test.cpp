@@ -497,13 +497,10 @@ TEST_F(Faults, ReadOnlyPartAtTheDestination) {
   EXPECT_FALSE(Exists(Nsv7() + "/BIG.HDR"));
 }
 
-// The read-only part stays after that join without a word, and the next transfer of a file of
-// that name with fewer parts is then refused ("Found 4 files BIG.0?? for 3 parts") until the
-// operator finds and removes it. The scan should name the part it could not delete.
+// The read-only part stays after that join, and the next transfer of a file of that name with
+// fewer parts would be refused ("Found 4 files BIG.0?? for 3 parts") until the operator removes
+// it: the scan names the part it could not delete.
 TEST_F(Faults, ReadOnlyPartLeftAfterTheJoinIsNamed) {
-  GTEST_SKIP() << "Known fault, routed to the receive mode: after a successful join, "
-                  "src/receive/rejoin.cpp JoinAndDeleteParts does not check that the parts are "
-                  "gone, so a read-only part stays without a word";
   SendAndDeliver();
   const std::string part = Nsv7() + "/" + PartName(4);
   ASSERT_EQ(chmod(part.c_str(), 0444), 0);
