@@ -139,7 +139,34 @@ inline void Remove() {
   rmdir(gRoot);
 }
 
-inline void Enter() {
+// libFuzzer reads its corpus and writes what it finds by the paths on its command line, after
+// LLVMFuzzerInitialize has run: a relative path there is made absolute before the target leaves
+// the directory it was started in.
+inline void MakePathArgumentsAbsolute(int* argc, char*** argv) {
+  static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                           "-merge_control_file=", "-features_dir="};
+  static std::vector<std::string> rewritten;  // lives as long as libFuzzer uses *argv
+  rewritten.reserve(static_cast<size_t>(*argc));
+  char cwd[PATH_MAX];
+  FUZZ_CHECK(getcwd(cwd, sizeof cwd) != nullptr, "getcwd: %s", std::strerror(errno));
+  for (int i = 1; i < *argc; ++i) {
+    std::string argument = (*argv)[i];
+    size_t pathAt = std::string::npos;
+    if (argument[0] != '-') pathAt = 0;
+    for (const char* flag : kPathFlags) {
+      if (argument.rfind(flag, 0) == 0) pathAt = std::strlen(flag);
+    }
+    if (pathAt == std::string::npos || pathAt >= argument.size() || argument[pathAt] == '/') {
+      continue;
+    }
+    argument.insert(pathAt, std::string(cwd) + "/");
+    rewritten.push_back(argument);
+    (*argv)[i] = rewritten.back().data();
+  }
+}
+
+inline void Enter(int* argc, char*** argv) {
+  MakePathArgumentsAbsolute(argc, argv);
   const char* tmp = getenv("TMPDIR");
   std::string pattern =
       std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/parlowen-fuzz-XXXXXX";
@@ -155,7 +182,7 @@ inline void Enter() {
   std::atexit(Remove);
 }
 
-// Writes the bytes as the file NAME in the current directory (ROOT/BBS/NET), replacing it.
+// Writes the bytes as the file NAME in ROOT/BBS/NET, the current directory, replacing it.
 inline void WriteFile(const char* name, const uint8_t* data, size_t size) {
   const std::string host = Folder("/BBS/NET/") + name;
   bool known = false;

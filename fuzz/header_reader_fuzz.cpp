@@ -159,8 +159,8 @@ void DosExit(int status) {
   std::longjmp(gStop, 1);
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scratch::Enter();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  scratch::Enter(argc, argv);
   FillRunStateTexts();
   return 0;
 }

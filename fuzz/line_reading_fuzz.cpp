@@ -69,8 +69,8 @@ bool Step(int op, reference::LineFile& expected) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scratch::Enter();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  scratch::Enter(argc, argv);
   FillRunStateTexts();
   return 0;
 }

@@ -33,8 +33,8 @@ void CheckSplit(const Joined& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scratch::Enter();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  scratch::Enter(argc, argv);
   char directory[kDosPathMax + 1];
   FUZZ_CHECK(DosCurrentDrive() == 'D' && DosCurrentDir('D', directory, sizeof directory) &&
                  std::strcmp(directory, "BBS\\NET") == 0,

@@ -42,10 +42,16 @@ max_len() {
   esac
 }
 
+compiler=$(command -v clang++-14 || command -v clang++ || true)
+if [ -z "$compiler" ]; then
+  echo "scripts/fuzz.sh needs clang 14 and libFuzzer: apt-get install clang-14 libclang-rt-14-dev" >&2
+  exit 1
+fi
+
 build=$root/build-fuzz
 flags="-isystem $root/fuzz/compat -fsanitize=fuzzer-no-link,address,undefined"
 flags+=" -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPARLOWEN_FUZZ=ON -DPARLOWEN_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j 6 --target parlowen_fuzz
