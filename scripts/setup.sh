@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Parlowen need, when any is missing.
 # Run as root (CI does); otherwise it only names what is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev faketime libfaketime strace tmux)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev faketime libfaketime strace tmux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "front/run_state.h"
@@ -72,6 +73,19 @@ TEST_F(TransferFilesTest, StagedHeaderHasSevenLinesAndIsReplacedWhole) {
             CrLf({"30k Part Transfer", "REPORT.ZIP", "70000", "1", "7", "12", "22"}));
   // The temporary file of the rewrite is gone: the header is all that is left.
   EXPECT_EQ(testsupport::ListDir(dir_ / "nsv"), std::vector<std::string>{"REPORT.HDR"});
+}
+
+// The daily step rewrites the staged header while the receive scan still holds it open; the
+// scan's later close must leave the new header in place.
+TEST_F(TransferFilesTest, RewriteWhileTheHeaderIsOpenForReadingTakesEffect) {
+  WriteStagedHeader(Dos("R.HDR"), "R.ZIP", 40000, 0, "7", 12, 21);
+  ASSERT_EQ(ReadHeaderKind(Dos("R.HDR")), HeaderKind::Staged);
+  ReadStagedFields();
+  WriteStagedHeader(Dos("R.HDR"), "R.ZIP", 40000, 1, "7", 12, 22);
+  CloseHeader();
+  EXPECT_EQ(ReadFile(dir_ / "R.HDR"),
+            CrLf({"30k Part Transfer", "R.ZIP", "40000", "1", "7", "12", "22"}));
+  EXPECT_EQ(testsupport::ListDir(dir_.Path()), std::vector<std::string>{"R.HDR"});
 }
 
 TEST_F(TransferFilesTest, StagedHeaderInMissingDirectoryStopsWithError3) {
@@ -239,6 +253,10 @@ TEST_F(TransferFilesTest, FullDiskLeavesTheOldStagedHeaderIntact) {
   if (mount("tmpfs", nsv.c_str(), "tmpfs", 0, "size=16k,nr_inodes=64") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { EXPECT_EQ(umount(dir.c_str()), 0); }
+  } unmount{nsv};
   const Joined path = Dos("nsv/REPORT.HDR");
   WriteStagedHeader(path, "REPORT.ZIP", 70000, 0, "7", 12, 21);
   const std::string old = ReadFile(nsv + "/REPORT.HDR");
@@ -258,7 +276,6 @@ TEST_F(TransferFilesTest, FullDiskLeavesTheOldStagedHeaderIntact) {
       testing::ExitedWithCode(101), "^Runtime error 101 at ");
   EXPECT_EQ(ReadFile(nsv + "/REPORT.HDR"), old);
   EXPECT_EQ(testsupport::ListDir(nsv), (std::vector<std::string>{"REPORT.HDR", "filler"}));
-  EXPECT_EQ(umount(nsv.c_str()), 0);
 }
 
 }  // namespace

@@ -81,9 +81,9 @@ TEST_F(RunCommandTest, FailedStartIsDosCodeTwoAndNothingWritten) {
 
 TEST_F(RunCommandTest, LongestTailReachesTheInterpreterWholeAsOneArgument) {
   setenv("COMSPEC", Interpreter("cmd", 0).c_str(), 1);
-  // A part send with a 67-character DirPart: 104 characters, blanks, backslashes, ">" and "?".
-  const std::string dirPart = "C:\\" + std::string(63, 'D') + "\\";
-  ASSERT_EQ(dirPart.size(), 67u);
+  // As long as the longest tail the program builds: 104 characters, with blanks,
+  // backslashes, ">" and "?" that must reach the interpreter untouched.
+  const std::string dirPart = "C:\\" + std::string(64, 'D') + "\\";
   const std::string tail = "/c Recvzip -n123456 " + dirPart + "FILENAME.0?\?>NUL";
   ASSERT_EQ(tail.size(), 104u);
   Joined joined;

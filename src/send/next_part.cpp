@@ -1,11 +1,111 @@
-// Placeholder until this mode is built: says so and ends with a non-zero status, never a
-// pretended success.
+// The daily step of a staged transfer. The staged header in NsvDir is the transfer's whole
+// state; every step is ordered so that a run stopped at any point leaves that state true:
+//
+//   part n:     send the part; rewrite the header (temporary file, then rename) with n + 1 and
+//               today; only then delete the part.
+//   final step: delete any part a stopped run left behind; write and send the rejoin header;
+//               only when the relay tool took it, delete the staged header, then the local
+//               rejoin header.
+//
+// A stop before the header records a step repeats that step at the next due run (the
+// destination simply replaces a part that arrives twice); a stop after it takes the next one.
+// A part missing or refused by the relay tool keeps the header as it is, so the same part is
+// tried again at the next run, the same day included.
 #include "send/next_part.h"
 
-#include "platform/dos.h"
+#include "files/transfer_files.h"
+#include "front/console.h"
+#include "front/run_state.h"
+#include "front/shared_rules.h"
+#include "relay/relay_config.h"
+#include "relay/run_command.h"
+#include "send/send_checks.h"
+
+namespace {
+
+Joined StagedHeaderPath() {
+  return RunState.NsvDir + RunState.NamePart + ".HDR";
+}
+
+Joined LocalRejoinHeaderPath() {
+  return RunState.NamePart + ".HDR";
+}
+
+// Runs a command; an interpreter that cannot be started ends the run, the header as it stands.
+void RunOrStop(const Joined& tail) {
+  RunCommand(tail);
+  if (RunState.DosStatus > 0) FatalNotFound();
+}
+
+Joined SendTail(const Joined& file) {
+  return "/c Recvzip -n" + RunState.Node + " " + file + ">NUL";
+}
+
+bool PartFilePresent(const Joined& partFile) {
+  SearchFirst(partFile, kAttrArchive);
+  return RunState.DosStatus == 0;
+}
+
+void SendPart(int16_t n) {
+  Joined partFile = PartFileName(n);
+  if (!PartFilePresent(partFile)) {
+    SayLine("Part file " + partFile + " not found: the part will be tried again at the next run.");
+    return;
+  }
+  Say("Sending");
+  RunOrStop(SendTail(partFile));
+  if (!CommandSucceeded()) {
+    SayLineEnd();
+    SayLine("The relay tool did not take " + partFile +
+            ": the part will be tried again at the next run.");
+    return;
+  }
+  Say(".");
+  WriteStagedHeader(StagedHeaderPath(), RunState.FileName, RunState.FileSize,
+                    static_cast<int16_t>(n + 1), RunState.Node, RunState.TodayMonth,
+                    RunState.TodayDay);
+  Say(".");
+  RunOrStop("/c Del " + partFile + "+>NUL");
+  Say(".");
+}
+
+void SendRejoinHeader() {
+  // Every part has been sent by now; a run stopped between a header's rewrite and its part's
+  // deletion left that part behind. They go first, while the staged header still stands, so
+  // that a stop during this clean-up repeats it at the next run.
+  RemovePartFiles();
+  WriteRejoinHeader(LocalRejoinHeaderPath(), RunState.FileName, RunState.FileSize);
+  RunOrStop(SendTail(LocalRejoinHeaderPath()));
+  if (!CommandSucceeded()) {
+    SayLine("The relay tool did not take " + LocalRejoinHeaderPath() +
+            ": the last step will be tried again at the next run.");
+    return;
+  }
+  RunOrStop("/c Del " + StagedHeaderPath() + ">NUL");
+  bool transferEnded = CommandSucceeded();
+  RunOrStop("/c Del " + LocalRejoinHeaderPath() + ">NUL");
+  if (!transferEnded) {
+    SayLine("The staged header " + StagedHeaderPath() +
+            " could not be deleted: the last step will be taken again at the next run.");
+  }
+}
+
+// Due when the header's month or day differs from today's. No year is kept, so a header written
+// on this date in another year is not due.
+bool StagedStepDue() {
+  return RunState.StagedMonth != static_cast<int32_t>(RunState.TodayMonth) ||
+         RunState.StagedDay != static_cast<int32_t>(RunState.TodayDay);
+}
+
+}  // namespace
 
 void SendNextPart() {
-  static const char kLine[] = "This mode is not available yet.\r\n";
-  DosConsoleWrite(kLine, sizeof kLine - 1);
-  DosExit(2);
+  if (!StagedStepDue()) return;
+  SayLine("Sending Next 30k Segment to Node:-> " + RunState.StagedNode);
+  RunState.Node = RunState.StagedNode;
+  if (RunState.NextPart < RunState.PartCount) {
+    SendPart(RunState.NextPart);
+  } else {
+    SendRejoinHeader();
+  }
 }

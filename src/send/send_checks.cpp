@@ -1,2 +1,176 @@
-// Placeholder: the checks of the send modes replace this file.
+// The checks that guard both send modes.
+//
+// Before anything is written or run, the file to send is refused when it cannot be carried whole
+// and safely: the part-file names cover 100 parts only, the rejoin header and the answer and
+// notice files have fixed names that a file to send must not share, and every path goes into a
+// command line where a blank, a redirection or a plus sign would change what the command does.
+// After Split, the parts are only trusted once each of them is there with its size.
 #include "send/send_checks.h"
+
+#include "front/console.h"
+#include "front/run_state.h"
+#include "front/shared_rules.h"
+#include "front/text.h"
+#include "platform/dos.h"
+
+namespace {
+
+// The part-file names cover parts 0 to 99.
+constexpr int kMostParts = 100;
+constexpr int32_t kLargestFile = static_cast<int32_t>(kMostParts) * PartSize;
+
+bool IsLetterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Characters that DOS does not allow in a path, or that would change a command line the sends
+// build from it: blanks and control characters split words, < > | & redirect or chain, ^ and "
+// quote, + ends a name for del and joins files for copy, / starts a switch, * and ? are
+// wildcards, and , ; = [ ] are not allowed in DOS names at all.
+bool ChangesCommandLine(char c) {
+  const unsigned char code = static_cast<unsigned char>(c);
+  if (code <= 32 || code == 127) return true;
+  for (const char* bad = "<>|&^\"+/*?,;=[]"; *bad != '\0'; ++bad) {
+    if (c == *bad) return true;
+  }
+  return false;
+}
+
+template <int N>
+bool HoldsWildcard(const Text<N>& text) {
+  for (int i = 0; i < text.Length(); ++i) {
+    if (text[i] == '*' || text[i] == '?') return true;
+  }
+  return false;
+}
+
+template <int N>
+bool HoldsCommandCharacter(const Text<N>& text) {
+  for (int i = 0; i < text.Length(); ++i) {
+    if (ChangesCommandLine(text[i])) return true;
+  }
+  return false;
+}
+
+// The length of the directory part of a path: up to and including its last backslash or colon.
+int DirectoryLength(const Joined& path) {
+  for (int i = path.Length(); i > 0; --i) {
+    if (path[i - 1] == '\\' || path[i - 1] == ':') return i;
+  }
+  return 0;
+}
+
+// One console line naming the file and the reason, then the end of the run with status 1.
+[[noreturn]] void Refuse(const char* reason) {
+  SayLine("Can not send " + RunState.FileName + ": " + reason);
+  DosExit(1);
+}
+
+void RefuseBadNode() {
+  const Text<6>& node = RunState.Node;
+  bool plain = !node.Empty();
+  for (int i = 0; i < node.Length(); ++i) plain = plain && IsLetterOrDigit(node[i]);
+  if (!plain) {
+    SayLine("Can not send " + RunState.FileName + ": node \"" + node +
+            "\" is not 1 to 6 letters and digits.");
+    DosExit(1);
+  }
+}
+
+// The path goes whole into FullPath, its directory whole into DirPart, and its name is a DOS
+// name of up to 8 characters and an extension of up to 3, so that DirPart + NamePart + ExtPart,
+// which Split is told to cut, names the very file that was asked for.
+void RefuseBadPath() {
+  if (HoldsWildcard(RunState.FileName)) Refuse("the file name holds wildcards.");
+  const Joined expanded = ExpandPath(RunState.FileName);
+  if (expanded.Length() > RunState.FullPath.kCapacity) {
+    Refuse("its full path is longer than 79 characters.");
+  }
+  if (DirectoryLength(expanded) > RunState.DirPart.kCapacity) {
+    Refuse("its directory is longer than 67 characters.");
+  }
+  if (HoldsCommandCharacter(RunState.FullPath)) {
+    Refuse("its path holds a blank or a character that DOS or a command line does not allow.");
+  }
+  const Joined pieces = RunState.DirPart + RunState.NamePart + RunState.ExtPart;
+  if (RunState.NamePart.Empty() || !(pieces == RunState.FullPath)) {
+    Refuse("its name is not a DOS name of up to 8 characters and an extension of up to 3.");
+  }
+}
+
+// The dispatch's own search has been overwritten by the configuration lookup's, so the file is
+// searched again; its size is taken from this search, the one nearest to the send.
+void RefuseMissingOrBadSize() {
+  SearchFirst(RunState.FullPath, kAttrArchive);
+  if (RunState.DosStatus != 0) Refuse("file not found.");
+  RunState.FileSize = RunState.Found.Size;
+  if (RunState.FileSize == 0) Refuse("the file is empty.");
+  if (RunState.FileSize < 0 || RunState.FileSize > kLargestFile) {
+    Refuse("it is larger than 3072000 bytes (100 parts of 30720 bytes).");
+  }
+}
+
+// A .HDR file would be taken for a header at either end, and written over by its own rejoin
+// header ("Send.HDR" is one too); a file with a part-file extension would be cut into parts of
+// its own name and deleted with them; "Message.KVT" of the current directory is the notice.
+void RefuseReservedName() {
+  const Text<4>& ext = RunState.ExtPart;
+  if (ext == ".HDR") Refuse("a file with the extension .HDR would be taken for a header.");
+  if (ext.Length() >= 2 && ext[1] == '0') {
+    Refuse("its extension .0?? is that of a part file.");
+  }
+  if (RunState.FullPath == ExpandPath("MESSAGE.KVT")) {
+    Refuse("Message.KVT of the current directory is the notice file of a send.");
+  }
+}
+
+// The size of part n of a file of FileSize bytes in PartCount parts.
+int32_t ExpectedPartSize(int n, int partCount) {
+  if (n < partCount - 1) return PartSize;
+  return RunState.FileSize - static_cast<int32_t>(partCount - 1) * PartSize;
+}
+
+}  // namespace
+
+void RefuseUnsendableFile() {
+  RefuseBadNode();
+  RefuseBadPath();
+  RefuseMissingOrBadSize();
+  RefuseReservedName();
+}
+
+// Split would write over part files of the same name and the clean-up would delete them all by
+// the pattern NAME.0??, so part files already lying beside the file (a staged transfer's, another
+// file's of the same base name, or a user's) stop the send.
+void RefusePartFilesInTheWay() {
+  SearchFirst(RunState.DirPart + RunState.NamePart + ".0??", kAttrArchive);
+  if (RunState.DosStatus == 0) {
+    SayLine("Can not send " + RunState.FileName + ": part file " + RunState.DirPart +
+            RunState.Found.Name + " is in the way; move or delete it first.");
+    DosExit(1);
+  }
+  // The rejoin header is written as NAME.HDR in the current directory and deleted after the
+  // parts: a file of that name there already would be lost.
+  SearchFirst(RunState.NamePart + ".HDR", kAttrArchive);
+  if (RunState.DosStatus == 0) {
+    SayLine("Can not send " + RunState.FileName + ": " + RunState.Found.Name +
+            " of the current directory is in the way of the rejoin header; move or delete it "
+            "first.");
+    DosExit(1);
+  }
+}
+
+bool PartFilesComplete() {
+  const int partCount = PartCountFor(RunState.FileSize);
+  if (partCount < 1 || partCount > kMostParts) return false;
+  for (int n = 0; n < partCount; ++n) {
+    SearchFirst(PartFileName(n), kAttrArchive);
+    if (RunState.DosStatus != 0) return false;
+    if (RunState.Found.Size != ExpectedPartSize(n, partCount)) return false;
+  }
+  return true;
+}
+
+void RemovePartFiles() {
+  for (int n = 0; n < kMostParts; ++n) DosDelete(PartFileName(n).CStr());
+}

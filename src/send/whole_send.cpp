@@ -1,11 +1,160 @@
-// Placeholder until this mode is built: says so and ends with a non-zero status, never a
-// pretended success.
+// The whole-file send (-s): in one run, the rejoin header, every part of the file and a notice
+// mail go to the destination node through the relay tool, and every temporary file is removed.
+//
+// The relay tool's exit status is checked for the header, each part and the mail, and the parts
+// that Split made are checked before any is sent. On a failure the run stops with a clear line
+// and exit status 1, after removing the part files and the temporary files it made; those are
+// deleted directly, not through the interpreter, so the clean-up works when the interpreter does
+// not. Only a send that went out whole is reported as sent.
+#include "files/transfer_files.h"
+#include "front/console.h"
 #include "front/modes.h"
-
+#include "front/run_state.h"
+#include "front/shared_rules.h"
 #include "platform/dos.h"
+#include "relay/relay_config.h"
+#include "relay/run_command.h"
+#include "send/send_checks.h"
+
+namespace {
+
+// What this run has made so far, for the clean-up after a failure. A flag stays set once the
+// file has been made: deleting a file that the run's own del has already removed does nothing.
+struct SendProgress {
+  bool HeaderMade = false;  // NamePart + ".HDR" in the current directory
+  bool AnswerMade = false;  // "Send.HDR"
+  bool NoticeMade = false;  // "Message.KVT"
+  bool PartsMade = false;   // Split has been run
+  bool MidLine = false;     // the console is in the middle of the "Sending" line
+};
+
+SendProgress Progress;
+
+Joined LocalHeaderName() {
+  return RunState.NamePart + ".HDR";
+}
+
+Joined NameLine() {
+  return RunState.NamePart + RunState.ExtPart;
+}
+
+void RemoveWhatWasMade() {
+  if (Progress.PartsMade) RemovePartFiles();
+  if (Progress.HeaderMade) DosDelete(LocalHeaderName().CStr());
+  if (Progress.AnswerMade) DosDelete("Send.HDR");
+  if (Progress.NoticeMade) DosDelete("Message.KVT");
+}
+
+// The interpreter did not start: the program's fatal stop, once the files made are gone.
+[[noreturn]] void StopInterpreterMissing() {
+  RemoveWhatWasMade();
+  FatalNotFound();
+}
+
+// A step failed: a clear line, the files made removed, exit status 1.
+[[noreturn]] void StopSend(const Joined& message) {
+  if (Progress.MidLine) SayLineEnd();
+  SayLine(message);
+  RemoveWhatWasMade();
+  DosExit(1);
+}
+
+[[noreturn]] void StopRelayFailed(const Joined& file) {
+  StopSend("Can not send " + RunState.FileName + ": the relay tool failed to send " + file +
+           " to node " + RunState.Node + ".");
+}
+
+void ReadConfiguration() {
+  Say("Reading Recvzip Config...");
+  ReadRelayConfig();
+  SayLine("Done.");
+}
+
+// The header goes out before any part.
+void SendRejoinHeader() {
+  WriteRejoinHeader(LocalHeaderName(), NameLine(), RunState.FileSize);
+  Progress.HeaderMade = true;
+  RunCommand("/c Recvzip -n" + RunState.Node + " " + RunState.NamePart + ".HDR>NUL");
+  if (RunState.DosStatus > 0) StopInterpreterMissing();
+  if (!CommandSucceeded()) StopRelayFailed(LocalHeaderName());
+}
+
+// Split leaves the parts beside the file; each must be there with its size before any is sent.
+void SplitIntoParts() {
+  WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
+  Progress.AnswerMade = true;
+  Progress.PartsMade = true;
+  RunCommand("/c Split <SEND.HDR>NUL");
+  RunState.PartCount = PartCountFor(RunState.FileSize);
+  if (!CommandSucceeded() || !PartFilesComplete()) {
+    StopSend("Can not send " + RunState.FileName + ": Split did not make the " +
+             NumberToText(RunState.PartCount, 3) + " part file(s) of " + RunState.DirPart +
+             NameLine() + ".");
+  }
+}
+
+void AnnounceParts() {
+  RunState.PartText = NumberToText(RunState.PartCount, 3);
+  SayLine("Sending " + RunState.FileName + " to Node " + RunState.Node + ". Parts:-> " +
+          RunState.PartText);
+  Say("Sending");
+  Progress.MidLine = true;
+}
+
+// One pass per part, in ascending order; a dot for each part that went out.
+void SendParts() {
+  for (uint16_t index = 0; index < static_cast<uint16_t>(RunState.PartCount); ++index) {
+    const Joined part = PartFileName(index);
+    RunCommand("/c Recvzip -n" + RunState.Node + " " + part + ">NUL");
+    if (!CommandSucceeded()) StopRelayFailed(part);
+    Say(".");
+  }
+  Say(".");
+  SayLineEnd();
+  Progress.MidLine = false;
+}
+
+void RemoveSentFiles() {
+  RunCommand("/c Del " + RunState.DirPart + RunState.NamePart +
+             ".0?"
+             "?>NUL");
+  RunCommand("/c Del " + RunState.NamePart + ".HDR>NUL");
+  RunCommand("/c Del Send.HDR>NUL");
+  if (RunState.DosStatus > 0) StopInterpreterMissing();
+}
+
+void MailNotice() {
+  WriteNotice(RunState.PartCount, NameLine());
+  Progress.NoticeMade = true;
+  WriteMailAnswer();
+  Progress.AnswerMade = true;
+  RunCommand("/c Recvzip -n" + RunState.Node + " -m Message.KVT <Send.HDR>NUL");
+  if (!CommandSucceeded()) {
+    StopSend("Can not mail the notice for " + RunState.FileName + " to node " + RunState.Node +
+             ": the relay tool failed.");
+  }
+  RunCommand("/c Del Send.HDR>NUL");
+  RunCommand("/c Del Message.KVT>NUL");
+}
+
+void ReportSent() {
+  RunState.PartText = NumberToText(RunState.PartCount, 3);
+  SayLine(RunState.FileName + " has been sent to node " + RunState.Node + ". Parts:-> " +
+          RunState.PartText);
+}
+
+}  // namespace
 
 void WholeSend() {
-  static const char kLine[] = "This mode is not available yet.\r\n";
-  DosConsoleWrite(kLine, sizeof kLine - 1);
-  DosExit(2);
+  ReadConfiguration();
+  SetPathParts(RunState.FileName);
+  RefuseUnsendableFile();
+  RefusePartFilesInTheWay();
+  SendRejoinHeader();
+  SplitIntoParts();
+  AnnounceParts();
+  SendParts();
+  RemoveSentFiles();
+  MailNotice();
+  ReportSent();
 }

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,7 +208,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
 void RecordCommands(Environment& env, const std::string& logPath) {
   SetVar(env, "PARLOWEN_REAL_COMSPEC", BinDir() + "/doscmd");
   SetVar(env, "PARLOWEN_COMMAND_LOG", logPath);
-  SetVar(env, "COMSPEC", SourceDir() + "/tests/support/record_comspec.sh");
+  SetVar(env, "COMSPEC", SourceDir() + "/tests/support/recording_interpreter.sh");
 }
 
 std::vector<std::string> RecordedCommands(const std::string& logPath) {
@@ -218,8 +219,46 @@ std::vector<std::string> RecordedCommands(const std::string& logPath) {
   return tails;
 }
 
+namespace {
+
+// libfaketime itself, where Debian's package puts it.
+std::string FaketimeLibrary() {
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (Exists(candidate)) return candidate;
+  }
+  throw std::runtime_error("libfaketime is not installed (Debian package libfaketime)");
+}
+
+// libfaketime keeps a shared-memory segment and a semaphore per process in /dev/shm, named after
+// the process id, and removes them when the process ends normally. A process killed on purpose
+// (the crash tests) leaves them behind, and a later process that gets the same id could then fail
+// to start; entries whose process is gone are removed before each faked run.
+void RemoveStaleFaketimeEntries() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+    const std::string name = entry.path().filename().string();
+    std::string digits;
+    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (name.rfind(prefix, 0) == 0) digits = name.substr(std::strlen(prefix));
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (kill(static_cast<pid_t>(std::stol(digits)), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+}
+
+}  // namespace
+
+// The library is preloaded directly rather than through the faketime wrapper: the wrapper
+// keeps a named semaphore per process id, and one left behind by a killed run makes a later
+// run whose process id is the same fail at start.
 std::vector<std::string> Faketime(const std::string& date) {
-  return {"faketime", date + " 12:00:00"};
+  RemoveStaleFaketimeEntries();
+  return {"/usr/bin/env", "LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + date + " 12:00:00",
+          "FAKETIME_DONT_FAKE_MONOTONIC=1"};
 }
 
 }  // namespace testsupport

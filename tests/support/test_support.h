@@ -67,7 +67,7 @@ struct RunOptions {
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = RunOptions());
 
 // Makes the runs with env record every command tail they hand to the interpreter, one a line,
-// in logPath (the interpreter is tests/support/record_comspec.sh, which then runs doscmd).
+// in logPath (the interpreter is tests/support/recording_interpreter.sh, which then runs doscmd).
 void RecordCommands(Environment& env, const std::string& logPath);
 // The recorded command tails, in the order run; none when nothing was recorded.
 std::vector<std::string> RecordedCommands(const std::string& logPath);

@@ -1,7 +1,8 @@
-// Placeholder: the recvzip stand-in replaces this file.
-#include <cstdio>
+// recvzip.exe: the relay tool of the simulated network.
+#include "platform/dos.h"
+#include "recvzip/recvzip.h"
 
-int main() {
-  std::fputs("recvzip is not built yet.\n", stderr);
-  return 1;
+int main(int argc, char** argv) {
+  DosStartUp(argc, argv);
+  return RecvzipMain();
 }

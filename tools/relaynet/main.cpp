@@ -1,7 +1,9 @@
-// Placeholder: the relaynet stand-in replaces this file.
-#include <cstdio>
+// relaynet: the simulated store-and-forward network.
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("relaynet is not built yet.\n", stderr);
-  return 1;
+#include "relaynet/relaynet.h"
+
+int main(int argc, char** argv) {
+  return relaynet::RelaynetMain(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,7 +1,8 @@
-// Placeholder: the split stand-in replaces this file.
-#include <cstdio>
+// split.exe: cuts a file into part files.
+#include "platform/dos.h"
+#include "split/split.h"
 
-int main() {
-  std::fputs("split is not built yet.\n", stderr);
-  return 1;
+int main(int argc, char** argv) {
+  DosStartUp(argc, argv);
+  return SplitMain();
 }

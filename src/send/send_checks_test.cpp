@@ -1,0 +1,285 @@
+// The checks shared by both send modes: the refusals before anything is written or run, and the
+// part-file check and clean-up after Split.
+#include "send/send_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "front/run_state.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::CrLf;
+using testsupport::DosPath;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Every file below the root, by relative path, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = std::filesystem::relative(entry.path(), root).string();
+    files[relative] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "<dir>";
+  }
+  return files;
+}
+
+// A relay configuration for network 0 in the directory.
+void WriteRelayConfig(const TempDir& dir) {
+  WriteFile(dir / "Recvzip.CFG", CrLf({"1", "TESTNET", DosPath(dir / "net"), DosPath(dir / "nsv"),
+                                       DosPath(dir / "mail")}));
+}
+
+struct RefusalCase {
+  const char* label;
+  std::vector<std::pair<std::string, long>> files;  // relative path and size to create
+  std::string cwd;                                  // relative to the test directory
+  std::string node;
+  std::string fileWord;
+  std::string reason;  // the console line after "Can not send " + fileWord + ": "
+  std::vector<std::string> modes = {"-s", "-p"};
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+std::string Repeat(char c, int count) {
+  return std::string(static_cast<size_t>(count), c);
+}
+
+// The test directory is /tmp/plXXXXXX, so its DOS form "C:\TMP\PLXXXXXX\" has 16 characters.
+const std::string kDir51 = Repeat('d', 51);  // a directory part of 68 characters
+const std::string kDir40 = Repeat('e', 40);
+
+std::vector<RefusalCase> RefusalCases() {
+  return {
+      {"Missing", {}, "", "7", "nothere.zip", "file not found."},
+      {"MissingDirectory", {}, "", "7", "nodir\\x.zip", "file not found."},
+      {"DirectoryNotFile", {{"sub/keep.txt", 5}}, "", "7", "sub", "file not found."},
+      {"Wildcard", {{"a.zip", 10}}, "", "7", "*.zip", "the file name holds wildcards."},
+      {"QuestionMark", {{"a.zip", 10}}, "", "7", "a.zi?", "the file name holds wildcards."},
+      {"Empty", {{"empty.zip", 0}}, "", "7", "empty.zip", "the file is empty."},
+      {"MoreThan100Parts",
+       {{"big.zip", 3072001}},
+       "",
+       "7",
+       "big.zip",
+       "it is larger than 3072000 bytes (100 parts of 30720 bytes)."},
+      {"HeaderExtension",
+       {{"report.hdr", 10}},
+       "",
+       "7",
+       "report.hdr",
+       "a file with the extension .HDR would be taken for a header."},
+      {"HeaderElsewhere",
+       {{"sub/report.hdr", 10}},
+       "",
+       "7",
+       "sub\\report.hdr",
+       "a file with the extension .HDR would be taken for a header."},
+      {"AnswerFile",
+       {{"Send.HDR", 10}},
+       "",
+       "7",
+       "Send.HDR",
+       "a file with the extension .HDR would be taken for a header."},
+      {"NoticeFile",
+       {{"Message.KVT", 10}},
+       "",
+       "7",
+       "message.kvt",
+       "Message.KVT of the current directory is the notice file of a send."},
+      {"PartExtension",
+       {{"data.007", 10}},
+       "",
+       "7",
+       "data.007",
+       "its extension .0?? is that of a part file."},
+      {"PartsInTheWay",
+       {{"report.zip", 10}, {"REPORT.003", 10}},
+       "",
+       "7",
+       "report.zip",
+       "part file <DIR>\\REPORT.003 is in the way; move or delete it first.",
+       {"-s"}},
+      {"HeaderNameInTheWay",
+       {{"report.zip", 10}, {"report.hdr", 10}},
+       "",
+       "7",
+       "report.zip",
+       "REPORT.HDR of the current directory is in the way of the rejoin header; move or delete "
+       "it first.",
+       {"-s"}},
+      {"LongName",
+       {{"longfilename.txt", 10}},
+       "",
+       "7",
+       "longfilename.txt",
+       "its name is not a DOS name of up to 8 characters and an extension of up to 3."},
+      {"TwoExtensions",
+       {{"x.tar.gz", 10}},
+       "",
+       "7",
+       "x.tar.gz",
+       "its name is not a DOS name of up to 8 characters and an extension of up to 3."},
+      {"BlankInDirectory",
+       {{"my dir/x.zip", 10}},
+       "my dir",
+       "7",
+       "x.zip",
+       "its path holds a blank or a character that DOS or a command line does not allow."},
+      {"PlusInDirectory",
+       {{"a+b/x.zip", 10}},
+       "",
+       "7",
+       "a+b\\x.zip",
+       "its path holds a blank or a character that DOS or a command line does not allow."},
+      {"AmpersandInDirectory",
+       {{"r&d/x.zip", 10}},
+       "r&d",
+       "7",
+       "x.zip",
+       "its path holds a blank or a character that DOS or a command line does not allow."},
+      {"DirectoryTooLong",
+       {{kDir51 + "/x", 10}},
+       kDir51,
+       "7",
+       "x",
+       "its directory is longer than 67 characters."},
+      {"PathTooLong",
+       {{kDir40 + "/averyveryverylongname.zip", 10}},
+       kDir40,
+       "7",
+       "averyveryverylongname.zip",
+       "its full path is longer than 79 characters."},
+      {"NodeWithDot",
+       {{"report.zip", 10}},
+       "",
+       "1.2",
+       "report.zip",
+       "node \"1.2\" is not 1 to 6 letters and digits."},
+      {"NodeWithRedirection",
+       {{"report.zip", 10}},
+       "",
+       "7>NUL",
+       "report.zip",
+       "node \"7>NUL\" is not 1 to 6 letters and digits."},
+      {"NodeWithPlus",
+       {{"report.zip", 10}},
+       "",
+       "+7",
+       "report.zip",
+       "node \"+7\" is not 1 to 6 letters and digits."},
+  };
+}
+
+class SendRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// Nothing is written or run: exit status 1, one clear line after the configuration line, no
+// command handed to the interpreter, and every file as it was.
+TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
+  const RefusalCase& c = GetParam();
+  for (const std::string& mode : c.modes) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    TempDir logDir;
+    WriteRelayConfig(dir);
+    for (const auto& [path, size] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir / path).parent_path());
+      WriteFile(dir / path, testsupport::RandomBytes(size > 100000 ? 0 : size, 1));
+      if (size > 100000) std::filesystem::resize_file(dir / path, static_cast<uintmax_t>(size));
+    }
+    const auto before = Snapshot(dir.Path());
+
+    testsupport::RunOptions options;
+    options.cwd = c.cwd.empty() ? dir.Path() : dir / c.cwd;
+    options.env = testsupport::BaseEnvironment();
+    testsupport::SetVar(options.env, "RECVZIP", DosPath(dir / "Recvzip.CFG"));
+    const std::string log = logDir / "commands.log";
+    testsupport::RecordCommands(options.env, log);
+    const auto result = testsupport::Run({"parlowen", mode, c.node, c.fileWord}, options);
+
+    std::string reason = c.reason;
+    const size_t at = reason.find("<DIR>");
+    if (at != std::string::npos) reason.replace(at, 5, Upper(DosPath(dir.Path())));
+    EXPECT_EQ(result.status, 1);
+    const std::string expected = "Reading Recvzip Config...Net Num:-> 0...Done.\r\nCan not send " +
+                                 c.fileWord + ": " + reason + "\r\n";
+    EXPECT_TRUE(result.err.ends_with(expected)) << result.err;
+    EXPECT_TRUE(testsupport::RecordedCommands(log).empty());
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SendRefusal, ::testing::ValuesIn(RefusalCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The part-file check and clean-up work on the RunState fields that the send has set.
+class PartFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunState.DirPart = (DosPath(dir_.Path()) + "\\").c_str();
+    RunState.NamePart = "DATA";
+    RunState.FileSize = 2 * 30720 + 8560;
+  }
+  void MakePart(const std::string& ext, size_t size) {
+    WriteFile(dir_ / ("DATA." + ext), std::string(size, 'p'));
+  }
+  void MakeAllParts() {
+    MakePart("000", 30720);
+    MakePart("001", 30720);
+    MakePart("002", 8560);
+  }
+  TempDir dir_;
+};
+
+TEST_F(PartFiles, CompleteOnlyWithEveryPartAtItsSize) {
+  MakeAllParts();
+  EXPECT_TRUE(PartFilesComplete());
+
+  MakePart("002", 8559);
+  EXPECT_FALSE(PartFilesComplete()) << "a short last part";
+  MakePart("002", 8560);
+  MakePart("001", 30721);
+  EXPECT_FALSE(PartFilesComplete()) << "a long middle part";
+  std::filesystem::remove(dir_ / "DATA.001");
+  EXPECT_FALSE(PartFilesComplete()) << "a missing middle part";
+}
+
+TEST_F(PartFiles, PartCountFollowsTheSize) {
+  RunState.FileSize = 30720;
+  MakePart("000", 30720);
+  EXPECT_TRUE(PartFilesComplete()) << "30720 bytes are one whole part";
+  RunState.FileSize = 30721;
+  EXPECT_FALSE(PartFilesComplete()) << "30721 bytes need a second part";
+  MakePart("001", 1);
+  EXPECT_TRUE(PartFilesComplete());
+  RunState.FileSize = 0;
+  EXPECT_FALSE(PartFilesComplete()) << "no part is never a complete split";
+}
+
+TEST_F(PartFiles, RemoveTakesOnlyThePartsOfTheFile) {
+  MakeAllParts();
+  MakePart("099", 5);
+  WriteFile(dir_ / "DATA.ZIP", "the file itself");
+  WriteFile(dir_ / "OTHER.000", "another file's part");
+  RemovePartFiles();
+  EXPECT_EQ(testsupport::ListDir(dir_.Path()), (std::vector<std::string>{"DATA.ZIP", "OTHER.000"}));
+}
+
+}  // namespace

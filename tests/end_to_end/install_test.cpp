@@ -1,0 +1,104 @@
+// Installing and following the operator's guide: "cmake --install" into a fresh prefix, then the
+// README's own commands, word for word, in a new shell with nothing but a home directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using namespace testsupport;
+
+// The shell block that follows the marker line "<!-- guide:NAME -->" in README.md: the lines
+// between its opening "```sh" and its closing "```".
+std::string GuideBlock(const std::string& name) {
+  const std::string readme = ReadFile(SourceDir() + "/README.md");
+  const std::string marker = "<!-- guide:" + name + " -->\n```sh\n";
+  size_t start = readme.find(marker);
+  if (start == std::string::npos) return "";
+  start += marker.size();
+  size_t end = readme.find("\n```\n", start);
+  if (end == std::string::npos) return "";
+  return readme.substr(start, end - start + 1);
+}
+
+// The build under test: the directory above its bin/.
+std::string BuildDir() {
+  const std::string bin = BinDir();
+  return bin.substr(0, bin.rfind('/'));
+}
+
+// A new shell: bash reading no start-up files, with only HOME, a plain PATH and (for the
+// sanitizer build) the sanitizer options that libfaketime and the tests need elsewhere too.
+RunResult NewShell(const std::string& home, const std::string& cwd, const std::string& script) {
+  RunOptions options;
+  options.cwd = cwd;
+  options.env = {"HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC"};
+  if (Sanitized()) options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return Run({"/bin/bash", "--noprofile", "--norc", "-e", "-u", "-o", "pipefail", "-c", script},
+             options);
+}
+
+class Installed : public ::testing::Test {
+ protected:
+  // Runs the README's install block from a directory in which "build" is the build under test.
+  void SetUp() override {
+    const std::string install = GuideBlock("install");
+    ASSERT_NE(install, "") << "README.md has no install block";
+    const std::string source = home_ / "source";
+    MakeDirs(source);
+    std::filesystem::create_directory_symlink(BuildDir(), source + "/build");
+    RunResult installed = NewShell(home_.Path(), source, install);
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+  }
+
+  std::string Prefix() const { return home_ / "parlowen"; }
+
+  TempDir home_;
+};
+
+TEST_F(Installed, ProgramsAndManualPagesUnderThePrefix) {
+  for (const char* program : {"parlowen", "doscmd", "split.exe", "recvzip.exe", "relaynet"}) {
+    EXPECT_TRUE(Exists(Prefix() + "/bin/" + program)) << program;
+  }
+  EXPECT_EQ(ReadFile(Prefix() + "/share/man/man1/parlowen.1").rfind(".TH PARLOWEN 1 ", 0), 0u);
+  EXPECT_EQ(ReadFile(Prefix() + "/share/man/man1/doscmd.1").rfind(".TH DOSCMD 1 ", 0), 0u);
+}
+
+// The walkthrough sends a file from node 1 and joins it at node 7; then node 7's hook script,
+// as the guide gives it, joins a second file after the next delivery.
+TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
+  const std::string walkthrough = GuideBlock("walkthrough");
+  ASSERT_NE(walkthrough, "") << "README.md has no walkthrough block";
+  RunResult walked = NewShell(home_.Path(), home_.Path(), walkthrough);
+  ASSERT_EQ(walked.status, 0) << walked.out << walked.err;
+  EXPECT_NE(walked.out.find("REPORT.ZIP arrived whole"), std::string::npos) << walked.out;
+  EXPECT_NE(walked.err.find("REPORT.ZIP has been sent to node 7. Parts:-> 4\r\n"),
+            std::string::npos)
+      << walked.err;
+  EXPECT_NE(walked.err.find("File Name is REPORT.ZIP\r\n"), std::string::npos) << walked.err;
+
+  const std::string hook = GuideBlock("hook");
+  ASSERT_NE(hook, "") << "README.md has no hook block";
+  const std::string bbs = home_ / "bbs";
+  WriteFile(bbs + "/after-connect", hook);
+  const std::string data = RandomBytes(40000, 9);
+  WriteFile(bbs + "/n1/NEWS.TXT", data);
+  // The second send in the guide's environment: the walkthrough's exports, then one command.
+  const std::string exports = walkthrough.substr(0, walkthrough.find("mkdir"));
+  RunResult sent = NewShell(home_.Path(), bbs + "/n1",
+                            exports +
+                                "RECVZIP='D:\\N1\\Recvzip.CFG' parlowen -s 7 NEWS.TXT\n"
+                                "relaynet deliver ~/bbs/net\n");
+  ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
+  RunResult hooked = NewShell(home_.Path(), home_.Path(), "sh ~/bbs/after-connect\n");
+  ASSERT_EQ(hooked.status, 0) << hooked.out << hooked.err;
+  EXPECT_EQ(ReadFile(bbs + "/n7/NSV/NEWS.TXT"), data);
+  EXPECT_NE(ReadFile(bbs + "/parlowen-n7.log").find("File Name is NEWS.TXT\r\n"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "common/tool_io.h"
+
+#include "platform/dos.h"
+
+Joined DecimalText(int64_t value) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  Joined text;
+  if (value < 0) text.Append('-');
+  while (count > 0) text.Append(digits[--count]);
+  return text;
+}
+
+Joined DosErrorSuffix(int code) {
+  return " (DOS error " + DecimalText(code) + ")";
+}
+
+void ConsoleLine(const Joined& text) {
+  Joined line = text + "\r\n";
+  DosConsoleWrite(line.Data(), line.Length());
+}
+
+void StdoutText(const Joined& text) {
+  DosStdoutWrite(text.Data(), text.Length());
+}
+
+bool ReadAnswer(Joined& answer) {
+  answer.Clear();
+  bool any = false;
+  for (;;) {
+    char c = 0;
+    int got = 0;
+    if (DosRead(0, &c, 1, got) != kDosOk || got == 0) return any;
+    any = true;
+    if (c == '\n') break;
+    if (c != '\r') answer.Append(c);
+  }
+  return true;
+}
+
+int CountBytes(const Joined& path, int64_t& size) {
+  int handle = kNoHandle;
+  int result = DosOpenRead(path.CStr(), handle);
+  if (result != kDosOk) return result;
+  char buffer[4096];
+  size = 0;
+  for (;;) {
+    int got = 0;
+    result = DosRead(handle, buffer, sizeof buffer, got);
+    if (result != kDosOk || got == 0) break;
+    size += got;
+  }
+  int closed = DosClose(handle);
+  return result != kDosOk ? result : closed;
+}

@@ -1,0 +1,128 @@
+// recvzip.exe's command line, its one question, and its messages.
+#include "recvzip/recvzip.h"
+
+#include "front/shared_rules.h"
+#include "platform/dos.h"
+
+namespace {
+
+struct Request {
+  int32_t To = 0;
+  bool Mail = false;
+  Joined File;
+};
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsForbiddenInName(char c) {
+  static const char kForbidden[] = "*?<>|\"+,;=[]:\\/.";
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u <= 32 || u == 127) return true;
+  for (const char* f = kForbidden; *f != '\0'; ++f) {
+    if (*f == c) return true;
+  }
+  return false;
+}
+
+// The last component of a DOS path, in capitals, when it is a plain 8.3 name; else empty.
+Joined DosNameOf(const Joined& path) {
+  int start = 0;
+  for (int i = 0; i < path.Length(); ++i) {
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
+  }
+  Joined name;
+  int base = 0;
+  int extension = -1;  // characters after the dot; -1 without a dot
+  for (int i = start; i < path.Length(); ++i) {
+    char c = path[i];
+    if (c == '.' && extension < 0) {
+      extension = 0;
+    } else if (IsForbiddenInName(c)) {
+      return Joined();
+    } else if (extension < 0) {
+      ++base;
+    } else {
+      ++extension;
+    }
+    name.Append(Upper(c));
+  }
+  if (base < 1 || base > 8 || extension == 0 || extension > 3) return Joined();
+  return name;
+}
+
+// -nNODE, an optional -m and one file, in any order; false with the reason in error.
+bool ParseCommandLine(Request& request, Joined& error) {
+  int count = DosParamCount();
+  bool haveNode = false;
+  for (int n = 1; n <= count; ++n) {
+    char word[256];
+    DosParamStr(n, word, sizeof word);
+    Joined text = word;
+    if (word[0] == '-' && Upper(word[1]) == 'N' && !haveNode) {
+      int16_t code = 0;
+      request.To = TextToNumber(Joined(word + 2), code);
+      if (code != 0 || word[2] < '0' || word[2] > '9' || request.To < 1 || request.To > 65535) {
+        error = "Recvzip: bad switch " + text + ": the node is a number from 1 to 65535";
+        return false;
+      }
+      haveNode = true;
+    } else if (word[0] == '-' && Upper(word[1]) == 'M' && word[2] == '\0' && !request.Mail) {
+      request.Mail = true;
+    } else if (word[0] == '-') {
+      error = "Recvzip: bad switch " + text;
+      return false;
+    } else if (request.File.Empty()) {
+      request.File = text;
+    } else {
+      error = "Recvzip: more than one file: " + request.File + " and " + text;
+      return false;
+    }
+  }
+  if (!haveNode || request.File.Empty()) {
+    error = Joined("Recvzip: usage: Recvzip -nNODE FILE, or Recvzip -nNODE -m FILE for mail");
+    return false;
+  }
+  return true;
+}
+
+void Question(const char* text) {
+  int length = 0;
+  while (text[length] != '\0') ++length;
+  DosStdoutWrite(text, length);
+}
+
+}  // namespace
+
+int RecvzipMain() {
+  Request request;
+  Joined error;
+  RelayBlock block;
+  if (!ParseCommandLine(request, error) || !ReadRecvzipConfig(block, error)) {
+    ConsoleLine(error);
+    return 1;
+  }
+  Joined name = DosNameOf(request.File);
+  if (name.Empty()) {
+    ConsoleLine("Recvzip: " + request.File + " does not end in a plain DOS name (8.3)");
+    return 1;
+  }
+  if (request.Mail) {
+    Question("Send this message? (s)end/(a)bort ");
+    Joined answer;
+    if (!ReadAnswer(answer) || !(answer == "s" || answer == "S")) {
+      ConsoleLine(Joined("Recvzip: message not sent."));
+      return 1;
+    }
+  }
+  if (!QueueItem(block, request.To, request.Mail ? ItemKind::Mail : ItemKind::File, name,
+                 request.File, error)) {
+    ConsoleLine(error);
+    return 1;
+  }
+  Joined done = (request.Mail ? "Mail " : "File ") + name + " queued for node " +
+                DecimalText(static_cast<int64_t>(request.To)) + ".\r\n";
+  DosStdoutWrite(done.Data(), done.Length());
+  return 0;
+}

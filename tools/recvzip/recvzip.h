@@ -1,0 +1,53 @@
+// recvzip.exe: the relay tool at a node of the simulated network. It hands a file, or a mail
+// message, for another node to the network by queueing it in the network directory that every
+// node shares; relaynet carries the queue to the nodes.
+//
+//   recvzip -nNODE FILE       queue a copy of FILE for NODE
+//   recvzip -nNODE -m FILE    ask "Send this message? (s)end/(a)bort", read one answer from
+//                             standard input, and queue FILE as a mail message on "s"
+//
+// Exit status 0 only when the whole item is queued; otherwise a clear line on the console and
+// exit status 1, with nothing queued.
+//
+// The configuration is found the way parlowen finds it: the file that RECVZIP names, else
+// Recvzip.CFG in the current directory; the block of network WWIV_NET (five lines a block,
+// network 0 first). The lines of a block, each read up to its first blank:
+//   1 this node's number   2 the network's name   3 the network directory (DOS path)
+//   4 the non-source-verified files directory     5 the mail directory
+//
+// The queue format, shared with relaynet (tools/relaynet/relaynet.h):
+//   - One item is one file NNNNNNNN.ITM in the network directory, NNNNNNNN its sequence number
+//     in eight decimal digits: an envelope of lines ending in CR LF, an empty line, the data:
+//         RELAYNET ITEM / TO node / FROM node / KIND FILE or MAIL / NAME 8.3 name in capitals /
+//         SEQUENCE number / SIZE data bytes
+//   - The item is written whole as NNNNNNNN.TMP and renamed to NNNNNNNN.ITM when complete, so
+//     relaynet never sees half an item.
+//   - The sequence number is one more than the highest among the .ITM and .TMP files there.
+#pragma once
+
+#include <cstdint>
+
+#include "common/tool_io.h"
+#include "front/text.h"
+
+enum class ItemKind { File, Mail };
+
+// The five lines of this node's block of the relay configuration.
+struct RelayBlock {
+  int32_t ThisNode = 0;
+  Joined NetworkName;
+  Joined NetworkDir;  // closed with a backslash
+  Joined NsvDir;
+  Joined MailDir;
+};
+
+// The whole tool, over the command line of DosParamStr; gives the exit status.
+int RecvzipMain();
+
+// Reads this node's block; false with the reason in error.
+bool ReadRecvzipConfig(RelayBlock& block, Joined& error);
+
+// Queues the file at sourcePath for node `to` under the name; false with the reason in error,
+// and then nothing is queued.
+bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
+               const Joined& sourcePath, Joined& error);

@@ -1,0 +1,139 @@
+// recvzip.exe at a node of a simulated network: what it queues, and what it refuses.
+#include <gtest/gtest.h>
+
+#include "support/network.h"
+#include "support/test_support.h"
+
+namespace ts = testsupport;
+
+namespace {
+
+class Recvzip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net_.AddNode(1);
+    net_.AddNode(7);
+  }
+
+  ts::RunResult RunAt(int node, const std::vector<std::string>& words, const std::string& input,
+                      const std::vector<std::string>& prefix = {}) {
+    ts::RunOptions options = net_.OptionsFor(node);
+    options.input = input;
+    options.prefix = prefix;
+    std::vector<std::string> argv = {ts::BinDir() + "/recvzip.exe"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return ts::Run(argv, options);
+  }
+
+  // The queue files in the network directory (items and temporaries alike).
+  std::vector<std::string> QueueFiles() const {
+    std::vector<std::string> files;
+    for (const std::string& name : ts::ListDir(net_.Root())) {
+      if (name.size() == 12 && name[8] == '.') files.push_back(name);
+    }
+    return files;
+  }
+
+  static std::string Envelope(const std::string& kind, const std::string& name, int sequence,
+                              size_t size) {
+    return ts::CrLf({"RELAYNET ITEM", "TO 7", "FROM 1", "KIND " + kind, "NAME " + name,
+                     "SEQUENCE " + std::to_string(sequence), "SIZE " + std::to_string(size), ""});
+  }
+
+  ts::Network net_;
+};
+
+TEST_F(Recvzip, QueuesAFileAndAMailWhole) {
+  std::string part = ts::RandomBytes(30720, 1);
+  ts::MakeDirs(net_.NodeDir(1) + "/out");
+  ts::WriteFile(net_.NodeDir(1) + "/out/report.000", part);
+  ts::RunResult sent = RunAt(1, {"-n7", ts::DosPath(net_.NodeDir(1) + "/out/report.000")}, "");
+  ASSERT_EQ(sent.status, 0) << sent.err;
+
+  std::string notice = ts::CrLf({"Parlowen Version .1 Mail:->", "text"});
+  ts::WriteFile(net_.NodeDir(1) + "/Message.KVT", notice);
+  ts::RunResult mailed = RunAt(1, {"-n7", "-m", "Message.KVT"}, ts::CrLf({"s"}));
+  ASSERT_EQ(mailed.status, 0) << mailed.err;
+  EXPECT_NE(mailed.out.find("Send this message?"), std::string::npos);
+
+  ASSERT_EQ(QueueFiles(), (std::vector<std::string>{"00000001.ITM", "00000002.ITM"}));
+  EXPECT_EQ(ts::ReadFile(net_.Root() + "/00000001.ITM"),
+            Envelope("FILE", "REPORT.000", 1, part.size()) + part);
+  EXPECT_EQ(ts::ReadFile(net_.Root() + "/00000002.ITM"),
+            Envelope("MAIL", "MESSAGE.KVT", 2, notice.size()) + notice);
+}
+
+TEST_F(Recvzip, RefusesAndQueuesNothing) {
+  ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "data");
+  ts::WriteFile(net_.NodeDir(1) + "/longfilename.txt", "data");
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"missing file", {"-n7", "NOTHERE.000"}, ""},
+      {"unknown switch", {"-x7", "DATA.000"}, ""},
+      {"node not a number", {"-nseven", "DATA.000"}, ""},
+      {"node 0", {"-n0", "DATA.000"}, ""},
+      {"no node", {"DATA.000"}, ""},
+      {"no file", {"-n7"}, ""},
+      {"two files", {"-n7", "DATA.000", "DATA.000"}, ""},
+      {"wildcard", {"-n7", "DATA.*"}, ""},
+      {"not an 8.3 name", {"-n7", "longfilename.txt"}, ""},
+      {"mail aborted", {"-n7", "-m", "DATA.000"}, ts::CrLf({"a"})},
+      {"mail unanswered", {"-n7", "-m", "DATA.000"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ts::RunResult result = RunAt(1, c.words, c.input);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Recvzip: "), std::string::npos) << result.err;
+    EXPECT_TRUE(QueueFiles().empty());
+  }
+}
+
+TEST_F(Recvzip, NeedsItsConfiguration) {
+  ts::TempDir elsewhere;
+  ts::WriteFile(elsewhere / "DATA.000", "data");
+  ts::RunOptions options = net_.OptionsFor(1);
+  options.cwd = elsewhere.Path();
+  ts::RunResult result = ts::Run({ts::BinDir() + "/recvzip.exe", "-n7", "DATA.000"}, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("no configuration"), std::string::npos) << result.err;
+  EXPECT_TRUE(QueueFiles().empty());
+}
+
+TEST_F(Recvzip, ReadsTheBlockOfWwivNetFromTheFileRecvzipNames) {
+  // Block 0 names a network directory that does not exist; block 1 is node 3 of this network.
+  ts::TempDir config;
+  ts::WriteFile(config / "RELAY.CFG",
+                ts::CrLf({"9", "OTHER", "C:\\NOWHERE\\", "C:\\NOWHERE\\NSV", "C:\\NOWHERE\\MAIL",
+                          "3", "RELAYNET", ts::DosPath(net_.Root()) + " comment",
+                          ts::DosPath(net_.NsvDir(1)), ts::DosPath(net_.MailDir(1))}));
+  ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "data");
+  ts::RunOptions options = net_.OptionsFor(1);
+  ts::SetVar(options.env, "RECVZIP", ts::DosPath(config / "RELAY.CFG"));
+  ts::SetVar(options.env, "WWIV_NET", "1");
+  ts::RunResult result = ts::Run({ts::BinDir() + "/recvzip.exe", "-n7", "DATA.000"}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(QueueFiles(), std::vector<std::string>{"00000001.ITM"});
+  EXPECT_NE(ts::ReadFile(net_.Root() + "/00000001.ITM").find("\r\nFROM 3\r\n"), std::string::npos);
+}
+
+TEST_F(Recvzip, AFailedWriteLeavesNoHalfItem) {
+  ts::WriteFile(net_.NodeDir(1) + "/DATA.000", ts::RandomBytes(20000, 4));
+  // The third write of the run (the envelope, then data) fails as on a full disk; then the
+  // rename into the queue fails.
+  for (std::string fault :
+       std::vector<std::string>{"inject=write:error=ENOSPC:when=3", "inject=rename:error=EIO"}) {
+    SCOPED_TRACE(fault);
+    ts::RunResult result =
+        RunAt(1, {"-n7", "DATA.000"}, "", {"strace", "-f", "-o", "/dev/null", "-e", fault});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("cannot queue"), std::string::npos) << result.err;
+    EXPECT_TRUE(QueueFiles().empty());
+  }
+}
+
+}  // namespace

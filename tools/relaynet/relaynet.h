@@ -1,0 +1,108 @@
+// relaynet: the simulated store-and-forward network that recvzip.exe sends into.
+//
+// A network is a host directory DIR. It holds the registry NODES.LST (one line a node: its
+// number, a blank, the node's host directory) and the queue: every item that recvzip.exe has
+// handed to the network, waiting to be carried to its node.
+//
+// The queue format, shared with recvzip.exe (tools/recvzip/queue_writer.cpp):
+//   - One item is one file DIR/NNNNNNNN.ITM, NNNNNNNN its sequence number in eight decimal
+//     digits. It begins with an envelope of text lines ending in CR LF, then an empty line, then
+//     the data, byte for byte:
+//         RELAYNET ITEM
+//         TO 7              the destination node
+//         FROM 1            the sending node
+//         KIND FILE         FILE (to the node's NSV directory) or MAIL (to its MAIL directory)
+//         NAME REPORT.000   the name the data arrives under: a plain 8.3 DOS name, capitals
+//         SEQUENCE 12       the sequence number, the same as in the file's name
+//         SIZE 30720        the number of data bytes after the empty line
+//   - recvzip.exe writes the whole item as DIR/NNNNNNNN.TMP and renames it to NNNNNNNN.ITM only
+//     when it is complete, so an .ITM file is always whole; a .TMP file is an item still being
+//     written (or left by a sender that died) and is never delivered.
+//   - The sequence number is one more than the highest number among the .ITM and .TMP files in
+//     DIR, so items are delivered in the order they were queued. Senders queue one at a time.
+//   - relaynet carries an item by writing its data to a hidden temporary file in the target
+//     directory, renaming that over the item's name, then removing the item.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace relaynet {
+
+namespace fs = std::filesystem;
+
+// ---- Commands (commands.cpp) ----
+
+// The whole tool: the words after the program name; gives the exit status.
+int RelaynetMain(const std::vector<std::string>& words);
+
+// ---- DOS paths of host directories (dos_layout.cpp) ----
+
+// The DOS path ("C:\TMP\PL1\N7") of an absolute host path under the drive map: C: is the host
+// root, or the map in PARLOWEN_DRIVES ("C=/;D=/srv/bbs"). Names in capitals. Empty when the path
+// lies outside every mapped drive; error tells why.
+std::string DosPathOfHost(const fs::path& host, std::string& error);
+// Whether a DOS path can stand in a command line as one word: letters, digits and _ - . ~ $ ! #
+// @ only, besides the drive's colon and the backslashes.
+bool SafeForCommandLine(const std::string& dosPath);
+
+// ---- The network's registry (registry.cpp) ----
+
+inline constexpr const char* kRegistryName = "NODES.LST";
+
+// Node numbers and their host directories.
+using Registry = std::map<int, fs::path>;
+
+bool IsNetwork(const fs::path& dir);
+bool ReadRegistry(const fs::path& dir, Registry& nodes, std::string& error);
+bool WriteRegistry(const fs::path& dir, const Registry& nodes, std::string& error);
+// A node number: decimal digits, 1 to 65535.
+std::optional<int> ParseNodeNumber(const std::string& text);
+
+// Writes a file whole: a hidden temporary name beside it first, then a rename over the name.
+bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string& error);
+
+// ---- The queue (queue.cpp) ----
+
+enum class ItemKind { File, Mail };
+
+struct QueueItem {
+  fs::path Path;  // DIR/NNNNNNNN.ITM
+  int To = 0;
+  int From = 0;
+  ItemKind Kind = ItemKind::File;
+  std::string Name;
+  uint32_t Sequence = 0;
+  uint64_t Size = 0;
+  uint64_t DataOffset = 0;  // where the data begins in the item file
+  std::string Problem;      // not empty: the item is malformed and is never delivered
+};
+
+// Every item of the queue in ascending sequence order, malformed ones included; the names of
+// the items still being written in incomplete.
+std::vector<QueueItem> ReadQueue(const fs::path& dir, std::vector<std::string>& incomplete);
+
+// Shell-style pattern match (* ? [set] [!set] [a-z]), without regard to letter case, as DOS
+// names are.
+bool MatchesPattern(const std::string& pattern, const std::string& name);
+
+struct DeliverOptions {
+  bool Reverse = false;
+  std::vector<std::string> Only;    // deliver only names matching one of these
+  std::vector<std::string> Except;  // never deliver names matching one of these
+  std::optional<size_t> First;      // only the first N selected items
+};
+
+// Carries the selected items to their nodes; prints one line per item delivered or kept. Gives
+// the exit status: 0, or 1 when an item could not be written at its node.
+int Deliver(const fs::path& dir, const DeliverOptions& options);
+// Prints what is queued; gives the exit status.
+int ListQueue(const fs::path& dir);
+
+const char* KindWord(ItemKind kind);  // "file" or "mail"
+
+}  // namespace relaynet

@@ -1,0 +1,229 @@
+// relaynet end to end: nodes made with the network fixture, items queued by recvzip.exe,
+// delivered to the nodes' NSV and MAIL directories.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/network.h"
+#include "support/test_support.h"
+
+namespace ts = testsupport;
+
+namespace {
+
+ts::RunResult RunRelaynet(const std::vector<std::string>& words, const ts::Environment& env = {}) {
+  ts::RunOptions options;
+  if (!env.empty()) options.env = env;
+  std::vector<std::string> argv = {ts::BinDir() + "/relaynet"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  return ts::Run(argv, options);
+}
+
+// The names in the lines of a run's output that begin with the word ("delivered", "kept").
+std::vector<std::string> NamesOf(const ts::RunResult& result, const std::string& word) {
+  std::vector<std::string> names;
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string first, sequence, kind, name;
+    words >> first >> sequence >> kind >> name;
+    if (first == word) names.push_back(name);
+  }
+  return names;
+}
+
+class Relaynet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net_.AddNode(1);
+    net_.AddNode(7);
+  }
+
+  // Has node 1's recvzip.exe queue a file of that name for the node (as mail with "s").
+  void Queue(const std::string& name, const std::string& bytes, int to = 7, bool mail = false) {
+    ts::WriteFile(net_.NodeDir(1) + "/" + name, bytes);
+    ts::RunOptions options = net_.OptionsFor(1);
+    options.input = ts::CrLf({"s"});
+    std::vector<std::string> argv = {ts::BinDir() + "/recvzip.exe", "-n" + std::to_string(to)};
+    if (mail) argv.push_back("-m");
+    argv.push_back(name);
+    ts::RunResult result = ts::Run(argv, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+
+  ts::Network net_;
+};
+
+TEST_F(Relaynet, NodeWritesItsConfigurationAndFolders) {
+  std::string root = ts::DosPath(net_.Root());
+  for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ts::ReadFile(net_.NodeDir(7) + "/Recvzip.CFG"),
+            ts::CrLf({"7", "RELAYNET", root + "\\", root + "\\N7\\NSV\\", root + "\\N7\\MAIL\\"}));
+  EXPECT_EQ(ts::ListDir(net_.NodeDir(7)), (std::vector<std::string>{"MAIL", "NSV", "Recvzip.CFG"}));
+}
+
+TEST_F(Relaynet, CarriesFilesAndMailByteForByte) {
+  std::string part = ts::RandomBytes(30720, 5);
+  std::string notice = ts::CrLf({"Parlowen Version .1 Mail:->"});
+  Queue("REPORT.000", part);
+  Queue("Message.KVT", notice, 7, true);
+  ts::RunResult result = net_.Deliver();
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(NamesOf(result, "delivered"), (std::vector<std::string>{"REPORT.000", "MESSAGE.KVT"}));
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"REPORT.000"});
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/REPORT.000"), part);
+  EXPECT_EQ(ts::ListDir(net_.MailDir(7)), std::vector<std::string>{"MESSAGE.KVT"});
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/MESSAGE.KVT"), notice);
+  EXPECT_NE(RunRelaynet({"list", net_.Root()}).out.find("0 item(s) queued"), std::string::npos);
+
+  // A second arrival replaces the first, also when that one is spelled in other letters.
+  ASSERT_EQ(std::rename((net_.NsvDir(7) + "/REPORT.000").c_str(),
+                        (net_.NsvDir(7) + "/report.000").c_str()),
+            0);
+  Queue("REPORT.000", "again");
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"report.000"});
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/report.000"), "again");
+}
+
+TEST_F(Relaynet, DeliversInAnyOrderOrOnlySomeItems) {
+  for (std::string name : {"A.HDR", "A.000", "A.001", "A.002", "B.HDR"}) Queue(name, name);
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(NamesOf(net_.Deliver({"--reverse", "--first", "2"}), "delivered"),
+            (Names{"B.HDR", "A.002"}));
+  EXPECT_EQ(NamesOf(net_.Deliver({"--only", "*.hdr", "--except", "B*"}), "delivered"),
+            Names{"A.HDR"});
+  EXPECT_EQ(NamesOf(net_.Deliver({"--only", "A.00[1-9]"}), "delivered"), Names{"A.001"});
+  EXPECT_EQ(NamesOf(net_.Deliver(), "delivered"), (Names{"A.000"}));
+  EXPECT_TRUE(NamesOf(net_.Deliver(), "delivered").empty());
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), (Names{"A.000", "A.001", "A.002", "A.HDR", "B.HDR"}));
+  // Queue order goes on after the queue has been emptied.
+  Queue("C.000", "c");
+  Queue("C.001", "c");
+  EXPECT_EQ(NamesOf(net_.Deliver(), "delivered"), (Names{"C.000", "C.001"}));
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--first"}, {"--first", "x"}, {"--only"}, {"--sideways"}}) {
+    EXPECT_EQ(net_.Deliver(bad).status, 1) << bad[0];
+  }
+}
+
+TEST_F(Relaynet, KeepsWhatItCannotDeliver) {
+  Queue("LOST.000", "for nobody", 9);
+  Queue("GOOD.000", "for node 7");
+  // A malformed item and one still being written are never delivered.
+  ts::WriteFile(net_.Root() + "/00000050.ITM",
+                ts::CrLf({"RELAYNET ITEM", "TO 7", "FROM 1", "KIND FILE", "NAME BAD.000",
+                          "SEQUENCE 50", "SIZE 10", ""}) +
+                    "short");
+  ts::WriteFile(net_.Root() + "/00000051.TMP", "half");
+  ts::RunResult result = net_.Deliver();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(NamesOf(result, "delivered"), std::vector<std::string>{"GOOD.000"});
+  EXPECT_NE(result.out.find("kept #1 file LOST.000 from node 1 to node 9: no such node"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("kept malformed 00000050.ITM"), std::string::npos) << result.out;
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"GOOD.000"});
+  std::string listed = RunRelaynet({"list", net_.Root()}).out;
+  EXPECT_NE(listed.find("#1 file LOST.000 from node 1 to node 9"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("incomplete 00000051.TMP"), std::string::npos) << listed;
+
+  // The node joins the network late: the item waiting for it arrives.
+  net_.AddNode(9);
+  EXPECT_EQ(NamesOf(net_.Deliver(), "delivered"), std::vector<std::string>{"LOST.000"});
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(9) + "/LOST.000"), "for nobody");
+}
+
+TEST_F(Relaynet, RefusesALayoutParlowenCannotUse) {
+  // Root() is /tmp/plXXXXXX: C:\TMP\PLXXXXXX\ has 16 characters, NAME\NSV\ adds 5 + NAME.
+  ts::RunResult fits = RunRelaynet({"node", net_.Root(), "20", net_.Root() + "/abcdefghi"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  struct Case {
+    const char* what;
+    std::string number, hostDir;
+  };
+  const Case cases[] = {
+      {"NSV of 31 characters", "21", net_.Root() + "/abcdefghij"},
+      {"a blank", "22", net_.Root() + "/a b"},
+      {"a character of the command line", "23", net_.Root() + "/a>b"},
+      {"node not a number", "x", net_.Root() + "/nx"},
+      {"node taken", "7", net_.Root() + "/other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ts::RunResult result = RunRelaynet({"node", net_.Root(), c.number, c.hostDir});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("relaynet: "), std::string::npos);
+    EXPECT_FALSE(ts::Exists(c.hostDir));
+  }
+  EXPECT_EQ(
+      ts::ReadFile(net_.Root() + "/NODES.LST"),
+      "1 " + net_.NodeDir(1) + "\n7 " + net_.NodeDir(7) + "\n20 " + net_.Root() + "/abcdefghi\n");
+}
+
+TEST(RelaynetDrives, WritesDosPathsUnderTheDriveMap) {
+  ts::TempDir dir;
+  ts::Environment env = ts::BaseEnvironment();
+  ts::SetVar(env, "PARLOWEN_DRIVES", "C=/;D=" + dir.Path() + "/bbs");
+  ASSERT_EQ(RunRelaynet({"init", dir / "bbs/net"}, env).status, 0);
+  ts::RunResult made = RunRelaynet({"node", dir / "bbs/net", "3", dir / "bbs/long-node-name"}, env);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(ts::ReadFile(dir / "bbs/long-node-name/Recvzip.CFG"),
+            ts::CrLf({"3", "RELAYNET", "D:\\NET\\", "D:\\LONG-NODE-NAME\\NSV\\",
+                      "D:\\LONG-NODE-NAME\\MAIL\\"}));
+}
+
+TEST(RelaynetUsage, ShowsUsageAndRefusesUnknownWords) {
+  ts::RunResult usage = RunRelaynet({});
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_NE(usage.out.find("relaynet deliver DIR [OPTIONS]"), std::string::npos);
+  EXPECT_EQ(RunRelaynet({"fly"}).status, 1);
+  ts::TempDir notNetwork;
+  EXPECT_EQ(RunRelaynet({"deliver", notNetwork.Path()}).status, 1);
+  EXPECT_EQ(RunRelaynet({"node", notNetwork.Path(), "1", notNetwork / "n1"}).status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The command tails that parlowen hands to the interpreter, run at node 1, carried to node 7.
+TEST_F(Relaynet, ParlowensCommandTailsWorkThroughTheInterpreter) {
+  std::string data = ts::RandomBytes(70000, 6);
+  ts::WriteFile(net_.NodeDir(1) + "/report.zip", data);
+  std::string path = ts::DosPath(net_.NodeDir(1)) + "\\REPORT.ZIP";
+  ts::WriteFile(net_.NodeDir(1) + "/Send.HDR", ts::CrLf({"y", path, "30"}));
+  ts::WriteFile(net_.NodeDir(1) + "/Message.KVT", ts::CrLf({"notice"}));
+  std::string partDir = ts::DosPath(net_.NodeDir(1)) + "\\";
+  const std::string tails[] = {
+      "/c Split <SEND.HDR>NUL",
+      "/c Recvzip -n7 " + partDir + "REPORT.000>NUL",
+      "/c Recvzip -n7 " + partDir + "REPORT.001>NUL",
+      "/c Recvzip -n7 " + partDir + "REPORT.002>NUL",
+  };
+  for (const std::string& tail : tails) {
+    ts::RunResult result = ts::Run({ts::BinDir() + "/doscmd", tail}, net_.OptionsFor(1));
+    ASSERT_EQ(result.status, 0) << tail << ": " << result.err;
+  }
+  ts::WriteFile(net_.NodeDir(1) + "/Send.HDR", ts::CrLf({"s"}));
+  ts::RunResult mailed =
+      ts::Run({ts::BinDir() + "/doscmd", "/c Recvzip -n7 -m Message.KVT <Send.HDR>NUL"},
+              net_.OptionsFor(1));
+  ASSERT_EQ(mailed.status, 0) << mailed.err;
+
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)),
+            (std::vector<std::string>{"REPORT.000", "REPORT.001", "REPORT.002"}));
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/REPORT.000") +
+                ts::ReadFile(net_.NsvDir(7) + "/REPORT.001") +
+                ts::ReadFile(net_.NsvDir(7) + "/REPORT.002"),
+            data);
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/MESSAGE.KVT"), ts::CrLf({"notice"}));
+
+  // The fixture runs programs in the node's directory.
+  EXPECT_EQ(ts::Run({"/bin/pwd"}, net_.OptionsFor(7)).out, net_.NodeDir(7) + "\n");
+  EXPECT_EQ(net_.Parlowen(7, {}).status, 0);
+}
+
+}  // namespace
