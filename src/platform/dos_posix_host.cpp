@@ -20,6 +20,7 @@ namespace {
 // One buffer for every directory scan. opendir would take a buffer of this size from the heap.
 alignas(8) char gDirBuffer[32768];
 bool gScanOpen = false;
+long gScansOpened = 0;
 
 // Offsets of the fields of a struct linux_dirent64 record.
 constexpr int kDirentRecLen = 16;
@@ -40,7 +41,12 @@ bool OpenDirScan(const char* hostDir, DirScan& scan) {
   scan.end = 0;
   if (scan.fd < 0) return false;  // errno tells why
   gScanOpen = true;
+  ++gScansOpened;
   return true;
+}
+
+long DirScansOpened() {
+  return gScansOpened;
 }
 
 const char* NextDirEntry(DirScan& scan, unsigned char& type) {

@@ -1,9 +1,10 @@
 // Shared pieces of the POSIX implementation of the DOS services: the drive map, directory
 // reading without the heap, name rules and the mapping of host errors to DOS error numbers.
-// Only the dos_posix_*.cpp files include this header.
+// Only the dos_posix_*.cpp files (and the tests of these services) include this header.
 #pragma once
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdint>
 
@@ -45,12 +46,28 @@ bool SameNameIgnoringCase(const char* a, const char* b, int bLength);
 // "NUL", or "NUL" with an extension, in any case: the null device.
 bool IsNullDeviceName(const char* name, int length);
 
+// What a directory was when it was read for a case-insensitive match: its identity and the
+// time of its last change (an entry added, removed or renamed, or its mode changed).
+struct DirStamp {
+  bool taken = false;    // the directory was read
+  bool settled = false;  // the change time lay clearly before the read (see TakeDirStamp)
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec changed = {};
+};
+
 // Appends "/" + the host spelling of the name to host (a directory path of length len): the
 // exact-case entry when it exists, else the first case-insensitive match in byte order, else
-// the name as given. exists tells whether an entry was found. Gives 0, 3 when cap is too small,
-// or 4 or 8 when the directory cannot be read for want of descriptors or memory.
+// the name as given. exists tells whether an entry was found. When the directory had to be
+// read, readFrom (if given) gets its stamp. Gives 0, 3 when cap is too small, or 4 or 8 when
+// the directory cannot be read for want of descriptors or memory.
 int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
-                       bool& exists);
+                       bool& exists, DirStamp* readFrom = nullptr);
+
+// The host directory of a DOS path whose every component names a directory (the directory
+// part of a search pattern): 0 when it exists and is a directory, else a DOS error number as
+// DosHostPath gives it, or 3.
+int DosHostDirectory(const char* dosPath, char* hostOut, int cap);
 
 // ---- Directory reading (getdents64 into one static buffer; scans never nest) ----
 
@@ -67,6 +84,9 @@ int ResourceError(int error);
 // The next entry's name (never "." or ".."), nullptr at the end. type is the d_type byte.
 const char* NextDirEntry(DirScan& scan, unsigned char& type);
 void CloseDirScan(DirScan& scan);
+// How many directory scans this process has opened: lets the tests see which calls read a
+// directory.
+long DirScansOpened();
 
 // ---- Host errors and modes ----
 

@@ -168,10 +168,9 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
   }
   unsigned char type;
   while (const char* entry = NextDirEntry(scan, type)) {
-    if (!IsValid83(entry)) continue;
-    char entryFields[kFieldLength];
-    NameFields(entry, entryFields);
-    if (!FieldsMatch(fields, entryFields)) continue;
+    // The cheapest tests first: in a long scan most entries lie at or below the name returned
+    // last, or above the best one so far. (A name cut by UpperName is not a valid 8.3 name and
+    // is passed over below in any case.)
     char upper[kNameCap];
     UpperName(entry, upper);
     if (std::strcmp(upper, after) <= 0) continue;
@@ -179,6 +178,10 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
       int order = std::strcmp(upper, best.upper);
       if (order > 0 || (order == 0 && std::strcmp(entry, best.host) >= 0)) continue;
     }
+    if (!IsValid83(entry)) continue;
+    char entryFields[kFieldLength];
+    NameFields(entry, entryFields);
+    if (!FieldsMatch(fields, entryFields)) continue;
     if (!EntryTakesPart(scan.fd, entry, type, attr)) continue;
     best.found = true;
     std::memcpy(best.upper, upper, sizeof upper);
@@ -209,11 +212,10 @@ int Search(DosSearchRec& rec, bool first) {
   char dirPart[sizeof rec.Pattern];
   const char* name = SplitPattern(rec.Pattern, dirPart, sizeof dirPart);
   char hostDir[kHostPathMax];
-  struct stat info;
-  if (DosHostPath(dirPart, hostDir, sizeof hostDir) != kDosOk || stat(hostDir, &info) != 0 ||
-      !S_ISDIR(info.st_mode)) {
-    return kDosPathNotFound;
-  }
+  int resolved = DosHostDirectory(dirPart, hostDir, sizeof hostDir);
+  // Wanting a descriptor to read a parent is that, whether or not the parent was kept resolved.
+  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
+  if (resolved != kDosOk) return kDosPathNotFound;
   if (!HasWildcard(name)) return SearchByName(hostDir, name, first, rec);
   return SearchByPattern(hostDir, name, first, rec);
 }
