@@ -202,8 +202,11 @@ bool IsHostDirectory(const char* host, struct stat& info) {
 // A component found in its exact case cannot lose to a sibling, so its parent is not checked.
 // A change time is trusted only when it lay clearly in the past when the directory was read
 // (see TakeDirStamp); otherwise the path is not kept and the next use resolves it afresh. So a
-// kept directory is always what a fresh resolution would give, at the cost of a few stats.
-// The cache is bounded (fixed entries, paths too long for an entry are simply not kept) and
+// kept directory is what a fresh resolution would give, at the cost of a few stats per use.
+// Accepted: a filesystem that stamps no change time on its directories (some network and FUSE
+// ones) could hide a new twin until the process ends. DOS programs make no directories, and a
+// twin made by another program meanwhile would race a fresh resolution just as well.
+// The cache is bounded (fixed entries; a path too long for an entry is simply not kept) and
 // belongs to one process.
 
 constexpr int kCachedDirs = 8;
