@@ -24,21 +24,11 @@ using testsupport::WriteFile;
 
 class TransferFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    savedCwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-    char* argv[] = {const_cast<char*>("parlowen"), nullptr};
-    DosStartUp(1, argv);
-  }
-  void TearDown() override { EXPECT_EQ(chdir(savedCwd_.c_str()), 0); }
-
   // The DOS path of a file in the test's directory.
   Joined Dos(const std::string& name) { return Joined(DosPath(dir_ / name).c_str()); }
 
   testsupport::TempDir dir_;
-  std::string savedCwd_;
+  testsupport::InDirectory inDir_{dir_.Path()};
 };
 
 // The run-time error line of a stop, which goes to standard output: the death test sees it on

@@ -37,10 +37,9 @@ constexpr const char* kRelayFiles[] = {
 };
 constexpr const char* kFilesFiles[] = {
     "file_lines.cpp",  // 0301
-    "rejoin_header.cpp", "staged_header.cpp",
-    "answer_file.cpp",
+    "rejoin_header.cpp", "staged_header.cpp", "answer_file.cpp",
     "notice.cpp",  // 0305
-    "header_reader.cpp", nullptr,
+    "header_reader.cpp", "name_line.cpp",     nullptr,
 };
 constexpr const char* kSendFiles[] = {
     "whole_send.cpp",  // 0401

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,28 +22,9 @@ using testsupport::WriteFile;
 // directory and the variables afterwards.
 class RelayConfigTest : public ::testing::Test {
  protected:
+  // The lookup's variables start unset in every test.
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    savedCwd_ = cwd;
-    for (const char* name : kVariables) {
-      const char* value = getenv(name);
-      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-      unsetenv(name);
-    }
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-    char* argv[] = {const_cast<char*>("parlowen"), nullptr};
-    DosStartUp(1, argv);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
-    for (size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) {
-        setenv(kVariables[i], saved_[i]->c_str(), 1);
-      } else {
-        unsetenv(kVariables[i]);
-      }
-    }
+    for (const char* name : kVariables) unsetenv(name);
   }
 
   // Runs the lookup and gives what it wrote to the console.
@@ -56,8 +36,8 @@ class RelayConfigTest : public ::testing::Test {
 
   static constexpr const char* kVariables[] = {"RECVZIP", "WWIV_NET"};
   testsupport::TempDir dir_;
-  std::string savedCwd_;
-  std::vector<std::optional<std::string>> saved_;
+  testsupport::SavedVariables saved_{{"RECVZIP", "WWIV_NET"}};
+  testsupport::InDirectory inDir_{dir_.Path()};
 };
 
 // The console of a stopped run, exactly.

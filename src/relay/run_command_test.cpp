@@ -20,24 +20,6 @@ using testsupport::ReadFile;
 
 class RunCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    savedCwd_ = cwd;
-    if (const char* value = getenv("COMSPEC")) savedComspec_ = value;
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-    char* argv[] = {const_cast<char*>("parlowen"), nullptr};
-    DosStartUp(1, argv);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
-    if (savedComspec_) {
-      setenv("COMSPEC", savedComspec_->c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-  }
-
   // An interpreter that writes its argument count and its first argument, relative to the
   // current directory, and ends with the given status.
   std::string Interpreter(const std::string& name, int status) {
@@ -56,8 +38,8 @@ class RunCommandTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  std::string savedCwd_;
-  std::optional<std::string> savedComspec_;
+  testsupport::SavedVariables savedComspec_{{"COMSPEC"}};
+  testsupport::InDirectory inDir_{dir_.Path()};
 };
 
 TEST_F(RunCommandTest, FailedStartIsDosCodeTwoAndNothingWritten) {

@@ -7,6 +7,7 @@
 // After Split, the parts are only trusted once each of them is there with its size.
 #include "send/send_checks.h"
 
+#include "files/name_line.h"
 #include "front/console.h"
 #include "front/run_state.h"
 #include "front/shared_rules.h"
@@ -18,10 +19,6 @@ namespace {
 // The part-file names cover parts 0 to 99.
 constexpr int kMostParts = 100;
 constexpr int32_t kLargestFile = static_cast<int32_t>(kMostParts) * PartSize;
-
-bool IsLetterOrDigit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 // Characters that DOS does not allow in a path, or that would change a command line the sends
 // build from it: blanks and control characters split words, < > | & redirect or chain, ^ and "
@@ -68,9 +65,7 @@ int DirectoryLength(const Joined& path) {
 
 void RefuseBadNode() {
   const Text<6>& node = RunState.Node;
-  bool plain = !node.Empty();
-  for (int i = 0; i < node.Length(); ++i) plain = plain && IsLetterOrDigit(node[i]);
-  if (!plain) {
+  if (!PlainNode(node)) {
     SayLine("Can not send " + RunState.FileName + ": node \"" + node +
             "\" is not 1 to 6 letters and digits.");
     DosExit(1);
@@ -132,11 +127,23 @@ int32_t ExpectedPartSize(int n, int partCount) {
 
 }  // namespace
 
+// The destination joins only a name line that is a plain DOS name: a file whose name it would
+// refuse is not sent at all, rather than sent and never joined.
+void RefuseNameTheDestinationRefuses() {
+  const char* fault = NameLineFault(RunState.NamePart + RunState.ExtPart);
+  if (fault != nullptr) {
+    SayLine("Can not send " + RunState.FileName + ": the destination would not join it: " + fault +
+            ".");
+    DosExit(1);
+  }
+}
+
 void RefuseUnsendableFile() {
   RefuseBadNode();
   RefuseBadPath();
   RefuseMissingOrBadSize();
   RefuseReservedName();
+  RefuseNameTheDestinationRefuses();
 }
 
 // Split would write over part files of the same name and the clean-up would delete them all by

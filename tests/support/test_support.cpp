@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "platform/dos.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,6 +47,45 @@ TempDir::~TempDir() {
                                  std::filesystem::perm_options::add, ignored);
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+void StartDosServices() {
+  static char program[] = "parlowen";
+  static char* argv[] = {program, nullptr};
+  DosStartUp(1, argv);
+}
+
+}  // namespace
+
+InDirectory::InDirectory(const std::string& dir) {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
+  saved_ = cwd;
+  if (chdir(dir.c_str()) != 0) throw std::runtime_error("cannot enter " + dir);
+  StartDosServices();
+}
+
+InDirectory::~InDirectory() {
+  if (chdir(saved_.c_str()) == 0) StartDosServices();
+}
+
+SavedVariables::SavedVariables(std::vector<std::string> names) : names_(std::move(names)) {
+  for (const auto& name : names_) {
+    const char* value = std::getenv(name.c_str());
+    values_.emplace_back(value != nullptr, value != nullptr ? value : "");
+  }
+}
+
+SavedVariables::~SavedVariables() {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (values_[i].first) {
+      setenv(names_[i].c_str(), values_[i].second.c_str(), 1);
+    } else {
+      unsetenv(names_[i].c_str());
+    }
+  }
 }
 
 std::string DosPath(const std::string& hostPath) {

@@ -27,6 +27,34 @@ class TempDir {
   std::string path_;
 };
 
+// For tests that call the program's procedures in-process: makes dir the current directory for
+// the life of the value and starts the DOS services over it (the drive map and the current
+// directory are read again); the old current directory comes back at the end, and the services
+// are started over it again.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// Keeps the values of environment variables and puts them back, set or unset, at the end.
+class SavedVariables {
+ public:
+  explicit SavedVariables(std::vector<std::string> names);
+  ~SavedVariables();
+  SavedVariables(const SavedVariables&) = delete;
+  SavedVariables& operator=(const SavedVariables&) = delete;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::pair<bool, std::string>> values_;
+};
+
 // The DOS path of a host path under the default drive map (C: is /): "C:\TMP\...".
 std::string DosPath(const std::string& hostPath);
 

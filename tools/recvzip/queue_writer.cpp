@@ -28,6 +28,49 @@ bool HighestSequence(const Joined& pattern, int64_t& highest) {
   return result == kDosFileNotFound || result == kDosNoMoreFiles;
 }
 
+// The next sequence number as the counter file NEXT.SEQ holds it, or -1 when it is missing or
+// holds anything but one decimal number. Reading one small file keeps a relay run's cost the same
+// however long the queue is; listing the queue stays the fallback.
+int64_t CounterValue(const Joined& counterPath) {
+  int handle = kNoHandle;
+  if (DosOpenRead(counterPath.CStr(), handle) != kDosOk) return -1;
+  char text[24];
+  int got = 0;
+  int result = DosRead(handle, text, sizeof text, got);
+  DosClose(handle);
+  if (result != kDosOk || got == 0) return -1;
+  int64_t number = 0;
+  int digits = 0;
+  for (int i = 0; i < got && text[i] != '\r' && text[i] != '\n'; ++i) {
+    if (text[i] < '0' || text[i] > '9' || digits == 8) return -1;
+    number = number * 10 + (text[i] - '0');
+    ++digits;
+  }
+  return digits > 0 ? number : -1;
+}
+
+// True when a queue file of that sequence number (.ITM or .TMP) is already there.
+bool SequenceTaken(const Joined& networkDir, const Joined& digits) {
+  DosSearchRec found;
+  return DosFindFirst((networkDir + digits + ".ITM").CStr(), kAttrArchive, found) == kDosOk ||
+         DosFindFirst((networkDir + digits + ".TMP").CStr(), kAttrArchive, found) == kDosOk;
+}
+
+// Stores the next sequence number: written whole beside the counter, then renamed over it.
+int StoreCounter(const Joined& networkDir, const Joined& text) {
+  const Joined temporary = networkDir + "NEXT.$$$";
+  int handle = kNoHandle;
+  int result = DosCreate(temporary.CStr(), handle);
+  if (result != kDosOk) return result;
+  const Joined line = text + "\r\n";
+  result = DosWrite(handle, line.Data(), line.Length());
+  int closed = DosClose(handle);
+  if (result == kDosOk) result = closed;
+  if (result == kDosOk) result = DosRename(temporary.CStr(), (networkDir + "NEXT.SEQ").CStr());
+  if (result != kDosOk) DosDelete(temporary.CStr());
+  return result;
+}
+
 Joined EightDigits(int64_t number) {
   Joined digits = DecimalText(static_cast<int64_t>(number));
   Joined padded;
@@ -75,17 +118,31 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
     error = "Recvzip: the network directory " + block.NetworkDir + " is too long";
     return false;
   }
-  int64_t highest = 0;
-  if (!HighestSequence(block.NetworkDir + "*.ITM", highest) ||
-      !HighestSequence(block.NetworkDir + "*.TMP", highest)) {
-    error = "Recvzip: cannot search the network directory " + block.NetworkDir;
-    return false;
+  // The counter names the next number; when it is missing, damaged or names a number already in
+  // use (a run that stopped between the two), the queue itself is listed.
+  int64_t highest = CounterValue(block.NetworkDir + "NEXT.SEQ") - 1;
+  if (highest < 0 || highest >= 99999999 ||
+      SequenceTaken(block.NetworkDir, EightDigits(highest + 1))) {
+    highest = 0;
+    if (!HighestSequence(block.NetworkDir + "*.ITM", highest) ||
+        !HighestSequence(block.NetworkDir + "*.TMP", highest)) {
+      error = "Recvzip: cannot search the network directory " + block.NetworkDir;
+      return false;
+    }
   }
   if (highest >= 99999999) {
     error = Joined("Recvzip: the network's queue is full");
     return false;
   }
   Joined digits = EightDigits(highest + 1);
+  // The counter moves on before the item is written: a run that stops in between leaves a gap in
+  // the numbers, never two items of one number.
+  result = StoreCounter(block.NetworkDir, DecimalText(highest + 2));
+  if (result != kDosOk) {
+    error =
+        "Recvzip: cannot write the queue counter in " + block.NetworkDir + DosErrorSuffix(result);
+    return false;
+  }
   Joined temporary = block.NetworkDir + digits + ".TMP";
   Joined queued = block.NetworkDir + digits + ".ITM";
 

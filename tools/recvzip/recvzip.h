@@ -22,7 +22,9 @@
 //         SEQUENCE number / SIZE data bytes
 //   - The item is written whole as NNNNNNNN.TMP and renamed to NNNNNNNN.ITM when complete, so
 //     relaynet never sees half an item.
-//   - The sequence number is one more than the highest among the .ITM and .TMP files there.
+//   - The next sequence number is kept in NEXT.SEQ (one decimal line, written whole as NEXT.$$$
+//     and renamed); when it is missing, damaged or names a number already in use, it is one
+//     more than the highest among the .ITM and .TMP files there.
 #pragma once
 
 #include <cstdint>

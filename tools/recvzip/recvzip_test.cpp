@@ -63,6 +63,25 @@ TEST_F(Recvzip, QueuesAFileAndAMailWhole) {
             Envelope("MAIL", "MESSAGE.KVT", 2, notice.size()) + notice);
 }
 
+// The counter names the next number; a counter that is damaged or names a number in use (a run
+// stopped between the two) falls back to listing the queue, so no queued item is ever replaced.
+TEST_F(Recvzip, QueueCounterNeverReplacesAnItem) {
+  ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "first");
+  ASSERT_EQ(RunAt(1, {"-n7", "DATA.000"}, "").status, 0);
+  EXPECT_EQ(ts::ReadFile(net_.Root() + "/NEXT.SEQ"), "2\r\n");
+  const std::string first = ts::ReadFile(net_.Root() + "/00000001.ITM");
+  for (const std::string& counter : {std::string("1\r\n"), std::string("x\r\n"), std::string()}) {
+    SCOPED_TRACE("counter " + counter);
+    ts::WriteFile(net_.Root() + "/NEXT.SEQ", counter);
+    ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "next");
+    ASSERT_EQ(RunAt(1, {"-n7", "DATA.000"}, "").status, 0);
+  }
+  EXPECT_EQ(QueueFiles(), (std::vector<std::string>{"00000001.ITM", "00000002.ITM", "00000003.ITM",
+                                                    "00000004.ITM"}));
+  EXPECT_EQ(ts::ReadFile(net_.Root() + "/00000001.ITM"), first);
+  EXPECT_EQ(ts::ReadFile(net_.Root() + "/NEXT.SEQ"), "5\r\n");
+}
+
 TEST_F(Recvzip, RefusesAndQueuesNothing) {
   ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "data");
   ts::WriteFile(net_.NodeDir(1) + "/longfilename.txt", "data");
@@ -123,15 +142,20 @@ TEST_F(Recvzip, ReadsTheBlockOfWwivNetFromTheFileRecvzipNames) {
 
 TEST_F(Recvzip, AFailedWriteLeavesNoHalfItem) {
   ts::WriteFile(net_.NodeDir(1) + "/DATA.000", ts::RandomBytes(20000, 4));
-  // The third write of the run (the envelope, then data) fails as on a full disk; then the
-  // rename into the queue fails.
-  for (std::string fault :
-       std::vector<std::string>{"inject=write:error=ENOSPC:when=3", "inject=rename:error=EIO"}) {
+  // The writes of a run: the queue counter, the envelope, then the data; the renames: the
+  // counter, then the item into the queue. The third write fails as on a full disk, then each
+  // rename fails.
+  const std::vector<std::pair<std::string, std::string>> faults = {
+      {"inject=write:error=ENOSPC:when=3", "cannot queue"},
+      {"inject=rename:error=EIO:when=2", "cannot queue"},
+      {"inject=rename:error=EIO:when=1", "cannot write the queue counter"},
+  };
+  for (const auto& [fault, message] : faults) {
     SCOPED_TRACE(fault);
     ts::RunResult result =
         RunAt(1, {"-n7", "DATA.000"}, "", {"strace", "-f", "-o", "/dev/null", "-e", fault});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("cannot queue"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
     EXPECT_TRUE(QueueFiles().empty());
   }
 }

@@ -1,4 +1,4 @@
-#include "receive/received_names.h"
+#include "files/name_line.h"
 
 #include <gtest/gtest.h>
 
