@@ -18,25 +18,10 @@ using testsupport::CrLf;
 using testsupport::DosPath;
 using testsupport::Exists;
 using testsupport::ReadFile;
+using testsupport::Snapshot;
 using testsupport::TempDir;
+using testsupport::Upper;
 using testsupport::WriteFile;
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// Every file below the root, by relative path, with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = std::filesystem::relative(entry.path(), root).string();
-    files[relative] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "<dir>";
-  }
-  return files;
-}
 
 // A relay configuration for network 0 in the directory.
 void WriteRelayConfig(const TempDir& dir) {

@@ -20,31 +20,16 @@ using testsupport::Network;
 using testsupport::RandomBytes;
 using testsupport::ReadFile;
 using testsupport::RunResult;
+using testsupport::Snapshot;
 using testsupport::TempDir;
+using testsupport::Upper;
 using testsupport::WriteFile;
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-// Every file below the root, by relative path, with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = std::filesystem::relative(entry.path(), root).string();
-    files[relative] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "<dir>";
-  }
-  return files;
 }
 
 // The console from the send's first line on, after the dispatch's own lines.

@@ -33,19 +33,13 @@ using testsupport::RandomBytes;
 using testsupport::ReadFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::Upper;
 using testsupport::WriteFile;
 
 // 300000 bytes: nine parts of 30720 bytes and a last one of 23520.
 constexpr size_t kFileSize = 300000;
 constexpr int kParts = 10;
 constexpr size_t kPage = 4096;
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string PartName(int n) {
   char name[16];

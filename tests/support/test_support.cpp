@@ -134,6 +134,22 @@ std::vector<std::string> ListDir(const std::string& path) {
   return names;
 }
 
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = std::filesystem::relative(entry.path(), root).string();
+    files[relative] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "<dir>";
+  }
+  return files;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 std::string RandomBytes(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;

@@ -1,6 +1,7 @@
 // Helpers for tests that run the real programs in temporary directories.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ bool Exists(const std::string& path);
 void MakeDirs(const std::string& path);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& path);
+// Every file below the root, by relative path, with its bytes ("<dir>" for a directory): two
+// snapshots compare equal when nothing below the root changed.
+std::map<std::string, std::string> Snapshot(const std::string& root);
+// The text with a to z in capitals, as DOS names are shown.
+std::string Upper(std::string text);
 // Bytes 0..size-1 of a repeatable pseudo-random stream for the seed.
 std::string RandomBytes(size_t size, unsigned seed);
 
