@@ -138,19 +138,12 @@ bool AppendMatches(const Joined& pattern, const Joined& target, const CopyPlaces
     Say(out, "File name too long - " + pattern);
     return false;
   }
-  int dirLength = DirectoryPartLength(pattern.CStr());
-  bool byPattern = HasWildcards(pattern.CStr());
   int appended = 0;
   bool metTarget = false;
   DosSearchRec rec;
   for (int code = DosFindFirst(pattern.CStr(), kAttrArchive, rec); code == kDosOk;
        code = DosFindNext(rec)) {
-    // A name without wildcards is opened as given: the search's name is cut to 8.3.
-    Joined path = pattern;
-    if (byPattern) {
-      path.Assign(pattern.Data(), dirLength);
-      path.Append(rec.Name);
-    }
+    Joined path = FoundPath(pattern, rec.Name);
     char host[kHostPathMax];
     if (DosHostPath(path.CStr(), host, kHostPathMax) == kDosOk) {
       if (std::strcmp(host, places.TargetHost) == 0) {

@@ -56,8 +56,6 @@ bool ReadDelName(const CommandLine& command, int out, Joined& name) {
 int BuiltinDel(const CommandLine& command, int outHandle) {
   Joined name;
   if (!ReadDelName(command, outHandle, name)) return 1;
-  int dirLength = DirectoryPartLength(name.CStr());
-  bool byPattern = HasWildcards(name.CStr());
   int deleted = 0;
   int denied = 0;
   int failed = 0;
@@ -65,11 +63,7 @@ int BuiltinDel(const CommandLine& command, int outHandle) {
   // The search continues from the last name returned, so deleting as it goes is safe.
   for (int code = DosFindFirst(name.CStr(), kAttrArchive, rec); code == kDosOk;
        code = DosFindNext(rec)) {
-    Joined path = name;
-    if (byPattern) {
-      path.Assign(name.Data(), dirLength);
-      path.Append(rec.Name);
-    }
+    Joined path = FoundPath(name, rec.Name);
     if ((rec.Attr & kAttrReadOnly) != 0) {
       ++denied;
       continue;

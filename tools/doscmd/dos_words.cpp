@@ -37,6 +37,14 @@ int DirectoryPartLength(const char* path) {
   return length;
 }
 
+Joined FoundPath(const Joined& name, const char* foundName) {
+  if (!HasWildcards(name.CStr())) return name;
+  Joined path;
+  path.Assign(name.Data(), DirectoryPartLength(name.CStr()));
+  path.Append(foundName);
+  return path;
+}
+
 const char* EnvironmentVariable(const char* upperName) {
   int nameLength = static_cast<int>(std::strlen(upperName));
   for (int i = 0; i < DosEnvCount(); ++i) {

@@ -16,6 +16,10 @@ bool HasWildcards(const char* name);
 // ("C:"); 0 for a bare name. The search gives bare names; this is what goes before them.
 int DirectoryPartLength(const char* path);
 
+// The path of an entry that a search for the name found: a name without wildcards is used as
+// given (the search's name is cut to 8.3); a pattern's directory part is put before the name.
+Joined FoundPath(const Joined& name, const char* foundName);
+
 // The value of the environment variable whose name, in capitals, is the given one; nullptr
 // when there is none.
 const char* EnvironmentVariable(const char* upperName);
