@@ -69,7 +69,28 @@ void SendPart(int16_t n) {
   Say(".");
 }
 
+// The size of the rejoin header this step writes: the name line and the size, each with CR LF.
+int32_t RejoinHeaderSize() {
+  return RunState.FileName.Length() + 2 + NumberToText(RunState.FileSize, 11).Length() + 2;
+}
+
+// The rejoin header is written as NAME.HDR in the current directory and deleted once sent: a
+// file of that name there that is not this step's own rejoin header (one of its size, left by a
+// stopped run) would be lost. When the current directory is NsvDir, that name is the staged
+// header itself, which the step deletes anyway.
+bool LocalHeaderInTheWay() {
+  if (ExpandPath(LocalRejoinHeaderPath()) == ExpandPath(StagedHeaderPath())) return false;
+  SearchFirst(LocalRejoinHeaderPath(), kAttrArchive);
+  return RunState.DosStatus == 0 && RunState.Found.Size != RejoinHeaderSize();
+}
+
 void SendRejoinHeader() {
+  if (LocalHeaderInTheWay()) {
+    SayLine(LocalRejoinHeaderPath() +
+            " of the current directory is in the way of the rejoin header; move or delete it: "
+            "the last step will be taken again at the next run.");
+    return;
+  }
   // Every part has been sent by now; a run stopped between a header's rewrite and its part's
   // deletion left that part behind. They go first, while the staged header still stands, so
   // that a stop during this clean-up repeats it at the next run.

@@ -314,6 +314,36 @@ TEST(SendNextPart, RefusedRejoinHeaderKeepsTheTransfer) {
   ExpectRebuilt(net, {{"NOTE.TXT", bytes}}, "2026-08-04");
 }
 
+// A file of the rejoin header's name in the current directory is not this step's to overwrite
+// and delete: the last step waits, saying why, until it is gone; the step's own header left by
+// a stopped run (of the same size) is simply written again.
+TEST(SendNextPart, LastStepWaitsForAHeaderNameInTheWay) {
+  StagedNetwork net;
+  std::string bytes = net.PutFile("NOTE.TXT", 10);
+  StageFile(net, "NOTE.TXT", "2026-08-01");
+  net.Receive("2026-08-02");
+  const std::string beforeLast = net.StagedHeader("NOTE");
+  const std::string usersFile = net.SenderDir() + "/NOTE.HDR";
+  WriteFile(usersFile, "the operator's own notes\r\n");
+
+  RunResult waiting = net.Receive("2026-08-03");
+  EXPECT_EQ(waiting.status, 0) << waiting.err;
+  EXPECT_NE(waiting.err.find("NOTE.HDR of the current directory is in the way of the rejoin "
+                             "header; move or delete it: the last step will be taken again at "
+                             "the next run.\r\n"),
+            std::string::npos)
+      << waiting.err;
+  EXPECT_TRUE(net.Tails().empty());
+  EXPECT_EQ(net.StagedHeader("NOTE"), beforeLast);
+  EXPECT_EQ(ReadFile(usersFile), "the operator's own notes\r\n");
+
+  WriteFile(usersFile, "NOTE.TXT\r\n10\r\n");  // as a stopped last step leaves it
+  net.Receive("2026-08-03");
+  EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
+  EXPECT_FALSE(Exists(usersFile));
+  ExpectRebuilt(net, {{"NOTE.TXT", bytes}}, "2026-08-04");
+}
+
 // A node of six characters goes into the command and back into the header whole. No node of
 // the simulated network has such a name, so a stand-in relay tool takes the part.
 TEST(SendNextPart, SixCharacterNodeKeptWhole) {
