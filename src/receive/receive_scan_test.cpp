@@ -397,6 +397,9 @@ TEST(ReceiveScan, HandsADueStagedHeaderToTheDailyStep) {
   Site site;
   site.PutStaged("A.HDR", "a.zip", "7", 1, 6, 14);
   WriteFile(site.Dir() + "/A.001", std::string(kPart, '1'));
+  // The daily step searches for its part; the scan still goes on from its own hit.
+  std::string z = RandomBytes(100, 11);
+  site.PutSet("Z", ".ZIP", z);
   RunResult result = site.Receive(kOnStagedDay);
   EXPECT_NE(ScanConsole(result).find("Special 30k Segment Tranfer Active!\r\n"
                                      "Sending Next 30k Segment to Node:-> 7\r\n"),
@@ -408,6 +411,10 @@ TEST(ReceiveScan, HandsADueStagedHeaderToTheDailyStep) {
   Lines commands = site.Commands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands[0], "/c Recvzip -n7 " + cwd + "\\A.001>NUL");
+  Lines join = site.JoinCommands("Z", ".ZIP");
+  ASSERT_GE(commands.size(), join.size());
+  EXPECT_EQ(Lines(commands.end() - 3, commands.end()), join);
+  EXPECT_EQ(ReadFile(site.Nsv() + "/Z.ZIP"), z);
 }
 
 TEST(ReceiveScan, ASentFileWhoseHeaderArrivesFirstIsJoinedWhenItsPartsFollow) {
