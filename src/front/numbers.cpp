@@ -61,10 +61,10 @@ Conversion HexDigits(const Joined& text, int at, bool negative) {
 
 }  // namespace
 
-Joined NumberToText(int32_t value, int capacity) {
-  char digits[12];
+Joined DecimalText(int64_t value) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  char digits[24];
   int count = 0;
-  int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
   do {
     digits[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -72,6 +72,11 @@ Joined NumberToText(int32_t value, int capacity) {
   Joined text;
   if (value < 0) text.Append('-');
   while (count > 0) text.Append(digits[--count]);
+  return text;
+}
+
+Joined NumberToText(int32_t value, int capacity) {
+  Joined text = DecimalText(value);
   int kept = ClampCapacity(capacity);
   if (kept < text.Length()) text.Assign(text.Data(), kept);
   return text;

@@ -7,6 +7,9 @@
 #include "front/run_state.h"
 #include "front/text.h"
 
+// Plain decimal of any 64-bit number, a minus sign for a negative value, never cut: numbers
+// written to the console or a file, and file sizes beyond 32 bits.
+Joined DecimalText(int64_t value);
 // Number-to-text rule: plain decimal, cut to the first `capacity` characters (at most 255).
 Joined NumberToText(int32_t value, int capacity);
 

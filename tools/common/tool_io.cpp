@@ -2,20 +2,6 @@
 
 #include "platform/dos.h"
 
-Joined DecimalText(int64_t value) {
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  Joined text;
-  if (value < 0) text.Append('-');
-  while (count > 0) text.Append(digits[--count]);
-  return text;
-}
-
 Joined DosErrorSuffix(int code) {
   return " (DOS error " + DecimalText(code) + ")";
 }

@@ -1,13 +1,12 @@
 // What the stand-in tools share: their console and standard-output messages, reading an answer
-// line from standard input, decimal text of large numbers, and measuring a file.
+// line from standard input, and measuring a file.
 #pragma once
 
 #include <cstdint>
 
+#include "front/shared_rules.h"  // DecimalText
 #include "front/text.h"
 
-// Plain decimal, a minus sign for a negative value.
-Joined DecimalText(int64_t value);
 // " (DOS error N)", to close a message about a failed DOS service.
 Joined DosErrorSuffix(int code);
 // A whole line on the console (standard error), CR LF added.
