@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "front/run_state.h"
-#include "front/text.h"
+#include "core/run_state.h"
+#include "core/text.h"
 
 // A broken expectation is a finding: say what broke and abort, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition, ...)                                                                 \

@@ -18,10 +18,10 @@
 #include <cstring>
 #include <string>
 
-#include "files/transfer_files.h"
-#include "front/io_check.h"
-#include "front/run_state.h"
-#include "front/text_file.h"
+#include "core/io_check.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
+#include "files/header_reader.h"
 #include "fuzz_support.h"
 #include "platform/dos.h"
 #include "reference_rules.h"
@@ -41,7 +41,7 @@ std::string gStopLine;
 // the reading, and the fields after it keep their values from before.
 struct Expected {
   std::string FirstLine;
-  HeaderKind Kind = HeaderKind::Rejoin;
+  HeaderKind Kind = HeaderKind::kRejoin;
   bool Stops = false;
   Text<79> FileName;
   int32_t FileSize = 0;
@@ -84,8 +84,8 @@ Expected ReadAsLaidOut(const uint8_t* data, size_t size) {
   };
   want.FirstLine = file.ReadTextLine(79);
   AssignLine(want.FileName, want.FirstLine);
-  want.Kind = want.FirstLine == "30k Part Transfer" ? HeaderKind::Staged : HeaderKind::Rejoin;
-  if (want.Kind == HeaderKind::Rejoin) {
+  want.Kind = want.FirstLine == "30k Part Transfer" ? HeaderKind::kStaged : HeaderKind::kRejoin;
+  if (want.Kind == HeaderKind::kRejoin) {
     if (numberLine()) want.FileSize = value;
   } else {
     AssignLine(want.FileName, file.ReadTextLine(79));
@@ -137,7 +137,7 @@ bool IsRuntimeErrorLine(const std::string& line) {
 // leave this frame at any call.
 void ReadHeader(HeaderKind* kind) {
   *kind = ReadHeaderKind(kHeaderPath);
-  if (*kind == HeaderKind::Staged) {
+  if (*kind == HeaderKind::kStaged) {
     ReadStagedFields();
   } else {
     ReadRejoinSize();
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gStopLine.clear();
   gStopStatus = 0;
   static HeaderKind kind;  // static: kept across the jump of a stop
-  kind = HeaderKind::Rejoin;
+  kind = HeaderKind::kRejoin;
 
   if (setjmp(gStop) == 0) {
     gStopArmed = true;
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!want.Stops, "the header was read to its end, past a number line that is no number");
     FUZZ_CHECK(gStopLine.empty(), "a run-time error line without a stop: %s",
                Shown(gStopLine).c_str());
-    FUZZ_CHECK(RunState.InFile.Mode == ChannelMode::Closed, "CloseHeader left the header open");
+    FUZZ_CHECK(RunState.InFile.Mode == ChannelMode::kClosed, "CloseHeader left the header open");
   } else {
     FUZZ_CHECK(gStopStatus == kInvalidNumericFormat && want.Stops,
                "the read stopped with status %d, line %s", gStopStatus, Shown(gStopLine).c_str());

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "front/io_check.h"
-#include "front/shared_rules.h"
-#include "front/text_file.h"
+#include "core/io_check.h"
+#include "core/line_reading.h"
+#include "core/text_file.h"
 #include "fuzz_support.h"
 #include "reference_rules.h"
 
@@ -27,7 +27,7 @@ constexpr const char* kFileName = "LINES.TXT";
 
 void CheckChannel(const char* operation) {
   const TextFile& file = RunState.InFile;
-  FUZZ_CHECK(file.Mode == ChannelMode::Reading, "%s: the channel is no longer open for reading",
+  FUZZ_CHECK(file.Mode == ChannelMode::kReading, "%s: the channel is no longer open for reading",
              operation);
   FUZZ_CHECK(file.BufferPos >= 0 && file.BufferPos <= file.BufferEnd &&
                  file.BufferEnd <= static_cast<int>(sizeof file.Buffer),

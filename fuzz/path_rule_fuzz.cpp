@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/shared_rules.h"
+#include "core/path_rule.h"
 #include "fuzz_support.h"
 #include "platform/dos.h"
 #include "reference_rules.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/shared_rules.h"
+#include "core/numbers.h"
 #include "fuzz_support.h"
 #include "reference_rules.h"
 

@@ -1,11 +1,9 @@
 // The answer file "Send.HDR": the lines fed to Split or to the relay tool's mail command in
 // place of an operator's typed answers.
-#include "files/file_lines.h"
-#include "files/transfer_files.h"
+#include "files/answer_file.h"
 
-namespace {
-constexpr const char* kAnswerFile = "Send.HDR";
-}
+#include "core/transfer_names.h"
+#include "files/file_lines.h"
 
 void WriteSplitAnswers(const Joined& fullPath) {
   CreateOutFile(kAnswerFile);

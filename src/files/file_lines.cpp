@@ -1,8 +1,8 @@
 #include "files/file_lines.h"
 
-#include "front/io_check.h"
-#include "front/run_state.h"
-#include "front/text_file.h"
+#include "core/io_check.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
 
 void CreateOutFile(const Joined& path, std::source_location where) {
   BindFile(RunState.OutFile, path);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <source_location>
 
-#include "front/text.h"
+#include "core/text.h"
 
 // Binds OutFile to the path and creates the file, replacing any file of that name.
 void CreateOutFile(const Joined& path,

@@ -1,14 +1,14 @@
 // Reading a header found in NsvDir: line 1 tells its kind; a rejoin header then gives the size,
 // a staged header the state of its transfer. Short headers read as empty texts and zeros.
-#include "files/transfer_files.h"
-#include "front/io_check.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
-#include "front/text_file.h"
+#include "files/header_reader.h"
+
+#include "core/io_check.h"
+#include "core/line_reading.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
+#include "core/transfer_names.h"
 
 namespace {
-
-constexpr const char* kStagedMark = "30k Part Transfer";
 
 int32_t TakeNumberLine() {
   const int32_t value = ReadNumberLine();
@@ -25,7 +25,7 @@ HeaderKind ReadHeaderKind(const Joined& path) {
   RunState.FileName = ReadTextLine(Text<79>::kCapacity);
   CheckIo();
   // Only the exact mark, case and length included, makes a staged header.
-  return RunState.FileName == kStagedMark ? HeaderKind::Staged : HeaderKind::Rejoin;
+  return RunState.FileName == kStagedMark ? HeaderKind::kStaged : HeaderKind::kRejoin;
 }
 
 void ReadRejoinSize() {

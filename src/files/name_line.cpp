@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dos.h"
+
 namespace {
 
 bool PlainNameChar(char c) {
@@ -18,15 +20,11 @@ bool AllPlain(const char* chars, int count) {
   return true;
 }
 
-char Capital(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The chars, count of them, equal the capital word.
 bool SameWordIgnoringCase(const char* chars, int count, const char* word) {
   if (static_cast<int>(std::strlen(word)) != count) return false;
   for (int i = 0; i < count; ++i) {
-    if (Capital(chars[i]) != word[i]) return false;
+    if (DosUpper(chars[i]) != word[i]) return false;
   }
   return true;
 }

@@ -4,7 +4,7 @@
 // is a plain DOS name.
 #pragma once
 
-#include "front/text.h"
+#include "core/text.h"
 
 // Why a name line cannot be used, or nullptr when it is a bare plain DOS file name: a
 // base name of 1 to 8 and an optional extension of 1 to 3 letters, digits or _ - $ ! # @ ~ ' ( )

@@ -5,13 +5,14 @@
 // go to a temporary file beside it (same directory and base name, extension ".$$$"), which is
 // then renamed over the header in one step. A crash or a full disk at any moment leaves either
 // the old header or the new one whole, never a short or empty one.
+#include "files/staged_header.h"
+
 #include <source_location>
 
-#include "files/file_lines.h"
-#include "files/transfer_files.h"
-#include "front/io_check.h"
-#include "front/run_state.h"
-#include "front/text_file.h"
+#include "core/io_check.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
+#include "core/transfer_names.h"
 #include "platform/dos.h"
 
 namespace {
@@ -40,8 +41,8 @@ Joined TemporaryPathFor(const Joined& path) {
 [[noreturn]] void AbandonTemporary(const Joined& temporary, int failure,
                                    std::source_location where) {
   TextFile& file = RunState.OutFile;
-  if (file.Mode != ChannelMode::Closed && file.Handle != kNoHandle) DosClose(file.Handle);
-  file.Mode = ChannelMode::Closed;
+  if (file.Mode != ChannelMode::kClosed && file.Handle != kNoHandle) DosClose(file.Handle);
+  file.Mode = ChannelMode::kClosed;
   file.Handle = kNoHandle;
   file.BufferPos = 0;
   DosDelete(temporary.CStr());
@@ -76,7 +77,7 @@ void WriteStagedHeader(const Joined& path, const Joined& nameLine, int32_t size,
   BindFile(RunState.OutFile, temporary);
   CreateForWriting(RunState.OutFile);
   CheckTemporary(temporary);
-  PutText(temporary, "30k Part Transfer");
+  PutText(temporary, kStagedMark);
   PutText(temporary, nameLine);
   PutNumber(temporary, size);
   PutNumber(temporary, nextPart);

@@ -1,6 +1,10 @@
 // The header, answer and notice files, written and read back in-process in a temporary current
 // directory.
-#include "files/transfer_files.h"
+#include "files/answer_file.h"
+#include "files/header_reader.h"
+#include "files/notice.h"
+#include "files/rejoin_header.h"
+#include "files/staged_header.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -11,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/run_state.h"
+#include "core/run_state.h"
 #include "platform/dos.h"
 #include "support/test_support.h"
 
@@ -45,7 +49,7 @@ TEST_F(TransferFilesTest, RejoinHeaderIsNameLineAndSize) {
   const std::string bytes = ReadFile(dir_ / "REPORT.HDR");
   EXPECT_EQ(bytes, "REPORT.ZIP\r\n70000\r\n");
   EXPECT_EQ(bytes.size(), 19u);
-  EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::Closed);
+  EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::kClosed);
 
   WriteRejoinHeader("README.HDR", "README", 0);
   EXPECT_EQ(ReadFile(dir_ / "README.HDR"), "README\r\n0\r\n");
@@ -69,7 +73,7 @@ TEST_F(TransferFilesTest, StagedHeaderHasSevenLinesAndIsReplacedWhole) {
 // scan's later close must leave the new header in place.
 TEST_F(TransferFilesTest, RewriteWhileTheHeaderIsOpenForReadingTakesEffect) {
   WriteStagedHeader(Dos("R.HDR"), "R.ZIP", 40000, 0, "7", 12, 21);
-  ASSERT_EQ(ReadHeaderKind(Dos("R.HDR")), HeaderKind::Staged);
+  ASSERT_EQ(ReadHeaderKind(Dos("R.HDR")), HeaderKind::kStaged);
   ReadStagedFields();
   WriteStagedHeader(Dos("R.HDR"), "R.ZIP", 40000, 1, "7", 12, 22);
   CloseHeader();
@@ -121,14 +125,14 @@ struct KindCase {
 
 TEST_F(TransferFilesTest, OnlyTheExactMarkMakesAStagedHeader) {
   const KindCase cases[] = {
-      {"30k Part Transfer\r\n", HeaderKind::Staged},
-      {"30k Part Transfer", HeaderKind::Staged},
-      {"30k Part Transfer \r\n", HeaderKind::Rejoin},
-      {" 30k Part Transfer\r\n", HeaderKind::Rejoin},
-      {"30K Part Transfer\r\n", HeaderKind::Rejoin},
-      {"30k part transfer\r\n", HeaderKind::Rejoin},
-      {"30k Part Transfer\n7\r\n", HeaderKind::Rejoin},
-      {"", HeaderKind::Rejoin},
+      {"30k Part Transfer\r\n", HeaderKind::kStaged},
+      {"30k Part Transfer", HeaderKind::kStaged},
+      {"30k Part Transfer \r\n", HeaderKind::kRejoin},
+      {" 30k Part Transfer\r\n", HeaderKind::kRejoin},
+      {"30K Part Transfer\r\n", HeaderKind::kRejoin},
+      {"30k part transfer\r\n", HeaderKind::kRejoin},
+      {"30k Part Transfer\n7\r\n", HeaderKind::kRejoin},
+      {"", HeaderKind::kRejoin},
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE("line 1: \"" + c.line1 + "\"");
@@ -137,7 +141,7 @@ TEST_F(TransferFilesTest, OnlyTheExactMarkMakesAStagedHeader) {
     const std::string expectedName = c.line1.substr(0, c.line1.find('\r'));
     EXPECT_EQ(RunState.FileName, expectedName.substr(0, 79).c_str());
     CloseHeader();
-    EXPECT_EQ(RunState.InFile.Mode, ChannelMode::Closed);
+    EXPECT_EQ(RunState.InFile.Mode, ChannelMode::kClosed);
   }
 }
 
@@ -158,7 +162,7 @@ TEST_F(TransferFilesTest, RejoinHeaderReadsNameAndSize) {
     SCOPED_TRACE(c.bytes);
     WriteFile(dir_ / "REPORT.HDR", c.bytes);
     RunState.FileSize = -1;
-    EXPECT_EQ(ReadHeaderKind(Dos("REPORT.HDR")), HeaderKind::Rejoin);
+    EXPECT_EQ(ReadHeaderKind(Dos("REPORT.HDR")), HeaderKind::kRejoin);
     ReadRejoinSize();
     CloseHeader();
     EXPECT_EQ(RunState.FileName, c.name ? c.name : std::string(79, 'N').c_str());
@@ -168,7 +172,7 @@ TEST_F(TransferFilesTest, RejoinHeaderReadsNameAndSize) {
 
 TEST_F(TransferFilesTest, StagedHeaderReadsBackWhatWasWritten) {
   WriteStagedHeader(Dos("DATA.HDR"), "DATA.TAR", 3072000, 99, "123456", 1, 31);
-  ASSERT_EQ(ReadHeaderKind(Dos("DATA.HDR")), HeaderKind::Staged);
+  ASSERT_EQ(ReadHeaderKind(Dos("DATA.HDR")), HeaderKind::kStaged);
   ReadStagedFields();
   CloseHeader();
   EXPECT_EQ(RunState.FileName, "DATA.TAR");
@@ -182,7 +186,7 @@ TEST_F(TransferFilesTest, StagedHeaderReadsBackWhatWasWritten) {
 TEST_F(TransferFilesTest, StagedHeaderFieldsCutAndKeepLow16Bits) {
   WriteFile(dir_ / "A.HDR",
             CrLf({"30k Part Transfer", "A.ZIP", "70000", "65537", "ABCDEFGH", "40000", "-1"}));
-  ASSERT_EQ(ReadHeaderKind(Dos("A.HDR")), HeaderKind::Staged);
+  ASSERT_EQ(ReadHeaderKind(Dos("A.HDR")), HeaderKind::kStaged);
   ReadStagedFields();
   CloseHeader();
   EXPECT_EQ(RunState.NextPart, 1);
@@ -195,7 +199,7 @@ TEST_F(TransferFilesTest, ShortStagedHeaderGivesEmptyTextsAndZeros) {
   WriteFile(dir_ / "A.HDR", CrLf({"30k Part Transfer"}));
   RunState.FileSize = RunState.NextPart = RunState.StagedMonth = RunState.StagedDay = 5;
   RunState.StagedNode = "9";
-  ASSERT_EQ(ReadHeaderKind(Dos("A.HDR")), HeaderKind::Staged);
+  ASSERT_EQ(ReadHeaderKind(Dos("A.HDR")), HeaderKind::kStaged);
   ReadStagedFields();
   CloseHeader();
   EXPECT_EQ(RunState.FileName, "");

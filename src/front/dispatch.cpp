@@ -2,11 +2,14 @@
 // line, and show the usage screen, refuse the switch, or hand over to exactly one mode.
 #include "front/dispatch.h"
 
-#include "front/console.h"
-#include "front/modes.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
+#include "core/console.h"
+#include "core/directory_search.h"
+#include "core/run_state.h"
+#include "front/usage_screen.h"
 #include "platform/dos.h"
+#include "receive/receive_scan.h"
+#include "send/staged_setup.h"
+#include "send/whole_send.h"
 
 namespace {
 

@@ -1,15 +1,9 @@
 // Start-up and the command-line front end.
 #pragma once
 
-// The first line on the screen in every run.
-inline constexpr const char BannerLine[] = "Parlowen Version .1    Tarn #1 @7653";
-
 // The whole program: start-up, Dispatch, exit status 0.
 int ProgramMain(int argc, char** argv);
 void Dispatch();
-void ShowUsage();
-// The banner line, ended.
-void ShowBanner();
 // FileName := word 3 (first 79 characters), Node := word 2 (first 6), then the directory search
 // for FileName with the archive attribute and FileSize := the size in Found.
 void TakeSendArguments();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "front/run_state.h"
+#include "core/run_state.h"
 #include "platform/dos.h"
 #include "support/test_support.h"
 

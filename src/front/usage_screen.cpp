@@ -1,6 +1,7 @@
 // The banner line and the usage screen.
-#include "front/console.h"
-#include "front/dispatch.h"
+#include "front/usage_screen.h"
+
+#include "core/console.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr const char* kUsageBody[] = {
 }  // namespace
 
 void ShowBanner() {
-  SayLine(BannerLine);
+  SayLine(kBannerLine);
 }
 
 void ShowUsage() {

@@ -33,6 +33,12 @@ enum : uint8_t {
   kAttrArchive = 0x20,
 };
 
+// The capital DOS makes of a character in names and words: a to z only, every other byte as it
+// is.
+inline char DosUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Longest DOS path the services take, and longest host path they produce.
 inline constexpr int kDosPathMax = 255;
 inline constexpr int kHostPathMax = 4096;

@@ -14,7 +14,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::string Upper(std::string text) {
+std::string DosUpper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -24,7 +24,7 @@ TEST_F(DosTest, CurrentDriveAndDirectoryComeFromTheHostDirectory) {
   char buf[256];
   ASSERT_TRUE(DosCurrentDir('C', buf, sizeof buf));
   // "/tmp/plAbC123" is "TMP\PLABC123".
-  std::string expected = Upper(dir_.Path().substr(1));
+  std::string expected = DosUpper(dir_.Path().substr(1));
   expected[3] = '\\';
   EXPECT_EQ(std::string(buf), expected);
   EXPECT_TRUE(DosCurrentDir('c', buf, sizeof buf));

@@ -16,18 +16,6 @@ void OnBreak(int) {
   gBreakPending = 1;
 }
 
-int WriteAll(int fd, const char* buf, int count) {
-  int done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, buf + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno, HostOp::kWrite);
-    if (n == 0) return kDosDiskWriteError;
-    done += static_cast<int>(n);
-  }
-  return kDosOk;
-}
-
 }  // namespace
 
 namespace dosposix {

@@ -28,7 +28,7 @@ char gHostCwd[kHostPathMax];  // the host's current directory
 char gDosCwd[kHostPathMax];   // its DOS form on the current drive: "TMP\PL1", "" at the root
 
 int DriveIndex(char drive) {
-  char letter = Upper(drive);
+  char letter = DosUpper(drive);
   return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
 }
 
@@ -130,7 +130,7 @@ void DosFormOfRest(const char* rest, bool capitals, char* out, int cap) {
   for (; *rest != '\0' && length < cap - 1; ++rest) {
     if (*rest == '/' && (rest[1] == '/' || rest[1] == '\0')) continue;
     char c = *rest == '/' ? '\\' : *rest;
-    out[length++] = capitals ? Upper(c) : c;
+    out[length++] = capitals ? DosUpper(c) : c;
   }
   out[length] = '\0';
 }
@@ -394,7 +394,7 @@ int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, in
   char drive = gCurrentDrive;
   const char* rest = dosPath;
   if (dosPath[0] != '\0' && dosPath[1] == ':') {
-    drive = Upper(dosPath[0]);
+    drive = DosUpper(dosPath[0]);
     rest = dosPath + 2;
     if (DriveRoot(drive) == nullptr) return kDosInvalidDrive;
   }
@@ -491,7 +491,7 @@ const char* DriveRoot(char drive) {
 const char* DriveHostCwd(char drive) {
   int index = DriveIndex(drive);
   if (index < 0 || !gMapped[index]) return nullptr;
-  return Upper(drive) == gCurrentDrive ? gHostCwd : gRoots[index];
+  return DosUpper(drive) == gCurrentDrive ? gHostCwd : gRoots[index];
 }
 
 int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
@@ -547,7 +547,7 @@ char DosCurrentDrive() {
 bool DosCurrentDir(char drive, char* buf, int cap) {
   EnsureDriveMap();
   if (DriveRoot(drive) == nullptr) return false;
-  CopyCut(Upper(drive) == gCurrentDrive ? gDosCwd : "", buf, cap);
+  CopyCut(DosUpper(drive) == gCurrentDrive ? gDosCwd : "", buf, cap);
   return true;
 }
 

@@ -74,17 +74,25 @@ int DosRead(int handle, char* buf, int count, int& got) {
   }
 }
 
-int DosWrite(int handle, const char* buf, int count) {
-  if (handle < 0) return kDosInvalidHandle;
+namespace dosposix {
+
+int WriteAll(int fd, const char* buf, int count) {
   int done = 0;
   while (done < count) {
-    ssize_t n = write(handle, buf + done, static_cast<size_t>(count - done));
+    ssize_t n = write(fd, buf + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return DosErrorFromErrno(errno, HostOp::kWrite);
     if (n == 0) return kDosDiskWriteError;
     done += static_cast<int>(n);
   }
   return kDosOk;
+}
+
+}  // namespace dosposix
+
+int DosWrite(int handle, const char* buf, int count) {
+  if (handle < 0) return kDosInvalidHandle;
+  return WriteAll(handle, buf, count);
 }
 
 int DosClose(int handle) {

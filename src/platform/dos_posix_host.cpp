@@ -187,14 +187,15 @@ bool IsValid83(const char* name) {
 
 bool SameNameIgnoringCase(const char* a, const char* b, int bLength) {
   for (int i = 0; i < bLength; ++i) {
-    if (a[i] == '\0' || Upper(a[i]) != Upper(b[i])) return false;
+    if (a[i] == '\0' || DosUpper(a[i]) != DosUpper(b[i])) return false;
   }
   return a[bLength] == '\0';
 }
 
 bool IsNullDeviceName(const char* name, int length) {
   if (length < 3) return false;
-  if (Upper(name[0]) != 'N' || Upper(name[1]) != 'U' || Upper(name[2]) != 'L') return false;
+  if (DosUpper(name[0]) != 'N' || DosUpper(name[1]) != 'U' || DosUpper(name[2]) != 'L')
+    return false;
   return length == 3 || name[3] == '.';
 }
 

@@ -34,9 +34,6 @@ void InstallBreakHandler();
 
 // ---- Names ----
 
-inline char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 // A character DOS forbids in a file name: * ? < > | " + , ; = [ ] : blank, control characters.
 bool IsForbiddenNameChar(char c);
 // Whether a host name is a valid 8.3 name (1 to 8 characters, optionally a dot and 1 to 3).
@@ -94,6 +91,11 @@ long DirScansOpened();
 enum class HostOp { kOpen, kRead, kWrite };
 // The DOS error number of a host errno.
 int DosErrorFromErrno(int error, HostOp op);
+
+// Writes all count bytes to the descriptor, again after an interrupted or short write: 0, 101
+// when nothing more could be written (a full disk), or the DOS error of the failure
+// (dos_posix_files.cpp).
+int WriteAll(int fd, const char* buf, int count);
 // Whether the mode bits let this process write the file, judged by the bits alone so that the
 // DOS read-only rule also holds for root.
 bool ModeAllowsWrite(const struct stat& info);

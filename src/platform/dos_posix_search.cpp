@@ -32,7 +32,7 @@ const char* FillPatternField(const char* p, char* field, int width, bool stopAtD
     if (*p == '*') {
       while (pos < width) field[pos++] = '?';
     } else {
-      field[pos++] = Upper(*p);
+      field[pos++] = DosUpper(*p);
     }
   }
   return p;
@@ -49,10 +49,10 @@ void PatternFields(const char* pattern, char* fields) {
 void NameFields(const char* name, char* fields) {
   std::memset(fields, ' ', kFieldLength);
   int pos = 0;
-  for (; *name != '\0' && *name != '.'; ++name) fields[pos++] = Upper(*name);
+  for (; *name != '\0' && *name != '.'; ++name) fields[pos++] = DosUpper(*name);
   if (*name == '.') {
     pos = 8;
-    for (++name; *name != '\0'; ++name) fields[pos++] = Upper(*name);
+    for (++name; *name != '\0'; ++name) fields[pos++] = DosUpper(*name);
   }
 }
 
@@ -66,7 +66,7 @@ bool FieldsMatch(const char* pattern, const char* name) {
 // The name in capitals, cut to the 12 characters of a DOS name.
 void UpperName(const char* name, char* out) {
   int i = 0;
-  for (; name[i] != '\0' && i < kNameCap - 1; ++i) out[i] = Upper(name[i]);
+  for (; name[i] != '\0' && i < kNameCap - 1; ++i) out[i] = DosUpper(name[i]);
   out[i] = '\0';
 }
 

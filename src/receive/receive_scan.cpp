@@ -1,20 +1,22 @@
 // The receive mode: looks for headers in the relay tool's non-source-verified files directory
 // and handles each by its first line, a rejoin header by joining the file it announces, the
 // first staged header by the daily step of its transfer. A second staged header ends the scan.
-#include "files/transfer_files.h"
-#include "front/console.h"
-#include "front/modes.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
-#include "receive/receive_steps.h"
+#include "receive/receive_scan.h"
+
+#include "core/console.h"
+#include "core/directory_search.h"
+#include "core/path_rule.h"
+#include "core/run_state.h"
+#include "core/transfer_names.h"
+#include "files/header_reader.h"
+#include "receive/rejoin.h"
+#include "receive/staged_handover.h"
 #include "relay/relay_config.h"
 
 namespace {
 
 void ReadConfigAndShowNsvDir() {
-  Say("Reading Recvzip Config...");
-  ReadRelayConfig();
-  SayLine("Done.");
+  ReadConfiguration();
   SayLine("Non-Source Verified Files Dir.:-> " + RunState.NsvDir);
 }
 
@@ -31,13 +33,13 @@ Text<8> FoundHeaderName() {
 }  // namespace
 
 void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char* reason) {
-  SayLine(Joined(kind) + headerName + ".HDR left alone: " + reason + ".");
+  SayLine(Joined(kind) + headerName + kHeaderExtension + " left alone: " + reason + ".");
 }
 
 void ReceiveScan() {
   ReadConfigAndShowNsvDir();
   Say("Checking For Recieved File(s)...");
-  SearchFirst(RunState.NsvDir + "*.HDR", kAttrArchive);
+  SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   if (RunState.DosStatus != 0) {
     SayLine("NOT FOUND.");
     return;
@@ -47,13 +49,12 @@ void ReceiveScan() {
   bool stagedSeen = false;
   bool scanDone = false;
   while (!scanDone) {
-    // The branches search for files of their own; the scan goes on from its own hit.
-    DosSearchRec scanHit = RunState.Found;
+    // The branches search for files in records of their own; Found stays the scan's hit.
     Text<8> headerName = FoundHeaderName();
     RunState.NamePart = headerName;
-    RunState.ExtPart = ".HDR";
-    HeaderKind kind = ReadHeaderKind(RunState.NsvDir + RunState.NamePart + ".HDR");
-    if (kind == HeaderKind::Rejoin) {
+    RunState.ExtPart = kHeaderExtension;
+    HeaderKind kind = ReadHeaderKind(NsvHeaderPath());
+    if (kind == HeaderKind::kRejoin) {
       RejoinAnnouncedFile(headerName);
     } else if (stagedSeen) {
       scanDone = true;
@@ -62,7 +63,6 @@ void ReceiveScan() {
     }
     CloseHeader();
     if (scanDone) break;
-    RunState.Found = scanHit;
     SearchNext();
     if (RunState.DosStatus != 0) scanDone = true;
   }

@@ -2,26 +2,22 @@
 // and a header can arrive before them; so the file is joined only when every part is in NsvDir
 // with its size, and the parts and the header are deleted only when the joined file has the
 // announced size. Until then nothing is touched, and a later run tries again.
+#include "receive/rejoin.h"
+
 #include <cstdint>
 
-#include "files/transfer_files.h"
-#include "front/console.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
-#include "receive/receive_steps.h"
-#include "receive/received_names.h"
+#include "core/console.h"
+#include "core/directory_search.h"
+#include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/run_state.h"
+#include "core/transfer_names.h"
+#include "files/header_reader.h"
+#include "files/received_names.h"
+#include "receive/receive_scan.h"
 #include "relay/run_command.h"
 
 namespace {
-
-// The extensions of the part files, as the copy and the deletion match them (written in two
-// pieces so that no trigraph forms).
-constexpr char kPartPattern[] =
-    ".0?"
-    "?";
-
-// The part-file names cover parts 0 to 99.
-constexpr int32_t kLargestJoinableSize = 100 * PartSize;
 
 Joined AnnouncedName() {
   return RunState.NamePart + RunState.ExtPart;
@@ -31,40 +27,29 @@ Joined Decimal(int32_t value) {
   return NumberToText(value, 11);
 }
 
-// ".000" to ".099", as the part-file name rule names part n.
-Joined PartExtension(int n) {
-  return Joined(n < 10 ? ".00" : ".0") + NumberToText(n, 3);
-}
-
 Joined PartInNsvDir(int n) {
   return RunState.NsvDir + RunState.NamePart + PartExtension(n);
 }
 
-// Every part holds 30720 bytes but the last, which holds the rest.
-int32_t ExpectedPartSize(int n, int count) {
-  return n < count - 1 ? PartSize : RunState.FileSize - (count - 1) * PartSize;
-}
-
 // The size of the ordinary file of that name, or -1 when there is none.
 int32_t SizeOnDisk(const Joined& path) {
-  SearchFirst(path, kAttrArchive);
-  return RunState.DosStatus == 0 ? RunState.Found.Size : -1;
+  DosSearchRec entry;
+  return FindEntry(path, kAttrArchive, entry) ? entry.Size : -1;
 }
 
 int MatchingFiles(const Joined& pattern) {
   int count = 0;
-  SearchFirst(pattern, kAttrArchive);
-  while (RunState.DosStatus == 0) {
+  DosSearchRec entry;
+  for (bool found = FindEntry(pattern, kAttrArchive, entry); found; found = FindNextEntry(entry)) {
     ++count;
-    SearchNext();
   }
   return count;
 }
 
 bool SizeJoinable() {
-  if (RunState.FileSize >= 1 && RunState.FileSize <= kLargestJoinableSize) return true;
+  if (RunState.FileSize >= 1 && RunState.FileSize <= kLargestFile) return true;
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
-          " bytes is not 1 to 100 parts.");
+          " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
   return false;
 }
 
@@ -78,7 +63,7 @@ bool EveryPartHere(int count) {
     int32_t size = SizeOnDisk(PartInNsvDir(n));
     if (size < 0) continue;
     ++present;
-    if (wrongPart < 0 && size != ExpectedPartSize(n, count)) {
+    if (wrongPart < 0 && size != ExpectedPartSize(n, count, RunState.FileSize)) {
       wrongPart = n;
       wrongSize = size;
     }
@@ -90,8 +75,8 @@ bool EveryPartHere(int count) {
   }
   if (wrongPart >= 0) {
     SayLine("Part " + RunState.NamePart + PartExtension(wrongPart) + " has " + Decimal(wrongSize) +
-            " bytes, not " + Decimal(ExpectedPartSize(wrongPart, count)) + ": " + AnnouncedName() +
-            " is not joined.");
+            " bytes, not " + Decimal(ExpectedPartSize(wrongPart, count, RunState.FileSize)) + ": " +
+            AnnouncedName() + " is not joined.");
     return false;
   }
   int matching = MatchingFiles(RunState.NsvDir + RunState.NamePart + kPartPattern);
@@ -107,15 +92,16 @@ bool EveryPartHere(int count) {
 // stop the next file of that name from being joined, or have this one joined again: each is
 // named, so the operator can remove it.
 void NameWhatWasNotDeleted() {
-  SearchFirst(RunState.NsvDir + RunState.NamePart + kPartPattern, kAttrArchive);
-  while (RunState.DosStatus == 0) {
-    SayLine(AnnouncedName() + " is joined, but its part " + RunState.NsvDir + RunState.Found.Name +
+  DosSearchRec part;
+  for (bool found =
+           FindEntry(RunState.NsvDir + RunState.NamePart + kPartPattern, kAttrArchive, part);
+       found; found = FindNextEntry(part)) {
+    SayLine(AnnouncedName() + " is joined, but its part " + RunState.NsvDir + part.Name +
             " could not be deleted: delete it by hand.");
-    SearchNext();
   }
-  if (SizeOnDisk(RunState.NsvDir + RunState.NamePart + ".HDR") >= 0) {
-    SayLine(AnnouncedName() + " is joined, but its header " + RunState.NsvDir + RunState.NamePart +
-            ".HDR could not be deleted: delete it by hand.");
+  if (SizeOnDisk(NsvHeaderPath()) >= 0) {
+    SayLine(AnnouncedName() + " is joined, but its header " + NsvHeaderPath() +
+            " could not be deleted: delete it by hand.");
   }
 }
 
@@ -128,7 +114,7 @@ void JoinAndDeleteParts() {
   int32_t size = SizeOnDisk(joined);
   if (copied && size == RunState.FileSize) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
-    RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + ".HDR>NUL");
+    RunCommand("/c del " + NsvHeaderPath() + ">NUL");
     NameWhatWasNotDeleted();
     return;
   }
@@ -143,14 +129,7 @@ void JoinAndDeleteParts() {
 void RejoinAnnouncedFile(const Text<8>& headerName) {
   SayLine("File Name is " + RunState.FileName);
   ReadRejoinSize();
-  const char* fault = NameLineFault(RunState.FileName);
-  if (fault == nullptr) {
-    SetPathParts(RunState.FileName);
-    if (!PathPartsNameTheFile(RunState.FileName)) {
-      fault = "the current directory is too long to name the file";
-    }
-  }
-  if (fault != nullptr) {
+  if (const char* fault = RejoinHeaderFault()) {
     SayHeaderLeftAlone("Header ", headerName, fault);
     return;
   }

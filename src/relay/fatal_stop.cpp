@@ -1,7 +1,8 @@
 // The program's one fatal stop for a missing file.
-#include "front/console.h"
+#include "relay/fatal_stop.h"
+
+#include "core/console.h"
 #include "platform/dos.h"
-#include "relay/relay_config.h"
 
 void FatalNotFound() {
   // The callers leave the console in the middle of a line: the empty line ends it.

@@ -5,12 +5,16 @@
 // that network's directory as its first word.
 #include "relay/relay_config.h"
 
-#include "front/console.h"
-#include "front/io_check.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
-#include "front/text_file.h"
+#include "core/console.h"
+#include "core/directory_search.h"
+#include "core/environment.h"
+#include "core/io_check.h"
+#include "core/line_reading.h"
+#include "core/numbers.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
 #include "platform/dos.h"
+#include "relay/fatal_stop.h"
 
 namespace {
 
@@ -128,4 +132,10 @@ void ReadRelayConfig() {
   CloseConfigFile();
   RequireDirectoryFits();
   CloseWithBackslash();
+}
+
+void ReadConfiguration() {
+  Say("Reading Recvzip Config...");
+  ReadRelayConfig();
+  SayLine("Done.");
 }

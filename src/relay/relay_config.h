@@ -1,4 +1,4 @@
-// The relay configuration lookup and the program's fatal stop for a missing file.
+// The relay configuration lookup.
 #pragma once
 
 // Reads Recvzip and WWIV_NET and the relay tool's configuration; leaves NetNum and NsvDir in
@@ -6,5 +6,5 @@
 // file ends the run through FatalNotFound.
 void ReadRelayConfig();
 
-// An empty line, "Fatal File Not Found Error!", exit status 1.
-[[noreturn]] void FatalNotFound();
+// The lookup as every mode starts with it: "Reading Recvzip Config...", the lookup, "Done.".
+void ReadConfiguration();

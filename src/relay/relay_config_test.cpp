@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "front/run_state.h"
+#include "core/run_state.h"
 #include "platform/dos.h"
+#include "relay/fatal_stop.h"
 #include "support/test_support.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(RelayConfigTest, NetworkNumberChoosesTheBlock) {
     EXPECT_EQ(RunState.NsvDir, c.nsvDir);
     EXPECT_EQ(RunState.ConfigPath, "Recvzip.CFG");
     EXPECT_EQ(RunState.DosStatus, 0);
-    EXPECT_EQ(RunState.InFile.Mode, ChannelMode::Closed);
+    EXPECT_EQ(RunState.InFile.Mode, ChannelMode::kClosed);
   }
 }
 

@@ -1,8 +1,8 @@
 // Running one outside command through the command interpreter that COMSPEC names.
 #include "relay/run_command.h"
 
-#include "front/run_state.h"
-#include "front/shared_rules.h"
+#include "core/environment.h"
+#include "core/run_state.h"
 #include "platform/dos.h"
 
 int CommandExitStatus = -1;

@@ -1,7 +1,7 @@
 // Outside commands: one command tail run through the interpreter named by COMSPEC.
 #pragma once
 
-#include "front/text.h"
+#include "core/text.h"
 
 // Looks up COMSPEC anew, starts it with the tail as its one argument and waits for it. Sets
 // RunState.DosStatus (0 when it started, else the DOS code of the failed start) and

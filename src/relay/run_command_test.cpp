@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "front/run_state.h"
+#include "core/run_state.h"
 #include "platform/dos.h"
 #include "support/test_support.h"
 

@@ -13,23 +13,20 @@
 // tried again at the next run, the same day included.
 #include "send/next_part.h"
 
-#include "files/transfer_files.h"
-#include "front/console.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
-#include "relay/relay_config.h"
+#include "core/console.h"
+#include "core/directory_search.h"
+#include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/path_rule.h"
+#include "core/run_state.h"
+#include "core/transfer_names.h"
+#include "files/rejoin_header.h"
+#include "files/staged_header.h"
+#include "relay/fatal_stop.h"
 #include "relay/run_command.h"
 #include "send/send_checks.h"
 
 namespace {
-
-Joined StagedHeaderPath() {
-  return RunState.NsvDir + RunState.NamePart + ".HDR";
-}
-
-Joined LocalRejoinHeaderPath() {
-  return RunState.NamePart + ".HDR";
-}
 
 // Runs a command; an interpreter that cannot be started ends the run, the header as it stands.
 void RunOrStop(const Joined& tail) {
@@ -42,8 +39,8 @@ Joined SendTail(const Joined& file) {
 }
 
 bool PartFilePresent(const Joined& partFile) {
-  SearchFirst(partFile, kAttrArchive);
-  return RunState.DosStatus == 0;
+  DosSearchRec entry;
+  return FindEntry(partFile, kAttrArchive, entry);
 }
 
 void SendPart(int16_t n) {
@@ -61,7 +58,7 @@ void SendPart(int16_t n) {
     return;
   }
   Say(".");
-  WriteStagedHeader(StagedHeaderPath(), RunState.FileName, RunState.FileSize,
+  WriteStagedHeader(NsvHeaderPath(), RunState.FileName, RunState.FileSize,
                     static_cast<int16_t>(n + 1), RunState.Node, RunState.TodayMonth,
                     RunState.TodayDay);
   Say(".");
@@ -79,14 +76,14 @@ int32_t RejoinHeaderSize() {
 // stopped run) would be lost. When the current directory is NsvDir, that name is the staged
 // header itself, which the step deletes anyway.
 bool LocalHeaderInTheWay() {
-  if (ExpandPath(LocalRejoinHeaderPath()) == ExpandPath(StagedHeaderPath())) return false;
-  SearchFirst(LocalRejoinHeaderPath(), kAttrArchive);
-  return RunState.DosStatus == 0 && RunState.Found.Size != RejoinHeaderSize();
+  if (ExpandPath(RejoinHeaderPath()) == ExpandPath(NsvHeaderPath())) return false;
+  DosSearchRec entry;
+  return FindEntry(RejoinHeaderPath(), kAttrArchive, entry) && entry.Size != RejoinHeaderSize();
 }
 
 void SendRejoinHeader() {
   if (LocalHeaderInTheWay()) {
-    SayLine(LocalRejoinHeaderPath() +
+    SayLine(RejoinHeaderPath() +
             " of the current directory is in the way of the rejoin header; move or delete it: "
             "the last step will be taken again at the next run.");
     return;
@@ -95,18 +92,18 @@ void SendRejoinHeader() {
   // deletion left that part behind. They go first, while the staged header still stands, so
   // that a stop during this clean-up repeats it at the next run.
   RemovePartFiles();
-  WriteRejoinHeader(LocalRejoinHeaderPath(), RunState.FileName, RunState.FileSize);
-  RunOrStop(SendTail(LocalRejoinHeaderPath()));
+  WriteRejoinHeader(RejoinHeaderPath(), RunState.FileName, RunState.FileSize);
+  RunOrStop(SendTail(RejoinHeaderPath()));
   if (!CommandSucceeded()) {
-    SayLine("The relay tool did not take " + LocalRejoinHeaderPath() +
+    SayLine("The relay tool did not take " + RejoinHeaderPath() +
             ": the last step will be tried again at the next run.");
     return;
   }
-  RunOrStop("/c Del " + StagedHeaderPath() + ">NUL");
+  RunOrStop("/c Del " + NsvHeaderPath() + ">NUL");
   bool transferEnded = CommandSucceeded();
-  RunOrStop("/c Del " + LocalRejoinHeaderPath() + ">NUL");
+  RunOrStop("/c Del " + RejoinHeaderPath() + ">NUL");
   if (!transferEnded) {
-    SayLine("The staged header " + StagedHeaderPath() +
+    SayLine("The staged header " + NsvHeaderPath() +
             " could not be deleted: the last step will be taken again at the next run.");
   }
 }

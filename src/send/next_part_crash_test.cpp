@@ -20,7 +20,7 @@ using namespace stagedtest;
 constexpr char kSetUpDay[] = "2026-02-01";
 constexpr int kPartCount = 2;  // steps 0 and 1 send the parts, step 2 the rejoin header
 
-enum class Stop { ProcessStart, HeaderRename, Unlink, AfterRelayTookIt };
+enum class Stop { kProcessStart, kHeaderRename, kUnlink, kAfterRelayTookIt };
 
 struct KillPoint {
   int step;
@@ -37,16 +37,16 @@ std::string Describe(const KillPoint& point) {
 std::vector<std::string> StraceOptions(const KillPoint& point) {
   std::string calls;
   switch (point.stop) {
-    case Stop::ProcessStart:
+    case Stop::kProcessStart:
       calls = "clone,clone3,fork,vfork";
       break;
-    case Stop::HeaderRename:
+    case Stop::kHeaderRename:
       calls = "rename,renameat,renameat2";
       break;
-    case Stop::Unlink:
+    case Stop::kUnlink:
       calls = "unlink,unlinkat";
       break;
-    case Stop::AfterRelayTookIt:
+    case Stop::kAfterRelayTookIt:
       return {};
   }
   return {"strace",
@@ -102,7 +102,7 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
     }
     used[kill] = true;
     const KillPoint& point = kills[kill];
-    net.PutFirstOnPath(point.stop == Stop::AfterRelayTookIt ? standIns : "");
+    net.PutFirstOnPath(point.stop == Stop::kAfterRelayTookIt ? standIns : "");
     if (net.ReceiveUnderStrace(day, StraceOptions(point))) outcome.killed = true;
     net.PutFirstOnPath("");
   }
@@ -128,9 +128,9 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
     int count;
   };
   const Points table[] = {
-      {0, Stop::ProcessStart, 2}, {0, Stop::HeaderRename, 1}, {0, Stop::Unlink, 0},
-      {1, Stop::ProcessStart, 2}, {1, Stop::HeaderRename, 1}, {1, Stop::Unlink, 0},
-      {2, Stop::ProcessStart, 3}, {2, Stop::HeaderRename, 0}, {2, Stop::Unlink, 0},
+      {0, Stop::kProcessStart, 2}, {0, Stop::kHeaderRename, 1}, {0, Stop::kUnlink, 0},
+      {1, Stop::kProcessStart, 2}, {1, Stop::kHeaderRename, 1}, {1, Stop::kUnlink, 0},
+      {2, Stop::kProcessStart, 3}, {2, Stop::kHeaderRename, 0}, {2, Stop::kUnlink, 0},
   };
   for (const Points& points : table) {
     // Every point the step reaches, and the first one past its end (a whole run under strace).
@@ -141,7 +141,7 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
     }
   }
   for (int step = 0; step <= kPartCount; ++step) {
-    KillPoint relay{step, Stop::AfterRelayTookIt, 1};
+    KillPoint relay{step, Stop::kAfterRelayTookIt, 1};
     SCOPED_TRACE(Describe(relay));
     EXPECT_TRUE(RunSequence({relay}).killed);
   }
@@ -151,8 +151,10 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
 // finishes, and a stop inside the clean-up of such leftovers at the last step does no harm.
 TEST(SendNextPartCrash, LeftoverPartAndStopInTheLastStep) {
   const std::vector<std::vector<KillPoint>> sequences = {
-      {{0, Stop::ProcessStart, 2}, {kPartCount, Stop::Unlink, 1}},
-      {{0, Stop::ProcessStart, 2}, {1, Stop::HeaderRename, 1}, {kPartCount, Stop::ProcessStart, 2}},
+      {{0, Stop::kProcessStart, 2}, {kPartCount, Stop::kUnlink, 1}},
+      {{0, Stop::kProcessStart, 2},
+       {1, Stop::kHeaderRename, 1},
+       {kPartCount, Stop::kProcessStart, 2}},
   };
   for (const auto& kills : sequences) {
     std::string what;

@@ -7,18 +7,18 @@
 // After Split, the parts are only trusted once each of them is there with its size.
 #include "send/send_checks.h"
 
+#include "core/console.h"
+#include "core/directory_search.h"
+#include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/path_rule.h"
+#include "core/run_state.h"
+#include "core/text.h"
+#include "core/transfer_names.h"
 #include "files/name_line.h"
-#include "front/console.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
-#include "front/text.h"
 #include "platform/dos.h"
 
 namespace {
-
-// The part-file names cover parts 0 to 99.
-constexpr int kMostParts = 100;
-constexpr int32_t kLargestFile = static_cast<int32_t>(kMostParts) * PartSize;
 
 // Characters that DOS does not allow in a path, or that would change a command line the sends
 // build from it: blanks and control characters split words, < > | & redirect or chain, ^ and "
@@ -58,7 +58,7 @@ int DirectoryLength(const Joined& path) {
 }
 
 // One console line naming the file and the reason, then the end of the run with status 1.
-[[noreturn]] void Refuse(const char* reason) {
+[[noreturn]] void Refuse(const Joined& reason) {
   SayLine("Can not send " + RunState.FileName + ": " + reason);
   DosExit(1);
 }
@@ -93,15 +93,16 @@ void RefuseBadPath() {
   }
 }
 
-// The dispatch's own search has been overwritten by the configuration lookup's, so the file is
-// searched again; its size is taken from this search, the one nearest to the send.
+// The dispatch's search has been followed by the configuration lookup's, so the file is searched
+// again by its full path; its size is taken from this search, the one nearest to the send.
 void RefuseMissingOrBadSize() {
   SearchFirst(RunState.FullPath, kAttrArchive);
   if (RunState.DosStatus != 0) Refuse("file not found.");
   RunState.FileSize = RunState.Found.Size;
   if (RunState.FileSize == 0) Refuse("the file is empty.");
   if (RunState.FileSize < 0 || RunState.FileSize > kLargestFile) {
-    Refuse("it is larger than 3072000 bytes (100 parts of 30720 bytes).");
+    Refuse("it is larger than " + DecimalText(kLargestFile) + " bytes (" + DecimalText(kMostParts) +
+           " parts of " + DecimalText(kPartSize) + " bytes).");
   }
 }
 
@@ -110,22 +111,15 @@ void RefuseMissingOrBadSize() {
 // its own name and deleted with them; "Message.KVT" of the current directory is the notice.
 void RefuseReservedName() {
   const Text<4>& ext = RunState.ExtPart;
-  if (ext == ".HDR") Refuse("a file with the extension .HDR would be taken for a header.");
+  if (ext == kHeaderExtension)
+    Refuse("a file with the extension .HDR would be taken for a header.");
   if (ext.Length() >= 2 && ext[1] == '0') {
     Refuse("its extension .0?? is that of a part file.");
   }
-  if (RunState.FullPath == ExpandPath("MESSAGE.KVT")) {
+  if (RunState.FullPath == ExpandPath(kNoticeFile)) {
     Refuse("Message.KVT of the current directory is the notice file of a send.");
   }
 }
-
-// The size of part n of a file of FileSize bytes in PartCount parts.
-int32_t ExpectedPartSize(int n, int partCount) {
-  if (n < partCount - 1) return PartSize;
-  return RunState.FileSize - static_cast<int32_t>(partCount - 1) * PartSize;
-}
-
-}  // namespace
 
 // The destination joins only a name line that is a plain DOS name: a file whose name it would
 // refuse is not sent at all, rather than sent and never joined.
@@ -137,6 +131,8 @@ void RefuseNameTheDestinationRefuses() {
     DosExit(1);
   }
 }
+
+}  // namespace
 
 void RefuseUnsendableFile() {
   RefuseBadNode();
@@ -150,17 +146,16 @@ void RefuseUnsendableFile() {
 // the pattern NAME.0??, so part files already lying beside the file (a staged transfer's, another
 // file's of the same base name, or a user's) stop the send.
 void RefusePartFilesInTheWay() {
-  SearchFirst(RunState.DirPart + RunState.NamePart + ".0??", kAttrArchive);
-  if (RunState.DosStatus == 0) {
-    SayLine("Can not send " + RunState.FileName + ": part file " + RunState.DirPart +
-            RunState.Found.Name + " is in the way; move or delete it first.");
+  DosSearchRec entry;
+  if (FindEntry(RunState.DirPart + RunState.NamePart + kPartPattern, kAttrArchive, entry)) {
+    SayLine("Can not send " + RunState.FileName + ": part file " + RunState.DirPart + entry.Name +
+            " is in the way; move or delete it first.");
     DosExit(1);
   }
   // The rejoin header is written as NAME.HDR in the current directory and deleted after the
   // parts: a file of that name there already would be lost.
-  SearchFirst(RunState.NamePart + ".HDR", kAttrArchive);
-  if (RunState.DosStatus == 0) {
-    SayLine("Can not send " + RunState.FileName + ": " + RunState.Found.Name +
+  if (FindEntry(RejoinHeaderPath(), kAttrArchive, entry)) {
+    SayLine("Can not send " + RunState.FileName + ": " + entry.Name +
             " of the current directory is in the way of the rejoin header; move or delete it "
             "first.");
     DosExit(1);
@@ -171,9 +166,9 @@ bool PartFilesComplete() {
   const int partCount = PartCountFor(RunState.FileSize);
   if (partCount < 1 || partCount > kMostParts) return false;
   for (int n = 0; n < partCount; ++n) {
-    SearchFirst(PartFileName(n), kAttrArchive);
-    if (RunState.DosStatus != 0) return false;
-    if (RunState.Found.Size != ExpectedPartSize(n, partCount)) return false;
+    DosSearchRec part;
+    if (!FindEntry(PartFileName(n), kAttrArchive, part)) return false;
+    if (part.Size != ExpectedPartSize(n, partCount, RunState.FileSize)) return false;
   }
   return true;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "front/run_state.h"
+#include "core/run_state.h"
 #include "support/test_support.h"
 
 namespace {

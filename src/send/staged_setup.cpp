@@ -5,11 +5,14 @@
 // Exit statuses: 1 after a successful set-up (the program's convention for this mode), 2 when
 // the file could not be cut into all its parts; the refusals of the send checks end with 1
 // before anything is written.
-#include "files/transfer_files.h"
-#include "front/console.h"
-#include "front/modes.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
+#include "send/staged_setup.h"
+
+#include "core/console.h"
+#include "core/path_rule.h"
+#include "core/run_state.h"
+#include "core/transfer_names.h"
+#include "files/answer_file.h"
+#include "files/staged_header.h"
 #include "platform/dos.h"
 #include "relay/relay_config.h"
 #include "relay/run_command.h"
@@ -20,19 +23,9 @@ namespace {
 // Status of a set-up whose split left parts missing: distinct from the success status 1.
 constexpr int kSplitFailedStatus = 2;
 
-Joined StagedHeaderPath() {
-  return RunState.NsvDir + RunState.NamePart + ".HDR";
-}
-
-void ReadConfiguration() {
-  Say("Reading Recvzip Config...");
-  ReadRelayConfig();
-  SayLine("Done.");
-}
-
 void CreateStagedHeader() {
   Say("Creating Special Transfer .HDR File...");
-  WriteStagedHeader(StagedHeaderPath(), RunState.NamePart + RunState.ExtPart, RunState.FileSize, 0,
+  WriteStagedHeader(NsvHeaderPath(), RunState.NamePart + RunState.ExtPart, RunState.FileSize, 0,
                     RunState.Node, RunState.TodayMonth, RunState.TodayDay);
   SayLine("Done.");
 }
@@ -40,7 +33,7 @@ void CreateStagedHeader() {
 // Removes what a failed split leaves, so that no receive run takes up a transfer whose parts
 // are not all there, and ends the run.
 [[noreturn]] void AbandonSetUp() {
-  DosDelete(StagedHeaderPath().CStr());
+  DosDelete(NsvHeaderPath().CStr());
   RemovePartFiles();
   SayLine("FAILED.");
   SayLine("The file could not be cut into all its parts: no transfer has been set up.");
@@ -50,7 +43,7 @@ void CreateStagedHeader() {
 void SplitIntoParts() {
   Say("Splitting File(30k Segments)...");
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
-  RunCommand("/c Split <SEND.HDR>NUL");
+  RunCommand(kSplitTail);
   if (!CommandSucceeded() || !PartFilesComplete()) AbandonSetUp();
   SayLine("Done.");
 }

@@ -6,12 +6,19 @@
 // and exit status 1, after removing the part files and the temporary files it made; those are
 // deleted directly, not through the interpreter, so the clean-up works when the interpreter does
 // not. Only a send that went out whole is reported as sent.
-#include "files/transfer_files.h"
-#include "front/console.h"
-#include "front/modes.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
+#include "send/whole_send.h"
+
+#include "core/console.h"
+#include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/path_rule.h"
+#include "core/run_state.h"
+#include "core/transfer_names.h"
+#include "files/answer_file.h"
+#include "files/notice.h"
+#include "files/rejoin_header.h"
 #include "platform/dos.h"
+#include "relay/fatal_stop.h"
 #include "relay/relay_config.h"
 #include "relay/run_command.h"
 #include "send/send_checks.h"
@@ -30,19 +37,15 @@ struct SendProgress {
 
 SendProgress Progress;
 
-Joined LocalHeaderName() {
-  return RunState.NamePart + ".HDR";
-}
-
 Joined NameLine() {
   return RunState.NamePart + RunState.ExtPart;
 }
 
 void RemoveWhatWasMade() {
   if (Progress.PartsMade) RemovePartFiles();
-  if (Progress.HeaderMade) DosDelete(LocalHeaderName().CStr());
-  if (Progress.AnswerMade) DosDelete("Send.HDR");
-  if (Progress.NoticeMade) DosDelete("Message.KVT");
+  if (Progress.HeaderMade) DosDelete(RejoinHeaderPath().CStr());
+  if (Progress.AnswerMade) DosDelete(kAnswerFile);
+  if (Progress.NoticeMade) DosDelete(kNoticeFile);
 }
 
 // The interpreter did not start: the program's fatal stop, once the files made are gone.
@@ -64,19 +67,13 @@ void RemoveWhatWasMade() {
            " to node " + RunState.Node + ".");
 }
 
-void ReadConfiguration() {
-  Say("Reading Recvzip Config...");
-  ReadRelayConfig();
-  SayLine("Done.");
-}
-
 // The header goes out before any part.
 void SendRejoinHeader() {
-  WriteRejoinHeader(LocalHeaderName(), NameLine(), RunState.FileSize);
+  WriteRejoinHeader(RejoinHeaderPath(), NameLine(), RunState.FileSize);
   Progress.HeaderMade = true;
-  RunCommand("/c Recvzip -n" + RunState.Node + " " + RunState.NamePart + ".HDR>NUL");
+  RunCommand("/c Recvzip -n" + RunState.Node + " " + RejoinHeaderPath() + ">NUL");
   if (RunState.DosStatus > 0) StopInterpreterMissing();
-  if (!CommandSucceeded()) StopRelayFailed(LocalHeaderName());
+  if (!CommandSucceeded()) StopRelayFailed(RejoinHeaderPath());
 }
 
 // Split leaves the parts beside the file; each must be there with its size before any is sent.
@@ -84,7 +81,7 @@ void SplitIntoParts() {
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   Progress.AnswerMade = true;
   Progress.PartsMade = true;
-  RunCommand("/c Split <SEND.HDR>NUL");
+  RunCommand(kSplitTail);
   RunState.PartCount = PartCountFor(RunState.FileSize);
   if (!CommandSucceeded() || !PartFilesComplete()) {
     StopSend("Can not send " + RunState.FileName + ": Split did not make the " +
@@ -115,11 +112,9 @@ void SendParts() {
 }
 
 void RemoveSentFiles() {
-  RunCommand("/c Del " + RunState.DirPart + RunState.NamePart +
-             ".0?"
-             "?>NUL");
-  RunCommand("/c Del " + RunState.NamePart + ".HDR>NUL");
-  RunCommand("/c Del Send.HDR>NUL");
+  RunCommand("/c Del " + RunState.DirPart + RunState.NamePart + kPartPattern + ">NUL");
+  RunCommand("/c Del " + RejoinHeaderPath() + ">NUL");
+  RunCommand(Joined("/c Del ") + kAnswerFile + ">NUL");
   if (RunState.DosStatus > 0) StopInterpreterMissing();
 }
 
@@ -128,13 +123,13 @@ void MailNotice() {
   Progress.NoticeMade = true;
   WriteMailAnswer();
   Progress.AnswerMade = true;
-  RunCommand("/c Recvzip -n" + RunState.Node + " -m Message.KVT <Send.HDR>NUL");
+  RunCommand("/c Recvzip -n" + RunState.Node + " -m " + kNoticeFile + " <" + kAnswerFile + ">NUL");
   if (!CommandSucceeded()) {
     StopSend("Can not mail the notice for " + RunState.FileName + " to node " + RunState.Node +
              ": the relay tool failed.");
   }
-  RunCommand("/c Del Send.HDR>NUL");
-  RunCommand("/c Del Message.KVT>NUL");
+  RunCommand(Joined("/c Del ") + kAnswerFile + ">NUL");
+  RunCommand(Joined("/c Del ") + kNoticeFile + ">NUL");
 }
 
 void ReportSent() {

@@ -1,5 +1,6 @@
 #include "common/tool_io.h"
 
+#include "core/numbers.h"
 #include "platform/dos.h"
 
 Joined DosErrorSuffix(int code) {

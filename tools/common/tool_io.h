@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-#include "front/shared_rules.h"  // DecimalText
-#include "front/text.h"
+#include "core/text.h"
 
 // " (DOS error N)", to close a message about a failed DOS service.
 Joined DosErrorSuffix(int code);

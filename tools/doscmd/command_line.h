@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "front/text.h"
+#include "core/text.h"
 
 namespace doscmd {
 

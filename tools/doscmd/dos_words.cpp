@@ -11,15 +11,11 @@ namespace {
 // The host's read failures; dos.h names no constant for it.
 constexpr int kDosDiskReadError = 100;
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 bool SameWord(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (Upper(*a) != Upper(*b)) return false;
+    if (DosUpper(*a) != DosUpper(*b)) return false;
   }
   return *a == *b;
 }
@@ -50,7 +46,7 @@ const char* EnvironmentVariable(const char* upperName) {
   for (int i = 0; i < DosEnvCount(); ++i) {
     const char* entry = DosEnvString(i);
     bool matches = entry[nameLength] == '=';
-    for (int j = 0; matches && j < nameLength; ++j) matches = Upper(entry[j]) == upperName[j];
+    for (int j = 0; matches && j < nameLength; ++j) matches = DosUpper(entry[j]) == upperName[j];
     if (matches) return entry + nameLength + 1;
   }
   return nullptr;

@@ -2,7 +2,7 @@
 // command's messages.
 #pragma once
 
-#include "front/text.h"
+#include "core/text.h"
 
 namespace doscmd {
 

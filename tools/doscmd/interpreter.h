@@ -3,7 +3,7 @@
 // redirections, and ends with the command's exit status.
 #pragma once
 
-#include "front/text.h"
+#include "core/text.h"
 
 namespace doscmd {
 

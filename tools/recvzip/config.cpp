@@ -1,7 +1,9 @@
 // This node's block of the relay configuration, found and read as parlowen reads it.
-#include "front/io_check.h"
-#include "front/run_state.h"
-#include "front/shared_rules.h"
+#include "core/environment.h"
+#include "core/io_check.h"
+#include "core/line_reading.h"
+#include "core/numbers.h"
+#include "core/run_state.h"
 #include "recvzip/recvzip.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Writing one item into the network's queue: the whole item under a temporary name, then a
 // rename to its queue name. The format is described in recvzip.h.
+#include "core/numbers.h"
 #include "platform/dos.h"
 #include "recvzip/recvzip.h"
 
@@ -52,8 +53,10 @@ int64_t CounterValue(const Joined& counterPath) {
 // True when a queue file of that sequence number (.ITM or .TMP) is already there.
 bool SequenceTaken(const Joined& networkDir, const Joined& digits) {
   DosSearchRec found;
-  return DosFindFirst((networkDir + digits + ".ITM").CStr(), kAttrArchive, found) == kDosOk ||
-         DosFindFirst((networkDir + digits + ".TMP").CStr(), kAttrArchive, found) == kDosOk;
+  return DosFindFirst((networkDir + digits + "." + kItemExtension).CStr(), kAttrArchive, found) ==
+             kDosOk ||
+         DosFindFirst((networkDir + digits + "." + kPartialItemExtension).CStr(), kAttrArchive,
+                      found) == kDosOk;
 }
 
 // Stores the next sequence number: written whole beside the counter, then renamed over it.
@@ -124,8 +127,8 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
   if (highest < 0 || highest >= 99999999 ||
       SequenceTaken(block.NetworkDir, EightDigits(highest + 1))) {
     highest = 0;
-    if (!HighestSequence(block.NetworkDir + "*.ITM", highest) ||
-        !HighestSequence(block.NetworkDir + "*.TMP", highest)) {
+    if (!HighestSequence(block.NetworkDir + "*." + kItemExtension, highest) ||
+        !HighestSequence(block.NetworkDir + "*." + kPartialItemExtension, highest)) {
       error = "Recvzip: cannot search the network directory " + block.NetworkDir;
       return false;
     }
@@ -143,14 +146,14 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
         "Recvzip: cannot write the queue counter in " + block.NetworkDir + DosErrorSuffix(result);
     return false;
   }
-  Joined temporary = block.NetworkDir + digits + ".TMP";
-  Joined queued = block.NetworkDir + digits + ".ITM";
+  Joined temporary = block.NetworkDir + digits + "." + kPartialItemExtension;
+  Joined queued = block.NetworkDir + digits + "." + kItemExtension;
 
-  Joined envelope = "RELAYNET ITEM\r\nTO " + DecimalText(static_cast<int64_t>(to)) + "\r\nFROM " +
-                    DecimalText(static_cast<int64_t>(block.ThisNode)) +
-                    (kind == ItemKind::Mail ? "\r\nKIND MAIL" : "\r\nKIND FILE") + "\r\nNAME " +
-                    name + "\r\nSEQUENCE " + DecimalText(static_cast<int64_t>(highest + 1)) +
-                    "\r\nSIZE " + DecimalText(size) + "\r\n\r\n";
+  Joined envelope = Joined(kItemMark) + "\r\nTO " + DecimalText(static_cast<int64_t>(to)) +
+                    "\r\nFROM " + DecimalText(static_cast<int64_t>(block.ThisNode)) + "\r\nKIND " +
+                    KindField(kind) + "\r\nNAME " + name + "\r\nSEQUENCE " +
+                    DecimalText(static_cast<int64_t>(highest + 1)) + "\r\nSIZE " +
+                    DecimalText(size) + "\r\n\r\n";
   int item = kNoHandle;
   result = DosCreate(temporary.CStr(), item);
   if (result != kDosOk) {

@@ -1,7 +1,7 @@
 // recvzip.exe's command line, its one question, and its messages.
 #include "recvzip/recvzip.h"
 
-#include "front/shared_rules.h"
+#include "core/numbers.h"
 #include "platform/dos.h"
 
 namespace {
@@ -116,7 +116,7 @@ int RecvzipMain() {
       return 1;
     }
   }
-  if (!QueueItem(block, request.To, request.Mail ? ItemKind::Mail : ItemKind::File, name,
+  if (!QueueItem(block, request.To, request.Mail ? ItemKind::kMail : ItemKind::kFile, name,
                  request.File, error)) {
     ConsoleLine(error);
     return 1;

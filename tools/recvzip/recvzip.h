@@ -15,24 +15,14 @@
 //   1 this node's number   2 the network's name   3 the network directory (DOS path)
 //   4 the non-source-verified files directory     5 the mail directory
 //
-// The queue format, shared with relaynet (tools/relaynet/relaynet.h):
-//   - One item is one file NNNNNNNN.ITM in the network directory, NNNNNNNN its sequence number
-//     in eight decimal digits: an envelope of lines ending in CR LF, an empty line, the data:
-//         RELAYNET ITEM / TO node / FROM node / KIND FILE or MAIL / NAME 8.3 name in capitals /
-//         SEQUENCE number / SIZE data bytes
-//   - The item is written whole as NNNNNNNN.TMP and renamed to NNNNNNNN.ITM when complete, so
-//     relaynet never sees half an item.
-//   - The next sequence number is kept in NEXT.SEQ (one decimal line, written whole as NEXT.$$$
-//     and renamed); when it is missing, damaged or names a number already in use, it is one
-//     more than the highest among the .ITM and .TMP files there.
+// The queue format is shared with relaynet: common/queue_item.h.
 #pragma once
 
 #include <cstdint>
 
+#include "common/queue_item.h"
 #include "common/tool_io.h"
-#include "front/text.h"
-
-enum class ItemKind { File, Mail };
+#include "core/text.h"
 
 // The five lines of this node's block of the relay configuration.
 struct RelayBlock {

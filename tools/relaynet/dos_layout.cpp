@@ -1,8 +1,8 @@
 // DOS paths of host directories under the drive map that the programs at the nodes use.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos.h"
 #include "relaynet/relaynet.h"
 
 namespace relaynet {
@@ -29,7 +29,7 @@ bool LoadDrives(std::vector<Drive>& drives, std::string& error) {
     std::string entry = text.substr(start, end - start);
     start = end + 1;
     if (entry.empty()) continue;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+    char letter = DosUpper(entry[0]);
     if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=' || entry[2] != '/') {
       error = "PARLOWEN_DRIVES entry \"" + entry + "\" is not LETTER=/host/directory";
       return false;
@@ -59,12 +59,12 @@ std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& root,
   return below;
 }
 
+}  // namespace
+
 std::string Capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text) c = DosUpper(c);
   return text;
 }
-
-}  // namespace
 
 std::string DosPathOfHost(const fs::path& host, std::string& error) {
   std::vector<Drive> drives;

@@ -1,25 +1,19 @@
 // The network's queue: reading the items that recvzip.exe has written, listing them, and
 // carrying them to their nodes. The item format is described in relaynet.h.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
+#include "platform/dos.h"
 #include "relaynet/relaynet.h"
 
 namespace relaynet {
 
 namespace {
 
-constexpr const char* kItemMark = "RELAYNET ITEM";
 constexpr size_t kEnvelopeMax = 1024;
-
-std::string Capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // NNNNNNNN.EXT with eight digits: the sequence number; nothing for any other name.
 std::optional<uint32_t> SequenceOfName(const std::string& name, const char* extension) {
@@ -95,13 +89,14 @@ void ReadEnvelope(QueueItem& item) {
   auto sequence = ParseCount(fields["SEQUENCE"]);
   auto size = ParseCount(fields["SIZE"]);
   const std::string& kind = fields["KIND"];
-  if (!to || !from || !sequence || !size || (kind != "FILE" && kind != "MAIL")) {
+  if (!to || !from || !sequence || !size ||
+      (kind != KindField(ItemKind::kFile) && kind != KindField(ItemKind::kMail))) {
     item.Problem = "envelope lacks a valid TO, FROM, KIND, SEQUENCE or SIZE";
     return;
   }
   item.To = *to;
   item.From = *from;
-  item.Kind = kind == "MAIL" ? ItemKind::Mail : ItemKind::File;
+  item.Kind = kind == KindField(ItemKind::kMail) ? ItemKind::kMail : ItemKind::kFile;
   item.Size = *size;
   item.Name = fields["NAME"];
   if (!IsPlainDosName(item.Name)) {
@@ -182,11 +177,11 @@ bool CarryItem(const QueueItem& item, const fs::path& targetDir, fs::path& arriv
 }  // namespace
 
 const char* KindWord(ItemKind kind) {
-  return kind == ItemKind::Mail ? "mail" : "file";
+  return kind == ItemKind::kMail ? "mail" : "file";
 }
 
 bool MatchesPattern(const std::string& pattern, const std::string& name) {
-  auto fold = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  auto fold = [](char c) { return DosUpper(c); };
   size_t p = 0;
   size_t n = 0;
   size_t starP = std::string::npos;  // the latest '*' and where the name stood after it
@@ -236,13 +231,13 @@ std::vector<QueueItem> ReadQueue(const fs::path& dir, std::vector<std::string>& 
   for (const auto& entry : fs::directory_iterator(dir, ignored)) {
     if (!entry.is_regular_file(ignored)) continue;
     std::string name = entry.path().filename().string();
-    if (auto sequence = SequenceOfName(name, "ITM")) {
+    if (auto sequence = SequenceOfName(name, kItemExtension)) {
       QueueItem item;
       item.Path = entry.path();
       item.Sequence = *sequence;
       ReadEnvelope(item);
       items.push_back(item);
-    } else if (SequenceOfName(name, "TMP")) {
+    } else if (SequenceOfName(name, kPartialItemExtension)) {
       incomplete.push_back(name);
     }
   }
@@ -296,7 +291,7 @@ int Deliver(const fs::path& dir, const DeliverOptions& options) {
       std::cout << "kept " << Describe(item) << ": no such node\n";
       continue;
     }
-    fs::path targetDir = node->second / (item.Kind == ItemKind::Mail ? "MAIL" : "NSV");
+    fs::path targetDir = node->second / (item.Kind == ItemKind::kMail ? "MAIL" : "NSV");
     std::error_code ignored;
     if (!fs::is_directory(targetDir, ignored)) {
       std::cout << "kept " << Describe(item) << ": " << targetDir.string() << " is missing\n";

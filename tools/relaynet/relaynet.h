@@ -4,24 +4,7 @@
 // number, a blank, the node's host directory) and the queue: every item that recvzip.exe has
 // handed to the network, waiting to be carried to its node.
 //
-// The queue format, shared with recvzip.exe (tools/recvzip/queue_writer.cpp):
-//   - One item is one file DIR/NNNNNNNN.ITM, NNNNNNNN its sequence number in eight decimal
-//     digits. It begins with an envelope of text lines ending in CR LF, then an empty line, then
-//     the data, byte for byte:
-//         RELAYNET ITEM
-//         TO 7              the destination node
-//         FROM 1            the sending node
-//         KIND FILE         FILE (to the node's NSV directory) or MAIL (to its MAIL directory)
-//         NAME REPORT.000   the name the data arrives under: a plain 8.3 DOS name, capitals
-//         SEQUENCE 12       the sequence number, the same as in the file's name
-//         SIZE 30720        the number of data bytes after the empty line
-//   - recvzip.exe writes the whole item as DIR/NNNNNNNN.TMP and renames it to NNNNNNNN.ITM only
-//     when it is complete, so an .ITM file is always whole; a .TMP file is an item still being
-//     written (or left by a sender that died) and is never delivered.
-//   - The sequence number is one more than the highest number among the .ITM and .TMP files in
-//     DIR, so items are delivered in the order they were queued. Senders queue one at a time.
-//   - relaynet carries an item by writing its data to a hidden temporary file in the target
-//     directory, renaming that over the item's name, then removing the item.
+// The queue format is shared with recvzip.exe: common/queue_item.h.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/queue_item.h"
 
 namespace relaynet {
 
@@ -46,6 +31,8 @@ int RelaynetMain(const std::vector<std::string>& words);
 // root, or the map in PARLOWEN_DRIVES ("C=/;D=/srv/bbs"). Names in capitals. Empty when the path
 // lies outside every mapped drive; error tells why.
 std::string DosPathOfHost(const fs::path& host, std::string& error);
+// The text in capitals, as DOS names are kept.
+std::string Capitals(std::string text);
 // Whether a DOS path can stand in a command line as one word: letters, digits and _ - . ~ $ ! #
 // @ only, besides the drive's colon and the backslashes.
 bool SafeForCommandLine(const std::string& dosPath);
@@ -68,13 +55,11 @@ bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::st
 
 // ---- The queue (queue.cpp) ----
 
-enum class ItemKind { File, Mail };
-
 struct QueueItem {
   fs::path Path;  // DIR/NNNNNNNN.ITM
   int To = 0;
   int From = 0;
-  ItemKind Kind = ItemKind::File;
+  ItemKind Kind = ItemKind::kFile;
   std::string Name;
   uint32_t Sequence = 0;
   uint64_t Size = 0;

@@ -1,7 +1,9 @@
 // Writing the part files: each one whole under a temporary name, then renamed into place; on
 // any failure every part written so far is removed again.
-#include "front/run_state.h"
-#include "front/shared_rules.h"
+#include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/path_rule.h"
+#include "core/run_state.h"
 #include "platform/dos.h"
 #include "split/split.h"
 

@@ -3,8 +3,8 @@
 
 #include "common/tool_io.h"
 
-#include "front/run_state.h"
-#include "front/shared_rules.h"
+#include "core/numbers.h"
+#include "core/run_state.h"
 #include "platform/dos.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "front/text.h"
+#include "core/text.h"
 
 // The whole tool; gives the exit status.
 int SplitMain();

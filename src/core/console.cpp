@@ -1,0 +1,42 @@
+// Console writes: the screen is the DOS console (standard error); each write leaves its result
+// pending and is checked at once, at the caller's place.
+#include "core/console.h"
+
+#include "core/io_check.h"
+#include "core/numbers.h"
+#include "platform/dos.h"
+
+namespace {
+
+void ConsoleWrite(const char* chars, int count, std::source_location where) {
+  if (IoResult == 0) IoResult = DosConsoleWrite(chars, count);
+  CheckIo(where);
+}
+
+}  // namespace
+
+void ClearScreen(std::source_location where) {
+  if (IoResult == 0) IoResult = DosConsoleClear();
+  CheckIo(where);
+}
+
+void Say(const Joined& text, std::source_location where) {
+  ConsoleWrite(text.Data(), text.Length(), where);
+}
+
+void SayChar(char c, std::source_location where) {
+  ConsoleWrite(&c, 1, where);
+}
+
+void SayNumber(int32_t value, std::source_location where) {
+  Say(NumberToText(value, Joined::kCapacity), where);
+}
+
+void SayLineEnd(std::source_location where) {
+  ConsoleWrite("\r\n", 2, where);
+}
+
+void SayLine(const Joined& text, std::source_location where) {
+  Say(text, where);
+  SayLineEnd(where);
+}

@@ -1,0 +1,22 @@
+// The I/O-error rule. Every console write and every open, create, read, write and close of a
+// channel leaves its result pending in IoResult; CheckIo right after it stops the program on a
+// failure with "Runtime error NNN at FFFF:LLLL." on standard output and the error number as exit
+// status. FFFF names the source file (its folder in the high byte, its row in the table of
+// io_check.cpp in the low byte) and LLLL is the line of the CheckIo that stopped, in hexadecimal.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+#include "core/text.h"
+
+// The pending input/output result: 0 when the latest operation went well.
+extern int IoResult;
+
+void CheckIo(std::source_location where = std::source_location::current());
+
+// The place of failure of a source file's line: "FFFF:LLLL", upper-case hexadecimal.
+Text<9> RuntimePlace(const char* fileName, uint32_t line);
+
+// Writes the run-time error line for the error number and ends the program with it.
+[[noreturn]] void RuntimeError(int number, std::source_location where);

@@ -1,0 +1,190 @@
+// The I/O-error rule as the user meets it: one run-time error line on standard output, naming
+// the error number and the place, and the error number as the exit status.
+#include "core/io_check.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include <string>
+
+#include "core/console.h"
+#include "core/line_reading.h"
+#include "core/run_state.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::DosPath;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Standard output of the dying child goes to a file the test reads afterwards.
+void StdoutTo(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, 1);
+  close(fd);
+}
+
+std::string Hex4(unsigned value) {
+  char text[8];
+  snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+// The place names a file of the front end by its row and the line in hexadecimal; this test
+// file is no row of the table, so its folder alone is named.
+std::string PlaceOfLine(unsigned line) {
+  return "0100:" + Hex4(line);
+}
+
+constexpr unsigned kStopLine = __LINE__ + 4;
+void StopWithError5(const std::string& out) {
+  StdoutTo(out);
+  IoResult = 5;
+  CheckIo();
+}
+
+constexpr unsigned kSayLine = __LINE__ + 6;
+void SayOnAFullConsole(const std::string& out) {
+  StdoutTo(out);
+  int full = open("/dev/full", O_WRONLY);
+  dup2(full, 2);
+  close(full);
+  SayLine("Net Num:-> 0...");
+  DosExit(0);
+}
+
+// "Runtime error NNN at 0100:LLLL." with CR LF, LLLL four upper-case hexadecimal digits.
+bool IsRuntimeErrorLine(const std::string& text, const std::string& number) {
+  std::string head = "Runtime error " + number + " at 0100:";
+  if (text.size() != head.size() + 7 || text.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < head.size() + 4; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i])) && (text[i] < 'A' || text[i] > 'F')) {
+      return false;
+    }
+  }
+  return text.compare(head.size() + 4, 3, ".\r\n") == 0;
+}
+
+class RuntimeErrorLine : public ::testing::Test {
+ protected:
+  // The dying child is a fork of this process, so it writes into this fixture's folder.
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    IoResult = 0;
+  }
+  TempDir dir_;
+  std::string out_ = dir_ / "stdout.txt";
+};
+
+TEST_F(RuntimeErrorLine, OpeningAMissingFileEndsWithError2) {
+  EXPECT_EXIT(
+      {
+        StdoutTo(out_);
+        BindFile(RunState.InFile, DosPath(dir_ / "missing.cfg").c_str());
+        OpenForReading(RunState.InFile);
+        CheckIo();
+        DosExit(0);
+      },
+      ::testing::ExitedWithCode(2), "");
+  std::string text = ReadFile(out_);
+  EXPECT_TRUE(IsRuntimeErrorLine(text, "002")) << text;
+}
+
+TEST_F(RuntimeErrorLine, ThePlaceIsTheLineOfTheCheckThatStopped) {
+  EXPECT_EXIT(StopWithError5(out_), ::testing::ExitedWithCode(5), "");
+  EXPECT_EQ(ReadFile(out_), "Runtime error 005 at " + PlaceOfLine(kStopLine) + ".\r\n");
+}
+
+TEST_F(RuntimeErrorLine, ANumberWordThatIsNoNumberEndsWithError106) {
+  std::string header = dir_ / "DATA.HDR";
+  WriteFile(header, "DATA.ZIP\r\n12a\r\n");
+  EXPECT_EXIT(
+      {
+        StdoutTo(out_);
+        BindFile(RunState.InFile, DosPath(header).c_str());
+        OpenForReading(RunState.InFile);
+        CheckIo();
+        ReadTextLine(79);
+        CheckIo();
+        ReadNumberLine();
+        SkipLine();
+        CheckIo();
+        DosExit(0);
+      },
+      ::testing::ExitedWithCode(106), "");
+  EXPECT_TRUE(IsRuntimeErrorLine(ReadFile(out_), "106"));
+}
+
+TEST_F(RuntimeErrorLine, AFullDiskEndsWithError101AtTheClose) {
+  EXPECT_EXIT(
+      {
+        StdoutTo(out_);
+        BindFile(RunState.OutFile, "C:\\DEV\\FULL");
+        CreateForWriting(RunState.OutFile);
+        CheckIo();
+        WriteText(RunState.OutFile, "DATA.ZIP");
+        CheckIo();
+        CloseFile(RunState.OutFile);
+        CheckIo();
+        DosExit(0);
+      },
+      ::testing::ExitedWithCode(101), "");
+  EXPECT_TRUE(IsRuntimeErrorLine(ReadFile(out_), "101"));
+}
+
+// A console that can not be written stops the program at the write, naming the caller's line.
+TEST_F(RuntimeErrorLine, AFailingConsoleWriteStopsAtTheCallersLine) {
+  EXPECT_EXIT(SayOnAFullConsole(out_), ::testing::ExitedWithCode(101), "");
+  EXPECT_EQ(ReadFile(out_), "Runtime error 101 at " + PlaceOfLine(kSayLine) + ".\r\n");
+}
+
+TEST(RuntimeErrorPlace, NamesTheSourceFileByItsFolderAndRow) {
+  struct Case {
+    const char* file;
+    const char* place;
+  } cases[] = {
+      {"/work/src/core/text_file.cpp", "010B:0010"},
+      {"/work/src/front/main.cpp", "010D:0010"},
+      {"/work/src/relay/relay_config.cpp", "0201:0010"},
+      {"/work/src/receive/rejoin.cpp", "0502:0010"},
+      {"/work/src/send/new_piece.cpp", "0400:0010"},
+      {"/work/tools/split/main.cpp", "0000:0010"},
+      {"/elsewhere/thing.cpp", "0000:0010"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::string(RuntimePlace(c.file, 16).CStr()), c.place);
+}
+
+// Every source file of the program has a row of its own, in the high byte of its folder: a file
+// added, renamed or moved without its row would name only its folder when it stops.
+TEST(RuntimeErrorPlace, EverySourceFileOfTheProgramHasARowOfItsOwn) {
+  const struct {
+    const char* folder;
+    const char* highByte;
+  } folders[] = {{"core", "01"},  {"front", "01"}, {"relay", "02"},
+                 {"files", "03"}, {"send", "04"},  {"receive", "05"}};
+  std::set<std::string> numbers;
+  for (const auto& f : folders) {
+    const std::filesystem::path dir = std::filesystem::path(PARLOWEN_SOURCE_DIR) / "src" / f.folder;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() != ".cpp" || name.ends_with("_test.cpp")) continue;
+      ++files;
+      const std::string place = RuntimePlace(entry.path().c_str(), 0).CStr();
+      const std::string number = place.substr(0, 4);
+      EXPECT_EQ(number.substr(0, 2), f.highByte) << entry.path();
+      EXPECT_NE(number.substr(2, 2), "00") << entry.path() << " has no row";
+      EXPECT_TRUE(numbers.insert(number).second) << entry.path() << " shares " << number;
+    }
+    EXPECT_GT(files, 0) << dir;
+  }
+}
+
+}  // namespace

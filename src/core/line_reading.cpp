@@ -1,0 +1,65 @@
+// The line-reading rules on InFile: lines end at CR (with one LF after it), the file at its
+// physical end or its first Ctrl-Z. Reading never fails at the end: texts come back empty and
+// numbers 0.
+#include "core/line_reading.h"
+
+#include "core/io_check.h"
+#include "core/numbers.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
+
+namespace {
+
+constexpr int kCr = 13;
+constexpr int kLf = 10;
+constexpr int kInvalidNumericFormat = 106;
+// Only the first 32 characters of a number word count.
+constexpr int kNumberWordLength = 32;
+
+bool IsSpaceOrControl(int c) {
+  return c >= 0 && c <= 32;
+}
+
+}  // namespace
+
+void SkipLine() {
+  TextFile& file = RunState.InFile;
+  for (;;) {
+    int c = TakeChar(file);
+    if (c < 0) return;
+    if (c == kCr) {
+      if (PeekChar(file) == kLf) TakeChar(file);
+      return;
+    }
+  }
+}
+
+Joined ReadTextLine(int capacity) {
+  TextFile& file = RunState.InFile;
+  Joined line;
+  for (;;) {
+    int c = PeekChar(file);
+    if (c < 0 || c == kCr || line.Length() >= capacity) break;
+    line.Append(static_cast<char>(TakeChar(file)));
+  }
+  SkipLine();
+  return line;
+}
+
+int32_t ReadNumberLine() {
+  TextFile& file = RunState.InFile;
+  while (IsSpaceOrControl(PeekChar(file))) TakeChar(file);
+  Text<kNumberWordLength> word;
+  for (int c = PeekChar(file); c > 32; c = PeekChar(file)) {
+    word.Append(static_cast<char>(TakeChar(file)));
+  }
+  if (IoResult != 0 || word.Empty()) return 0;
+  int16_t code = 0;
+  int32_t value = TextToNumber(word, code);
+  if (code != 0) {
+    IoResult = kInvalidNumericFormat;
+    return 0;
+  }
+  SkipLine();
+  return value;
+}

@@ -1,0 +1,38 @@
+// The names and limits of a transfer: where its headers lie, the fixed names of the answer file
+// and the notice, the staged header's mark, the size of a part and the most parts a file has.
+// Every place that builds one of these names or checks one of these limits takes it from here.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+
+// The size of one part of a transfer, "30k".
+inline constexpr int32_t kPartSize = 30720;
+// The part-file names .000 to .099 cover parts 0 to 99.
+inline constexpr int kMostParts = 100;
+// The largest file a transfer carries: 100 parts of 30720 bytes, 3,072,000 bytes.
+inline constexpr int32_t kLargestFile = static_cast<int32_t>(kMostParts) * kPartSize;
+
+// The extension of every header.
+inline constexpr char kHeaderExtension[] = ".HDR";
+// The answer file fed to Split and to the relay tool's mail command.
+inline constexpr char kAnswerFile[] = "Send.HDR";
+// The notice mailed to the destination's operator.
+inline constexpr char kNoticeFile[] = "Message.KVT";
+// Line 1 of a staged header; any other line 1 makes a rejoin header.
+inline constexpr char kStagedMark[] = "30k Part Transfer";
+// The extensions of the part files, as the copy and the deletions match them (written in two
+// pieces so that no trigraph forms).
+inline constexpr char kPartPattern[] =
+    ".0?"
+    "?";
+// The command tail that has Split cut the file named in the answer file.
+inline constexpr char kSplitTail[] = "/c Split <SEND.HDR>NUL";
+
+// The rejoin header of the file of RunState.NamePart: NAME.HDR in the current directory, where
+// a send writes it.
+Joined RejoinHeaderPath();
+// The header of the file of RunState.NamePart in NsvDir: a staged header, or an arrived rejoin
+// header.
+Joined NsvHeaderPath();

@@ -1,0 +1,9 @@
+// The answer file "Send.HDR", written through RunState.OutFile.
+#pragma once
+
+#include "core/text.h"
+
+// The answers to Split: "y", the file's full path, "30".
+void WriteSplitAnswers(const Joined& fullPath);
+// The answer to the relay tool's mail command: "s".
+void WriteMailAnswer();

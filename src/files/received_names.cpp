@@ -1,0 +1,38 @@
+// A staged header lies in NsvDir, where a header from the network can lie too, so only a header
+// that names a bare plain file of the current directory after which it is itself named, and a
+// node of letters and digits, gets its step. A rejoin header must name a bare plain file.
+#include "files/received_names.h"
+
+#include "core/path_rule.h"
+#include "core/run_state.h"
+#include "files/name_line.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr const char* kDirectoryTooLong = "the current directory is too long to name the file";
+
+}  // namespace
+
+bool PathPartsNameTheFile(const Text<79>& nameLine) {
+  Joined capitals;
+  for (int i = 0; i < nameLine.Length(); ++i) capitals.Append(DosUpper(nameLine[i]));
+  return RunState.NamePart + RunState.ExtPart == capitals &&
+         RunState.DirPart + RunState.NamePart + RunState.ExtPart == RunState.FullPath;
+}
+
+const char* RejoinHeaderFault() {
+  if (const char* fault = NameLineFault(RunState.FileName)) return fault;
+  SetPathParts(RunState.FileName);
+  if (!PathPartsNameTheFile(RunState.FileName)) return kDirectoryTooLong;
+  return nullptr;
+}
+
+const char* StagedHeaderFault(const Text<8>& headerName) {
+  if (const char* fault = NameLineFault(RunState.FileName)) return fault;
+  if (!PlainNode(RunState.StagedNode)) return "the node is not 1 to 6 letters and digits";
+  SetPathParts(RunState.FileName);
+  if (!PathPartsNameTheFile(RunState.FileName)) return kDirectoryTooLong;
+  if (!(RunState.NamePart == headerName)) return "the header is not named after its file";
+  return nullptr;
+}

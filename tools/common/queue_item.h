@@ -1,0 +1,36 @@
+// The queue of the simulated network: the one format recvzip.exe writes (recvzip/queue_writer.cpp)
+// and relaynet reads and delivers (relaynet/queue.cpp).
+//
+//   - One item is one file NNNNNNNN.ITM in the network directory, NNNNNNNN its sequence number
+//     in eight decimal digits. It begins with an envelope of text lines ending in CR LF, then an
+//     empty line, then the data, byte for byte:
+//         RELAYNET ITEM
+//         TO 7              the destination node
+//         FROM 1            the sending node
+//         KIND FILE         FILE (to the node's NSV directory) or MAIL (to its MAIL directory)
+//         NAME REPORT.000   the name the data arrives under: a plain 8.3 DOS name, capitals
+//         SEQUENCE 12       the sequence number, the same as in the file's name
+//         SIZE 30720        the number of data bytes after the empty line
+//   - recvzip.exe writes the whole item as NNNNNNNN.TMP and renames it to NNNNNNNN.ITM only when
+//     it is complete, so an .ITM file is always whole; a .TMP file is an item still being written
+//     (or left by a sender that died) and is never delivered.
+//   - The next sequence number is kept in NEXT.SEQ (one decimal line, written whole as NEXT.$$$
+//     and renamed); when it is missing, damaged or names a number already in use, it is one more
+//     than the highest among the .ITM and .TMP files there, so items are delivered in the order
+//     they were queued. Senders queue one at a time.
+//   - relaynet carries an item by writing its data to a hidden temporary file in the target
+//     directory, renaming that over the item's name, then removing the item.
+#pragma once
+
+enum class ItemKind { kFile, kMail };
+
+// The first line of every envelope.
+inline constexpr char kItemMark[] = "RELAYNET ITEM";
+// The extensions of a whole item and of one still being written, without the dot.
+inline constexpr char kItemExtension[] = "ITM";
+inline constexpr char kPartialItemExtension[] = "TMP";
+
+// The KIND word of an envelope.
+inline constexpr const char* KindField(ItemKind kind) {
+  return kind == ItemKind::kMail ? "MAIL" : "FILE";
+}
