@@ -74,6 +74,19 @@ int NextByte(TextFile& file) {
   return c;
 }
 
+// Opens the bound file for reading (it must exist) or creates it for writing, replacing any file
+// of that name.
+void OpenChannel(TextFile& file, ChannelMode mode) {
+  if (ResultPending() || !CloseIfOpen(file)) return;
+  int handle = kNoHandle;
+  IoResult = mode == ChannelMode::kReading ? DosOpenRead(file.Name.CStr(), handle)
+                                           : DosCreate(file.Name.CStr(), handle);
+  if (IoResult != 0) return;
+  file.Handle = handle;
+  file.Mode = mode;
+  ResetBuffer(file);
+}
+
 }  // namespace
 
 void BindFile(TextFile& file, const Joined& name) {
@@ -81,23 +94,11 @@ void BindFile(TextFile& file, const Joined& name) {
 }
 
 void OpenForReading(TextFile& file) {
-  if (ResultPending() || !CloseIfOpen(file)) return;
-  int handle = kNoHandle;
-  IoResult = DosOpenRead(file.Name.CStr(), handle);
-  if (IoResult != 0) return;
-  file.Handle = handle;
-  file.Mode = ChannelMode::kReading;
-  ResetBuffer(file);
+  OpenChannel(file, ChannelMode::kReading);
 }
 
 void CreateForWriting(TextFile& file) {
-  if (ResultPending() || !CloseIfOpen(file)) return;
-  int handle = kNoHandle;
-  IoResult = DosCreate(file.Name.CStr(), handle);
-  if (IoResult != 0) return;
-  file.Handle = handle;
-  file.Mode = ChannelMode::kWriting;
-  ResetBuffer(file);
+  OpenChannel(file, ChannelMode::kWriting);
 }
 
 void WriteChar(TextFile& file, char c) {

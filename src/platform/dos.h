@@ -24,13 +24,13 @@ enum : int {
   kDosDiskWriteError = 101,
 };
 
-// Attribute bits of a directory entry.
+// Attribute bits of a directory entry, by their bit numbers.
 enum : uint8_t {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
+  kAttrReadOnly = 1 << 0,
+  kAttrHidden = 1 << 1,
+  kAttrSystem = 1 << 2,
+  kAttrDirectory = 1 << 4,
+  kAttrArchive = 1 << 5,
 };
 
 // The capital DOS makes of a character in names and words: a to z only, every other byte as it

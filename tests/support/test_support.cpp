@@ -116,6 +116,13 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+std::vector<std::string> UsageScreenLines() {
+  std::vector<std::string> lines;
+  std::ifstream file(SourceDir() + "/tests/support/usage_screen.txt");
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;

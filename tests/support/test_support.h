@@ -61,6 +61,10 @@ std::string DosPath(const std::string& hostPath);
 
 // Lines joined with CR LF after each one, the last included.
 std::string CrLf(const std::vector<std::string>& lines);
+// The lines of the usage screen, the banner first, as the operator sees them: held once, in
+// tests/support/usage_screen.txt, for every test that expects the screen (none when the file
+// cannot be read, which no screen matches).
+std::vector<std::string> UsageScreenLines();
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
