@@ -66,6 +66,24 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
 // DosHostPath gives it, or 3.
 int DosHostDirectory(const char* dosPath, char* hostOut, int cap);
 
+// ---- Resolved directories (dos_posix_dir_cache.cpp) ----
+
+// A component of a DOS path: a piece of the caller's string.
+struct PathComponent {
+  const char* text;
+  int length;
+};
+// Forgets every kept directory (a new drive map).
+void ForgetCachedDirs();
+// Appends the host spelling of the directory components parts[0, count) to host (length len),
+// each of which must be an existing directory: from the longest kept directory that still
+// holds, the rest resolved and kept in turn. Gives 0, 3, or the error of AppendResolvedName.
+int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count);
+// A directory's stamp, taken as it is opened for reading by AppendResolvedName.
+void TakeDirStamp(int fd, DirStamp& stamp);
+// Whether the host path names a directory ("" is the root); info holds what stat gave.
+bool IsHostDirectory(const char* host, struct stat& info);
+
 // ---- Directory reading (getdents64 into one static buffer; scans never nest) ----
 
 struct DirScan {

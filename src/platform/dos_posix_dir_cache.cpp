@@ -1,0 +1,218 @@
+// The resolved directories of the POSIX layer.
+//
+// Host folders are usually in lower case and DOS paths in capitals, so resolving a directory
+// reads each parent whose entry is not spelled in the exact case given: "/", then "/tmp" (often
+// thousands of entries), and so on down. Every search step and every file opened would pay that
+// again. The last few directories resolved are kept instead, each under the host directory it
+// was resolved from and its DOS components exactly as given (the given case matters, since an
+// exact-case entry wins), with what the answer depended on:
+//  - the host directory itself (device and inode), checked by a stat on every use: a directory
+//    renamed, removed or replaced is resolved again;
+//  - every directory read for a case-insensitive match (device, inode, change time): an exact-
+//    case "TMP" created next to "tmp", or "Data" next to "data" (which wins in byte order),
+//    changes the change time of their parent, and the path is resolved again.
+// A component found in its exact case cannot lose to a sibling, so its parent is not checked.
+// A change time is trusted only when it lay clearly in the past when the directory was read
+// (see TakeDirStamp); otherwise the path is not kept and the next use resolves it afresh. So a
+// kept directory is what a fresh resolution would give, at the cost of a few stats per use.
+// Accepted: a filesystem that stamps no change time on its directories (some network and FUSE
+// ones) could hide a new twin until the process ends. DOS programs make no directories, and a
+// twin made by another program meanwhile would race a fresh resolution just as well.
+// The cache is bounded (fixed entries; a path too long for an entry is simply not kept) and
+// belongs to one process.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+namespace dosposix {
+
+namespace {
+
+constexpr int kCachedDirs = 8;
+constexpr int kCacheKeyMax = 512;
+constexpr int kCacheHostMax = 512;
+constexpr int kMaxReadParents = 16;
+
+// A directory read for a case-insensitive match: the first hostLength bytes of the entry's
+// host path, and its stamp at the time.
+struct ReadParent {
+  int hostLength;
+  DirStamp stamp;
+};
+
+struct CachedDir {
+  bool used;
+  unsigned lastUse;
+  int startLength;  // the first bytes of key: the host directory resolved from
+  int keyLength;    // then "\" + each DOS component as given
+  int componentCount;
+  int hostLength;
+  dev_t dev;
+  ino_t ino;
+  int readCount;
+  ReadParent read[kMaxReadParents];
+  char key[kCacheKeyMax];
+  char host[kCacheHostMax];
+};
+
+CachedDir gCachedDirs[kCachedDirs];
+unsigned gUseClock = 0;
+
+// The key of a directory: the host directory resolved from, then "\" + each component. False
+// when it does not fit an entry.
+bool CacheKey(const char* start, int startLength, const PathComponent* parts, int count, char* key,
+              int& keyLength) {
+  if (startLength >= kCacheKeyMax) return false;
+  std::memcpy(key, start, static_cast<size_t>(startLength));
+  keyLength = startLength;
+  for (int i = 0; i < count; ++i) {
+    if (keyLength + 1 + parts[i].length >= kCacheKeyMax) return false;
+    key[keyLength++] = '\\';
+    std::memcpy(key + keyLength, parts[i].text, static_cast<size_t>(parts[i].length));
+    keyLength += parts[i].length;
+  }
+  return true;
+}
+
+// The kept directory with the longest key that is the key or a part of it ending at a
+// component, or nullptr.
+CachedDir* LongestCachedPrefix(const char* key, int keyLength, int startLength) {
+  CachedDir* best = nullptr;
+  for (CachedDir& entry : gCachedDirs) {
+    if (!entry.used || entry.startLength != startLength || entry.keyLength > keyLength) continue;
+    if (entry.keyLength < keyLength && key[entry.keyLength] != '\\') continue;
+    if (std::memcmp(entry.key, key, static_cast<size_t>(entry.keyLength)) != 0) continue;
+    if (best == nullptr || entry.keyLength > best->keyLength) best = &entry;
+  }
+  return best;
+}
+
+bool SameStamp(const struct stat& info, const DirStamp& stamp) {
+  return info.st_dev == stamp.dev && info.st_ino == stamp.ino &&
+         info.st_ctim.tv_sec == stamp.changed.tv_sec &&
+         info.st_ctim.tv_nsec == stamp.changed.tv_nsec;
+}
+
+// Whether a kept directory is still what a fresh resolution would give.
+bool StillValid(const CachedDir& entry) {
+  struct stat info;
+  if (stat(entry.host, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != entry.dev ||
+      info.st_ino != entry.ino) {
+    return false;
+  }
+  char parent[kCacheHostMax];
+  for (int i = 0; i < entry.readCount; ++i) {
+    const ReadParent& read = entry.read[i];
+    std::memcpy(parent, entry.host, static_cast<size_t>(read.hostLength));
+    parent[read.hostLength] = '\0';
+    if (stat(read.hostLength > 0 ? parent : "/", &info) != 0 || !SameStamp(info, read.stamp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+CachedDir& EntryToReplace() {
+  CachedDir* oldest = &gCachedDirs[0];
+  for (CachedDir& entry : gCachedDirs) {
+    if (!entry.used) return entry;
+    if (entry.lastUse < oldest->lastUse) oldest = &entry;
+  }
+  return *oldest;
+}
+
+}  // namespace
+
+bool IsHostDirectory(const char* host, struct stat& info) {
+  return stat(host[0] != '\0' ? host : "/", &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void ForgetCachedDirs() {
+  for (CachedDir& entry : gCachedDirs) entry.used = false;
+}
+
+// Appends the host spelling of the directory components parts[0, count) to host (length len),
+// each of which must be an existing directory: from the longest kept directory that still
+// holds, the rest resolved and kept in turn. Gives 0, 3, or the error of AppendResolvedName.
+int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count) {
+  if (count == 0) return kDosOk;
+  char key[kCacheKeyMax];
+  int keyLength = 0;
+  bool keep = CacheKey(host, len, parts, count, key, keyLength);
+  int startLength = len;
+  int from = 0;
+  ReadParent read[kMaxReadParents];
+  int readCount = 0;
+  if (keep) {
+    while (CachedDir* hit = LongestCachedPrefix(key, keyLength, startLength)) {
+      if (!StillValid(*hit)) {
+        hit->used = false;
+        continue;
+      }
+      hit->lastUse = ++gUseClock;
+      std::memcpy(host, hit->host, static_cast<size_t>(hit->hostLength) + 1);
+      len = hit->hostLength;
+      from = hit->componentCount;
+      readCount = hit->readCount;
+      std::memcpy(read, hit->read, sizeof(ReadParent) * static_cast<size_t>(readCount));
+      break;
+    }
+  }
+  if (from == count) return kDosOk;
+  struct stat info {};
+  for (int i = from; i < count; ++i) {
+    int parentLength = len;
+    bool exists;
+    DirStamp stamp;
+    int result = AppendResolvedName(host, len, cap, parts[i].text, parts[i].length, exists, &stamp);
+    if (result != kDosOk) return result;
+    if (!exists || !IsHostDirectory(host, info)) return kDosPathNotFound;
+    if (!stamp.taken) continue;
+    if (!stamp.settled || readCount == kMaxReadParents) {
+      keep = false;
+    } else {
+      read[readCount++] = ReadParent{parentLength, stamp};
+    }
+  }
+  if (!keep || len >= kCacheHostMax) return kDosOk;
+  CachedDir& entry = EntryToReplace();
+  entry.used = true;
+  entry.lastUse = ++gUseClock;
+  entry.startLength = startLength;
+  entry.keyLength = keyLength;
+  std::memcpy(entry.key, key, static_cast<size_t>(keyLength));
+  entry.componentCount = count;
+  entry.hostLength = len;
+  std::memcpy(entry.host, host, static_cast<size_t>(len) + 1);
+  entry.dev = info.st_dev;
+  entry.ino = info.st_ino;
+  entry.readCount = readCount;
+  std::memcpy(entry.read, read, sizeof(ReadParent) * static_cast<size_t>(readCount));
+  return kDosOk;
+}
+
+// A directory's stamp, taken as it is opened for reading. Change times come from a clock that
+// may be as coarse as a scheduler tick (whole seconds on some filesystems): a change made just
+// after the read, within the same tick, could leave the stamp as it was. So a stamp is settled,
+// fit to vouch for the read, only when it lay a clear margin before the read began.
+void TakeDirStamp(int fd, DirStamp& stamp) {
+  stamp.taken = true;
+  stamp.settled = false;
+  struct timespec now;
+  struct stat info;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(fd, &info) != 0) return;
+  stamp.dev = info.st_dev;
+  stamp.ino = info.st_ino;
+  stamp.changed = info.st_ctim;
+  // A stamp without nanoseconds comes from a filesystem that keeps whole seconds (or two).
+  long long marginNs = info.st_ctim.tv_nsec == 0 ? 2000000000LL : 20000000LL;
+  long long ageNs = (static_cast<long long>(now.tv_sec) - info.st_ctim.tv_sec) * 1000000000LL +
+                    (now.tv_nsec - info.st_ctim.tv_nsec);
+  stamp.settled = ageNs >= marginNs;
+}
+
+}  // namespace dosposix
