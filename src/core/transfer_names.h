@@ -27,6 +27,12 @@ inline constexpr char kStagedMark[] = "30k Part Transfer";
 inline constexpr char kPartPattern[] =
     ".0?"
     "?";
+// The part-file extension rule: an extension (the characters after its dot) that begins with 0
+// is matched by the pattern .0?? with which the part files are joined and deleted.
+inline bool IsPartFileExtension(const char* extension) {
+  return extension[0] == '0';
+}
+
 // The command tail that has Split cut the file named in the answer file.
 inline constexpr char kSplitTail[] = "/c Split <SEND.HDR>NUL";
 

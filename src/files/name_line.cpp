@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/transfer_names.h"
 #include "platform/dos.h"
 
 namespace {
@@ -61,8 +62,9 @@ const char* NameLineFault(const Text<79>& nameLine) {
     if (extLength == 0 || extLength > 3 || !AllPlain(ext, extLength)) {
       return "the file name is not a plain DOS name";
     }
-    if (SameWordIgnoringCase(ext, extLength, "HDR")) return "the file name has the extension .HDR";
-    if (ext[0] == '0') return "the file name has the extension of a part file";
+    if (SameWordIgnoringCase(ext, extLength, kHeaderExtension + 1))
+      return "the file name has the extension .HDR";
+    if (IsPartFileExtension(ext)) return "the file name has the extension of a part file";
   }
   if (DeviceName(chars, baseLength)) return "the file name names a DOS device";
   return nullptr;

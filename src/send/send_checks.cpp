@@ -113,7 +113,7 @@ void RefuseReservedName() {
   const Text<4>& ext = RunState.ExtPart;
   if (ext == kHeaderExtension)
     Refuse("a file with the extension .HDR would be taken for a header.");
-  if (ext.Length() >= 2 && ext[1] == '0') {
+  if (ext.Length() >= 2 && IsPartFileExtension(ext.Data() + 1)) {
     Refuse("its extension .0?? is that of a part file.");
   }
   if (RunState.FullPath == ExpandPath(kNoticeFile)) {
