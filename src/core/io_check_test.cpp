@@ -9,7 +9,6 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
-
 #include <string>
 
 #include "core/console.h"
@@ -37,8 +36,8 @@ std::string Hex4(unsigned value) {
   return text;
 }
 
-// The place names a file of the front end by its row and the line in hexadecimal; this test
-// file is no row of the table, so its folder alone is named.
+// The place names a file of the core by its row and the line in hexadecimal; this test file is
+// no row of the table, so its folder alone is named.
 std::string PlaceOfLine(unsigned line) {
   return "0100:" + Hex4(line);
 }
