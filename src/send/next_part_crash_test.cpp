@@ -1,13 +1,18 @@
-// The daily step stopped dead at every point where it changes a file, then run again on the
-// following days: every sequence must end with the transfer finished (not stuck), no part file
-// left behind, and the file rebuilt byte for byte at the destination (no part lost).
+// The staged set-up and the daily step stopped dead at every point where they change a file.
 //
-// The program is killed by strace at the N-th start of an outside command (process creation),
-// at the rename that puts the rewritten staged header in place, or at an unlink, for every N
-// that the step reaches; and by a stand-in for the relay tool that kills the program right after
-// the real relay tool has taken the file.
+// A set-up stopped anywhere leaves either no staged transfer, which a new set-up replaces once
+// the part files it names are removed, or a whole one. A daily step stopped anywhere is taken
+// again on the following days. Every sequence must end with the transfer finished (not stuck),
+// nothing of it left at the sender (no part file, no header, no record) and the file rebuilt
+// byte for byte at the destination (no part lost).
+//
+// The program is killed by strace at the N-th opening or creation of a file, start of an outside
+// command (process creation), rename (a record or a staged header put in place) or unlink, for
+// every N that the run reaches; and by stand-ins for Split and the relay tool that kill the
+// program right after the real program has done its work, or while Split is cutting.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +72,34 @@ int CurrentStep(const StagedNetwork& net) {
   return std::stoi(header.substr(at));
 }
 
+// The bytes of a file, or a note that it is missing.
+std::string Contents(const std::string& path) {
+  return Exists(path) ? ReadFile(path) : "(" + path + " is missing)";
+}
+
+// Runs -r on the days after `day` until the staged header is gone (at most `runs` runs), then
+// checks that nothing of the transfer is left at the sender and that the destination rebuilds
+// the file whole; a new set-up of the file must then go through.
+void FinishAndRebuild(StagedNetwork& net, std::string day, const std::string& bytes, int runs) {
+  for (int run = 0; run < runs && CurrentStep(net) >= 0; ++run) {
+    day = AddDays(day, 1);
+    RunResult plain = net.Receive(day);
+    EXPECT_EQ(plain.status, 0) << day << plain.err;
+  }
+  EXPECT_EQ(CurrentStep(net), -1) << "the transfer is stuck: " << net.StagedHeader("REPORT");
+  for (int n = 0; n < kPartCount; ++n) {
+    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT" + PartExtension(n))) << "part " << n;
+  }
+  EXPECT_TRUE(testsupport::ListDir(net.SenderNsv()).empty());
+  RunResult rejoin = net.DeliverAndRejoin(AddDays(day, 1));
+  const std::string rebuilt = net.DestinationNsv() + "/REPORT.ZIP";
+  EXPECT_TRUE(Exists(rebuilt) && ReadFile(rebuilt) == bytes)
+      << "the file is not rebuilt whole: " << rejoin.err;
+  RunResult again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_TRUE(again.err.ends_with(" *  Normal Program Termination.\r\n")) << again.err;
+}
+
 struct Outcome {
   bool killed = false;  // the kill point was reached
 };
@@ -107,15 +140,7 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
     net.PutFirstOnPath("");
   }
 
-  EXPECT_EQ(CurrentStep(net), -1) << "the transfer is stuck: " << net.StagedHeader("REPORT");
-  for (int n = 0; n < kPartCount; ++n) {
-    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT" + PartExtension(n))) << "part " << n;
-  }
-  EXPECT_TRUE(testsupport::ListDir(net.SenderNsv()).empty());
-  RunResult rejoin = net.DeliverAndRejoin(AddDays(day, 1));
-  const std::string rebuilt = net.DestinationNsv() + "/REPORT.ZIP";
-  EXPECT_TRUE(Exists(rebuilt) && ReadFile(rebuilt) == bytes)
-      << "the file is not rebuilt whole: " << rejoin.err;
+  FinishAndRebuild(net, day, bytes, 0);
   return outcome;
 }
 
@@ -144,6 +169,133 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
     KillPoint relay{step, Stop::kAfterRelayTookIt, 1};
     SCOPED_TRACE(Describe(relay));
     EXPECT_TRUE(RunSequence({relay}).killed);
+  }
+}
+
+// ---- The set-up -----------------------------------------------------------------------------
+
+enum class SetUpStop { Open, ProcessStart, Rename, SplitMadeEveryPart, SplitMadeOnePart };
+
+struct SetUpKill {
+  SetUpStop stop;
+  int when;  // the N-th call of the system calls, for the strace stops
+};
+
+std::string Describe(const SetUpKill& kill) {
+  static const char* const kNames[] = {"open", "process start", "rename", "after Split",
+                                       "while Split cuts"};
+  return std::string("set-up, ") + kNames[static_cast<int>(kill.stop)] + " #" +
+         std::to_string(kill.when);
+}
+
+std::vector<std::string> StraceOptions(const SetUpKill& kill) {
+  std::string calls;
+  switch (kill.stop) {
+    case SetUpStop::Open:
+      calls = "open,openat,creat";
+      break;
+    case SetUpStop::ProcessStart:
+      calls = "clone,clone3,fork,vfork";
+      break;
+    case SetUpStop::Rename:
+      calls = "rename,renameat,renameat2";
+      break;
+    case SetUpStop::SplitMadeEveryPart:
+    case SetUpStop::SplitMadeOnePart:
+      return {};
+  }
+  return {"strace",
+          "-o",
+          "/dev/null",
+          "-e",
+          "trace=" + calls,
+          "-e",
+          "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(kill.when)};
+}
+
+// A set-up of REPORT.ZIP killed at the point. It must leave either the whole transfer (the
+// staged header at part 0, its record and every part as cut) or none: no staged header, so the
+// next day's run sends nothing, and a new set-up goes through once the part files it names as
+// in the way are removed. Either way the transfer then runs to the end. True when the kill point
+// was reached.
+bool RunSetUpKilled(const SetUpKill& kill) {
+  StagedNetwork net;
+  const std::string bytes = net.PutFile("REPORT.ZIP", 40000);
+  const std::string standIns = net.Net().Root() + "/standin";
+  const std::string killSender = "kill -9 $(awk '{print $4}' /proc/$PPID/stat)";
+  if (kill.stop == SetUpStop::SplitMadeEveryPart) {
+    PutStandIn(standIns, "SPLIT.EXE",
+               "\"" + testsupport::BinDir() + "/split.exe\" \"$@\"\n" + killSender);
+  } else {
+    PutStandIn(standIns, "SPLIT.EXE", "head -c 30720 REPORT.ZIP > REPORT.000\n" + killSender);
+  }
+  const bool standIn =
+      kill.stop == SetUpStop::SplitMadeEveryPart || kill.stop == SetUpStop::SplitMadeOnePart;
+  net.PutFirstOnPath(standIn ? standIns : "");
+  const bool killed =
+      net.RunUnderStrace({"-p", "2", "REPORT.ZIP"}, kSetUpDay, StraceOptions(kill), 1);
+  net.PutFirstOnPath("");
+
+  std::string day = kSetUpDay;
+  if (CurrentStep(net) < 0) {
+    for (const auto& name : testsupport::ListDir(net.SenderNsv())) {
+      EXPECT_EQ(name, "REPORT.$$$") << "left in NsvDir by a set-up that set nothing up";
+    }
+    day = AddDays(day, 1);
+    RunResult next = net.Receive(day);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err.find("Segment"), std::string::npos) << next.err;
+    EXPECT_EQ(net.Net().Deliver().status, 0);
+    EXPECT_TRUE(testsupport::ListDir(net.DestinationNsv()).empty());
+
+    RunResult again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
+    if (again.err.find("is in the way") != std::string::npos) {
+      EXPECT_NE(
+          again.err.find("Can not send REPORT.ZIP: part file " + net.SenderDosDir() + "REPORT.00"),
+          std::string::npos)
+          << again.err;
+      for (int n = 0; n < kPartCount; ++n) {
+        std::filesystem::remove(net.SenderDir() + "/REPORT" + PartExtension(n));
+      }
+      again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
+    }
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_TRUE(again.err.ends_with(" *  Normal Program Termination.\r\n")) << again.err;
+  } else {
+    EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 40000, 0, "2", 2, 1));
+    EXPECT_EQ(Contents(net.SenderDir() + "/REPORT.STG"),
+              StagedRecordBytes("REPORT.ZIP", 40000, "2", net.SenderDosNsv()));
+    EXPECT_TRUE(Contents(net.SenderDir() + "/REPORT.000") +
+                    Contents(net.SenderDir() + "/REPORT.001") ==
+                bytes)
+        << "the staged header is in place without every part";
+  }
+  FinishAndRebuild(net, day, bytes, kPartCount + 1);
+  return killed;
+}
+
+TEST(StagedSetupCrash, EveryStopPointLeavesNoTransferOrAWholeOne) {
+  // How often a set-up reaches each stop: the files it opens or creates (the drive map and the
+  // relay configuration, the directories it searches, the staged header's and the record's
+  // temporary files, the answer file), the start of Split, and the renames that put the record
+  // and then the staged header in place.
+  struct Points {
+    SetUpStop stop;
+    int count;
+  };
+  const Points table[] = {
+      {SetUpStop::Open, 13}, {SetUpStop::ProcessStart, 1}, {SetUpStop::Rename, 2}};
+  for (const Points& points : table) {
+    for (int when = 1; when <= points.count + 1; ++when) {
+      SetUpKill kill{points.stop, when};
+      SCOPED_TRACE(Describe(kill));
+      EXPECT_EQ(RunSetUpKilled(kill), when <= points.count);
+    }
+  }
+  for (SetUpStop stop : {SetUpStop::SplitMadeEveryPart, SetUpStop::SplitMadeOnePart}) {
+    SetUpKill kill{stop, 1};
+    SCOPED_TRACE(Describe(kill));
+    EXPECT_TRUE(RunSetUpKilled(kill));
   }
 }
 

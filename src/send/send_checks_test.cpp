@@ -100,8 +100,7 @@ std::vector<RefusalCase> RefusalCases() {
        "",
        "7",
        "report.zip",
-       "part file <DIR>\\REPORT.003 is in the way; move or delete it first.",
-       {"-s"}},
+       "part file <DIR>\\REPORT.003 is in the way; move or delete it first."},
       {"NameTheDestinationRefuses",
        {{"50%off.txt", 10}},
        "",
@@ -120,8 +119,38 @@ std::vector<RefusalCase> RefusalCases() {
        "7",
        "report.zip",
        "REPORT.HDR of the current directory is in the way of the rejoin header; move or delete "
-       "it first.",
-       {"-s"}},
+       "it first."},
+      // A staged transfer keeps its header in NsvDir and its record beside the file.
+      {"HeaderInTheNsvDirectory",
+       {{"report.zip", 10}, {"nsv/REPORT.HDR", 10}},
+       "",
+       "7",
+       "report.zip",
+       "header <NSV>REPORT.HDR is already in the NSV directory: a transfer of that name is under "
+       "way or waits to be joined.",
+       {"-p"}},
+      {"RecordInTheWay",
+       {{"report.zip", 10}, {"report.stg", 10}},
+       "",
+       "7",
+       "report.zip",
+       "<DIR>\\REPORT.STG is in the way of the staged transfer's record; move or delete it first.",
+       {"-p"}},
+      {"RecordExtension",
+       {{"report.stg", 10}},
+       "",
+       "7",
+       "report.stg",
+       "a file with the extension .STG would be taken for a staged transfer's record.",
+       {"-p"}},
+      {"FileInTheNsvDirectory",
+       {{"nsv/report.zip", 10}},
+       "",
+       "7",
+       "nsv\\report.zip",
+       "it lies in the NSV directory, where the network delivers files; stage it from another "
+       "directory.",
+       {"-p"}},
       {"LongName",
        {{"longfilename.txt", 10}},
        "",
@@ -212,8 +241,12 @@ TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
     const auto result = testsupport::Run({"parlowen", mode, c.node, c.fileWord}, options);
 
     std::string reason = c.reason;
-    const size_t at = reason.find("<DIR>");
-    if (at != std::string::npos) reason.replace(at, 5, Upper(DosPath(dir.Path())));
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"<DIR>", Upper(DosPath(dir.Path()))},
+          {"<NSV>", DosPath(dir / "nsv") + "\\"}}) {
+      const size_t at = reason.find(mark);
+      if (at != std::string::npos) reason.replace(at, mark.size(), value);
+    }
     EXPECT_EQ(result.status, 1);
     const std::string expected = "Reading Recvzip Config...Net Num:-> 0...Done.\r\nCan not send " +
                                  c.fileWord + ": " + reason + "\r\n";

@@ -52,6 +52,12 @@ inline std::string StagedHeaderBytes(const std::string& nameLine, long size, int
                std::to_string(month), std::to_string(day)});
 }
 
+// The record that the set-up keeps beside the file of a staged transfer.
+inline std::string StagedRecordBytes(const std::string& nameLine, long size,
+                                     const std::string& node, const std::string& nsvDir) {
+  return CrLf({"30k Part Transfer Record", nameLine, std::to_string(size), node, nsvDir});
+}
+
 inline std::string PartExtension(int n) {
   char ext[8];
   std::snprintf(ext, sizeof ext, ".%03d", n);
@@ -99,22 +105,27 @@ class StagedNetwork {
   }
   RunResult Receive(const std::string& date) { return Run(kSender, {"-r"}, date); }
 
-  // -r at the sender on a date, traced by strace with the options (which may have it kill the
-  // program at a chosen system call); true when the program was killed. The faketime program
-  // stays outermost, so the time it shares with the run is released however the run ends.
-  bool ReceiveUnderStrace(const std::string& date, const std::vector<std::string>& straceOptions) {
+  // parlowen with the words at the sender on a date, traced by strace with the options (which may
+  // have it kill the program at a chosen system call); true when the program was killed, and a run
+  // that was not killed must end with the status. The faketime program stays outermost, so the
+  // time it shares with the run is released however the run ends.
+  bool RunUnderStrace(const std::vector<std::string>& words, const std::string& date,
+                      const std::vector<std::string>& straceOptions, int status) {
     RunOptions options = OptionsAt(kSender);
     const std::string straceLog = logFile_ + ".strace";
     options.prefix = testsupport::Faketime(date);
     options.prefix.insert(options.prefix.end(), {"strace", "-o", straceLog});
     options.prefix.insert(options.prefix.end(), straceOptions.begin(), straceOptions.end());
-    RunResult run = RunParlowen({"-r"}, options);
+    RunResult run = RunParlowen(words, options);
     const bool killed = Exists(straceLog) &&
                         ReadFile(straceLog).find("+++ killed by SIGKILL +++") != std::string::npos;
     if (!killed) {
-      EXPECT_EQ(run.status, 0) << run.err << run.out;
+      EXPECT_EQ(run.status, status) << run.err << run.out;
     }
     return killed;
+  }
+  bool ReceiveUnderStrace(const std::string& date, const std::vector<std::string>& straceOptions) {
+    return RunUnderStrace({"-r"}, date, straceOptions, 0);
   }
 
   // The command tails of the latest Run.
