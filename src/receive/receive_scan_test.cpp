@@ -71,10 +71,14 @@ class Site {
     PutHeader(base + ".HDR", base + ext, std::to_string(bytes.size()));
     PutParts(base, bytes);
   }
+  // A staged header that this node set up: its record lies beside the file, in the current
+  // directory.
   void PutStaged(const std::string& header, const std::string& nameLine, const std::string& node,
                  int nextPart, int month, int day) const {
     Put(header, CrLf({"30k Part Transfer", nameLine, "70000", std::to_string(nextPart), node,
                       std::to_string(month), std::to_string(day)}));
+    WriteFile(dir_ / (header.substr(0, header.find('.')) + ".STG"),
+              CrLf({"30k Part Transfer Record", nameLine, "70000", node, NsvDos()}));
   }
 
   Files Snapshot() const {

@@ -320,10 +320,12 @@ class StagedFaults : public Faults {
     staged_ = RandomBytes(kStagedSize, 99);
   }
 
-  // Runs parlowen with the words on the date (March, "10") with the options.
+  // Runs parlowen with the words on the date (March, "10") with the options, under their prefix.
   RunResult RunOn(const std::string& day, const std::vector<std::string>& words,
                   RunOptions options) const {
-    options.prefix = testsupport::Faketime("2026-03-" + day);
+    std::vector<std::string> prefix = testsupport::Faketime("2026-03-" + day);
+    prefix.insert(prefix.end(), options.prefix.begin(), options.prefix.end());
+    options.prefix = prefix;
     std::vector<std::string> argv = {"parlowen"};
     argv.insert(argv.end(), words.begin(), words.end());
     return testsupport::Run(argv, options);
@@ -383,8 +385,8 @@ TEST_F(StagedFaults, FullDiskWhileWritingTheStagedHeader) {
 }
 
 // The current directory, which holds the file, is full when the set-up writes the answer file
-// for Split: the staged header stays as written, no part is made, and the daily runs keep
-// the transfer at part 0 and send nothing until the set-up is made again.
+// for Split: the run stops before Split, no staged header takes its place (only its temporary
+// file is left in NsvDir), and the daily runs find no transfer until the set-up is made again.
 TEST_F(StagedFaults, FullDiskWhileWritingTheAnswerFile) {
   const std::string work = sender_ + "/WORK";
   SmallDisk disk(work, 256 * 1024);
@@ -398,23 +400,49 @@ TEST_F(StagedFaults, FullDiskWhileWritingTheAnswerFile) {
   const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
   EXPECT_EQ(result.status, 101) << result.err;
   EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
-  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_EQ(Visible(net_.NsvDir(1)), std::vector<std::string>{"STG.$$$"});
   EXPECT_EQ(Visible(work), (std::vector<std::string>{"STG.DAT", "Send.HDR"})) << "Split ran";
 
   const RunResult nextDay = RunOn("11", {"-r"}, options);
   EXPECT_EQ(nextDay.status, 0) << nextDay.err;
-  EXPECT_NE(nextDay.err.find("Part file " + Upper(DosPath(work)) +
-                             "\\STG.000 not found: the part will be tried again at the next "
-                             "run.\r\n"),
-            std::string::npos)
+  EXPECT_TRUE(nextDay.err.ends_with("Checking For Recieved File(s)...NOT FOUND.\r\n"))
       << nextDay.err;
-  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
   ExpectNothingSent();
 
   disk.Empty();
   const RunResult again = RunOn("11", {"-p", "7", "STG.DAT"}, options);
   ASSERT_EQ(again.status, 1) << again.err << again.out;
   ExpectTransferCompletes({"12", "13", "14"}, options, work);
+}
+
+// The last two writes of a set-up fail: the record beside the file (its directory full) or the
+// rename that puts the staged header in place. The run stops with the error and removes what it
+// made, parts included: no transfer is left, and a new set-up goes through.
+TEST_F(StagedFaults, RecordOrStagedHeaderThatCannotBePutInPlace) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* what;
+    std::vector<std::string> prefix;
+    int error;
+  };
+  const Case cases[] = {
+      {"record on a full disk", Failing("write", "ENOSPC", sender_ + "/STG.$$$"), 101},
+      {"staged header not renamed", Failing("rename", "EACCES", net_.NsvDir(1) + "/STG.$$$"), 5},
+  };
+  WriteFile(sender_ + "/STG.DAT", staged_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options = SenderOptions();
+    options.prefix = c.prefix;
+    const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
+    EXPECT_EQ(result.status, c.error) << result.err;
+    EXPECT_TRUE(IsRuntimeError(result.out, c.error, "0402"));
+    EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
+    EXPECT_EQ(Visible(sender_),
+              (std::vector<std::string>{"MAIL", "NSV", "Recvzip.CFG", "STG.DAT", "Send.HDR"}));
+  }
+  ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
+  ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
 }
 
 // NsvDir fills up between the set-up and the first step: part 0 goes out, but the header
