@@ -9,3 +9,7 @@ Joined RejoinHeaderPath() {
 Joined NsvHeaderPath() {
   return RunState.NsvDir + RunState.NamePart + kHeaderExtension;
 }
+
+Joined StagedRecordPath() {
+  return RunState.DirPart + RunState.NamePart + kRecordExtension;
+}

@@ -33,6 +33,10 @@ inline bool IsPartFileExtension(const char* extension) {
   return extension[0] == '0';
 }
 
+// The extension of a staged transfer's record, NAME.STG beside the staged file, and its line 1.
+inline constexpr char kRecordExtension[] = ".STG";
+inline constexpr char kRecordMark[] = "30k Part Transfer Record";
+
 // The command tail that has Split cut the file named in the answer file.
 inline constexpr char kSplitTail[] = "/c Split <SEND.HDR>NUL";
 
@@ -42,3 +46,6 @@ Joined RejoinHeaderPath();
 // The header of the file of RunState.NamePart in NsvDir: a staged header, or an arrived rejoin
 // header.
 Joined NsvHeaderPath();
+// The record of the staged transfer of the file of RunState.DirPart and NamePart: NAME.STG beside
+// the file.
+Joined StagedRecordPath();

@@ -1,10 +1,12 @@
 // A staged header lies in NsvDir, where a header from the network can lie too, so only a header
 // that names a bare plain file of the current directory after which it is itself named, and a
-// node of letters and digits, gets its step. A rejoin header must name a bare plain file.
+// node of letters and digits, gets its step, and only when this node set it up: its record lies
+// beside the file, where the network does not write. A rejoin header must name a bare plain file.
 #include "files/received_names.h"
 
 #include "core/path_rule.h"
 #include "core/run_state.h"
+#include "core/transfer_names.h"
 #include "files/name_line.h"
 #include "platform/dos.h"
 
@@ -35,4 +37,16 @@ const char* StagedHeaderFault(const Text<8>& headerName) {
   if (!PathPartsNameTheFile(RunState.FileName)) return kDirectoryTooLong;
   if (!(RunState.NamePart == headerName)) return "the header is not named after its file";
   return nullptr;
+}
+
+bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record) {
+  const Joined path = ExpandPath(headerName + kRecordExtension);
+  if (path == ExpandPath(RunState.NsvDir + headerName + kRecordExtension)) return false;
+  if (!ReadStagedRecord(path, record)) return false;
+  return ExpandPath(record.NsvDir) == ExpandPath(RunState.NsvDir);
+}
+
+bool StagedRecordMatches(const StagedRecord& record) {
+  return record.NameLine == RunState.FileName && record.Size == RunState.FileSize &&
+         record.Node == RunState.StagedNode;
 }

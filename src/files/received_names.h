@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/text.h"
+#include "files/staged_record.h"
 
 // After SetPathParts on a checked name line: true when NamePart and ExtPart hold the name in
 // capitals and DirPart + NamePart + ExtPart is FullPath, that is nothing was cut because the
@@ -17,3 +18,13 @@ const char* RejoinHeaderFault();
 // Why a staged header whose fields have been read, found as headerName.HDR, must not be acted
 // on; nullptr when it may. Sets the path parts of the named file.
 const char* StagedHeaderFault(const Text<8>& headerName);
+
+// The record of a staged transfer that this node set up under the base name of the header
+// headerName.HDR: NAME.STG in the current directory, a whole record that names this NsvDir. A
+// current directory that is NsvDir holds no record of this node's: the network writes there.
+// True, and the record, when there is one.
+bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record);
+
+// True when the record holds the fields just read from the staged header: the name line
+// (FileName), the size (FileSize) and the node (StagedNode).
+bool StagedRecordMatches(const StagedRecord& record);

@@ -1,13 +1,13 @@
 // The record of a staged transfer, NAME.STG beside the staged file: writing and reading it.
 #include "files/staged_record.h"
 
+#include "core/numbers.h"
+#include "core/transfer_names.h"
 #include "files/whole_file.h"
-#include "front/shared_rules.h"
 #include "platform/dos.h"
 
 namespace {
 
-constexpr const char* kRecordMark = "30k Part Transfer Record";
 constexpr int kRecordLines = 5;
 // More than the longest record: the mark, a name line of 79 characters, a size of 11, a node of
 // 6 and an NsvDir of 30, each with CR LF.
@@ -49,10 +49,6 @@ bool ReadSmallFile(const Joined& path, char* bytes, int capacity, int& length) {
 }
 
 }  // namespace
-
-Joined StagedRecordPath(const Text<67>& dirPart, const Text<8>& namePart) {
-  return dirPart + namePart + ".STG";
-}
 
 int WriteStagedRecord(const Joined& path, const StagedRecord& record) {
   const Joined lines[kRecordLines] = {kRecordMark, record.NameLine, DecimalText(record.Size),

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "front/text.h"
+#include "core/text.h"
 
 struct StagedRecord {
   Text<79> NameLine;  // the file's name line, as in line 2 of its staged header
@@ -30,9 +30,6 @@ struct StagedRecord {
   Text<6> Node;       // the destination node
   Text<30> NsvDir;    // the NsvDir that holds the staged header, closed with a backslash
 };
-
-// NAME.STG in the directory: dirPart + namePart + ".STG".
-Joined StagedRecordPath(const Text<67>& dirPart, const Text<8>& namePart);
 
 // Writes the record at the path whole, through OutFile. 0, or the DOS error number of the
 // failure; nothing of the record is left then.

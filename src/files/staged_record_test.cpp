@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "front/run_state.h"
+#include "core/run_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST_F(StagedRecordTest, WrittenWholeAndReadBack) {
   ASSERT_EQ(WriteStagedRecord(Dos("REPORT.STG"), written), 0);
   EXPECT_EQ(ReadFile(dir_ / "REPORT.STG"), kRecord);
   EXPECT_EQ(ListDir(dir_.Path()), std::vector<std::string>{"REPORT.STG"});
-  EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::Closed);
+  EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::kClosed);
 
   StagedRecord read{};
   ASSERT_TRUE(ReadStagedRecord(Dos("REPORT.STG"), read));

@@ -1,9 +1,9 @@
 // Writing a small file whole: a temporary file beside it, then one rename.
 #include "files/whole_file.h"
 
-#include "front/io_check.h"
-#include "front/run_state.h"
-#include "front/text_file.h"
+#include "core/io_check.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
 #include "platform/dos.h"
 
 namespace {
@@ -13,8 +13,8 @@ namespace {
 int AbandonTemporary(const Joined& temporary, int failure) {
   IoResult = 0;
   TextFile& file = RunState.OutFile;
-  if (file.Mode != ChannelMode::Closed && file.Handle != kNoHandle) DosClose(file.Handle);
-  file.Mode = ChannelMode::Closed;
+  if (file.Mode != ChannelMode::kClosed && file.Handle != kNoHandle) DosClose(file.Handle);
+  file.Mode = ChannelMode::kClosed;
   file.Handle = kNoHandle;
   file.BufferPos = 0;
   DosDelete(temporary.CStr());

@@ -4,7 +4,7 @@
 // old one, or the new one whole, never a short or empty one.
 #pragma once
 
-#include "front/text.h"
+#include "core/text.h"
 
 // The path with its extension replaced by ".$$$" (added when it has none).
 Joined TemporaryPathFor(const Joined& path);

@@ -1,6 +1,8 @@
 // The receive mode: looks for headers in the relay tool's non-source-verified files directory
 // and handles each by its first line, a rejoin header by joining the file it announces, the
-// first staged header by the daily step of its transfer. A second staged header ends the scan.
+// first staged header of this node's own by the daily step of its transfer. A second staged
+// header of this node's ends the scan; staged headers that this node did not set up are reported
+// and left alone.
 #include "receive/receive_scan.h"
 
 #include "core/console.h"
@@ -9,6 +11,7 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_reader.h"
+#include "files/received_names.h"
 #include "receive/rejoin.h"
 #include "receive/staged_handover.h"
 #include "relay/relay_config.h"
@@ -36,6 +39,11 @@ void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char*
   SayLine(Joined(kind) + headerName + kHeaderExtension + " left alone: " + reason + ".");
 }
 
+void SayStagedHeaderReplaced(const StagedRecord& record, const Text<8>& headerName) {
+  SayLine("Staged transfer of " + record.NameLine + " stopped: its header " + headerName +
+          kHeaderExtension + " was replaced by an arrival; its parts are kept.");
+}
+
 void ReceiveScan() {
   ReadConfigAndShowNsvDir();
   Say("Checking For Recieved File(s)...");
@@ -55,9 +63,13 @@ void ReceiveScan() {
     RunState.ExtPart = kHeaderExtension;
     HeaderKind kind = ReadHeaderKind(NsvHeaderPath());
     if (kind == HeaderKind::kRejoin) {
+      // A rejoin header that took the place of a staged header of this node's is joined as any
+      // arrival; the staged transfer it ended is reported.
+      StagedRecord record;
+      if (FindStagedRecord(headerName, record)) SayStagedHeaderReplaced(record, headerName);
       RejoinAnnouncedFile(headerName);
     } else if (stagedSeen) {
-      scanDone = true;
+      scanDone = OwnStagedHeaderWaits(headerName);
     } else if (HandOverStagedHeader(headerName)) {
       stagedSeen = true;
     }

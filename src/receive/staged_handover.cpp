@@ -1,5 +1,6 @@
-// The staged branch of the receive scan: a staged header that passes its checks gets the daily
-// step of its transfer.
+// The staged branch of the receive scan: a staged header that passes its checks, and that this
+// node set up (its record beside the file matches it), gets the daily step of its transfer. Any
+// other staged header is reported and left alone, and does not count as the run's staged header.
 #include "receive/staged_handover.h"
 
 #include "core/console.h"
@@ -10,14 +11,37 @@
 #include "receive/receive_scan.h"
 #include "send/next_part.h"
 
+namespace {
+
+// Reads the fields of the staged header headerName.HDR and judges them: true when it is one of
+// this node's own transfers. Any other is reported, after the line `opening` when there is one.
+bool ReadOwnStagedHeader(const Text<8>& headerName, const char* opening) {
+  ReadStagedFields();
+  const char* fault = StagedHeaderFault(headerName);
+  StagedRecord record;
+  const bool recorded = fault == nullptr && FindStagedRecord(headerName, record);
+  if (recorded && StagedRecordMatches(record)) return true;
+  if (opening != nullptr) SayLine(opening);
+  if (fault != nullptr) {
+    SayHeaderLeftAlone("Staged header ", headerName, fault);
+  } else if (recorded) {
+    SayStagedHeaderReplaced(record, headerName);
+  } else {
+    SayHeaderLeftAlone("Staged header ", headerName, "this node did not set it up");
+  }
+  return false;
+}
+
+}  // namespace
+
 bool HandOverStagedHeader(const Text<8>& headerName) {
   SayLine("Special 30k Segment Tranfer Active!");
-  ReadStagedFields();
-  if (const char* fault = StagedHeaderFault(headerName)) {
-    SayHeaderLeftAlone("Staged header ", headerName, fault);
-    return false;
-  }
+  if (!ReadOwnStagedHeader(headerName, nullptr)) return false;
   RunState.PartCount = PartCountFor(RunState.FileSize);
   SendNextPart();
   return true;
+}
+
+bool OwnStagedHeaderWaits(const Text<8>& headerName) {
+  return ReadOwnStagedHeader(headerName, "Special 30k Segment Tranfer Active!");
 }

@@ -4,8 +4,8 @@
 //   part n:     send the part; rewrite the header (temporary file, then rename) with n + 1 and
 //               today; only then delete the part.
 //   final step: delete any part a stopped run left behind; write and send the rejoin header;
-//               only when the relay tool took it, delete the staged header, then the local
-//               rejoin header.
+//               only when the relay tool took it, delete the staged header, then the
+//               transfer's record, then the local rejoin header.
 //
 // A stop before the header records a step repeats that step at the next due run (the
 // destination simply replaces a part that arrives twice); a stop after it takes the next one.
@@ -22,6 +22,7 @@
 #include "core/transfer_names.h"
 #include "files/rejoin_header.h"
 #include "files/staged_header.h"
+#include "platform/dos.h"
 #include "relay/fatal_stop.h"
 #include "relay/run_command.h"
 #include "send/send_checks.h"
@@ -101,6 +102,9 @@ void SendRejoinHeader() {
   }
   RunOrStop("/c Del " + NsvHeaderPath() + ">NUL");
   bool transferEnded = CommandSucceeded();
+  // The record goes only after the staged header: a stop in between leaves a record whose header
+  // is gone, which a new set-up replaces.
+  if (transferEnded) DosDelete(StagedRecordPath().CStr());
   RunOrStop("/c Del " + RejoinHeaderPath() + ">NUL");
   if (!transferEnded) {
     SayLine("The staged header " + NsvHeaderPath() +

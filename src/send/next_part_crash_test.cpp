@@ -77,6 +77,37 @@ std::string Contents(const std::string& path) {
   return Exists(path) ? ReadFile(path) : "(" + path + " is missing)";
 }
 
+// What a stopped run may leave for the operator to remove, named by the refusal of a new set-up:
+// the part files of a stopped set-up, or the rejoin header NAME.HDR in the current directory of a
+// last step stopped after sending it.
+enum class Leftover { kPartFiles, kRejoinHeader };
+
+// A new set-up of REPORT.ZIP on the day goes through, once the operator has removed the leftover
+// that its refusal names, if any.
+void SetUpAgain(StagedNetwork& net, const std::string& day, Leftover leftover) {
+  RunResult again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
+  if (again.err.find("is in the way") != std::string::npos) {
+    if (leftover == Leftover::kPartFiles) {
+      EXPECT_NE(
+          again.err.find("Can not send REPORT.ZIP: part file " + net.SenderDosDir() + "REPORT.00"),
+          std::string::npos)
+          << again.err;
+      for (int n = 0; n < kPartCount; ++n) {
+        std::filesystem::remove(net.SenderDir() + "/REPORT" + PartExtension(n));
+      }
+    } else {
+      EXPECT_NE(again.err.find("Can not send REPORT.ZIP: REPORT.HDR of the current directory is "
+                               "in the way of the rejoin header"),
+                std::string::npos)
+          << again.err;
+      std::filesystem::remove(net.SenderDir() + "/REPORT.HDR");
+    }
+    again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
+  }
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_TRUE(again.err.ends_with(" *  Normal Program Termination.\r\n")) << again.err;
+}
+
 // Runs -r on the days after `day` until the staged header is gone (at most `runs` runs), then
 // checks that nothing of the transfer is left at the sender and that the destination rebuilds
 // the file whole; a new set-up of the file must then go through.
@@ -95,9 +126,7 @@ void FinishAndRebuild(StagedNetwork& net, std::string day, const std::string& by
   const std::string rebuilt = net.DestinationNsv() + "/REPORT.ZIP";
   EXPECT_TRUE(Exists(rebuilt) && ReadFile(rebuilt) == bytes)
       << "the file is not rebuilt whole: " << rejoin.err;
-  RunResult again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
-  EXPECT_EQ(again.status, 1) << again.err;
-  EXPECT_TRUE(again.err.ends_with(" *  Normal Program Termination.\r\n")) << again.err;
+  SetUpAgain(net, day, Leftover::kRejoinHeader);
 }
 
 struct Outcome {
@@ -146,7 +175,8 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
 
 TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
   // How often each step reaches each stop: a part step starts the relay tool and the deletion
-  // and renames the header into place once; the last step starts three commands.
+  // and renames the header into place once; the last step starts three commands and deletes the
+  // transfer's record.
   struct Points {
     int step;
     Stop stop;
@@ -155,7 +185,7 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
   const Points table[] = {
       {0, Stop::kProcessStart, 2}, {0, Stop::kHeaderRename, 1}, {0, Stop::kUnlink, 0},
       {1, Stop::kProcessStart, 2}, {1, Stop::kHeaderRename, 1}, {1, Stop::kUnlink, 0},
-      {2, Stop::kProcessStart, 3}, {2, Stop::kHeaderRename, 0}, {2, Stop::kUnlink, 0},
+      {2, Stop::kProcessStart, 3}, {2, Stop::kHeaderRename, 0}, {2, Stop::kUnlink, 1},
   };
   for (const Points& points : table) {
     // Every point the step reaches, and the first one past its end (a whole run under strace).
@@ -174,7 +204,7 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
 
 // ---- The set-up -----------------------------------------------------------------------------
 
-enum class SetUpStop { Open, ProcessStart, Rename, SplitMadeEveryPart, SplitMadeOnePart };
+enum class SetUpStop { kOpen, kProcessStart, kRename, kSplitMadeEveryPart, kSplitMadeOnePart };
 
 struct SetUpKill {
   SetUpStop stop;
@@ -191,17 +221,17 @@ std::string Describe(const SetUpKill& kill) {
 std::vector<std::string> StraceOptions(const SetUpKill& kill) {
   std::string calls;
   switch (kill.stop) {
-    case SetUpStop::Open:
+    case SetUpStop::kOpen:
       calls = "open,openat,creat";
       break;
-    case SetUpStop::ProcessStart:
+    case SetUpStop::kProcessStart:
       calls = "clone,clone3,fork,vfork";
       break;
-    case SetUpStop::Rename:
+    case SetUpStop::kRename:
       calls = "rename,renameat,renameat2";
       break;
-    case SetUpStop::SplitMadeEveryPart:
-    case SetUpStop::SplitMadeOnePart:
+    case SetUpStop::kSplitMadeEveryPart:
+    case SetUpStop::kSplitMadeOnePart:
       return {};
   }
   return {"strace",
@@ -223,14 +253,14 @@ bool RunSetUpKilled(const SetUpKill& kill) {
   const std::string bytes = net.PutFile("REPORT.ZIP", 40000);
   const std::string standIns = net.Net().Root() + "/standin";
   const std::string killSender = "kill -9 $(awk '{print $4}' /proc/$PPID/stat)";
-  if (kill.stop == SetUpStop::SplitMadeEveryPart) {
+  if (kill.stop == SetUpStop::kSplitMadeEveryPart) {
     PutStandIn(standIns, "SPLIT.EXE",
                "\"" + testsupport::BinDir() + "/split.exe\" \"$@\"\n" + killSender);
   } else {
     PutStandIn(standIns, "SPLIT.EXE", "head -c 30720 REPORT.ZIP > REPORT.000\n" + killSender);
   }
   const bool standIn =
-      kill.stop == SetUpStop::SplitMadeEveryPart || kill.stop == SetUpStop::SplitMadeOnePart;
+      kill.stop == SetUpStop::kSplitMadeEveryPart || kill.stop == SetUpStop::kSplitMadeOnePart;
   net.PutFirstOnPath(standIn ? standIns : "");
   const bool killed =
       net.RunUnderStrace({"-p", "2", "REPORT.ZIP"}, kSetUpDay, StraceOptions(kill), 1);
@@ -248,19 +278,7 @@ bool RunSetUpKilled(const SetUpKill& kill) {
     EXPECT_EQ(net.Net().Deliver().status, 0);
     EXPECT_TRUE(testsupport::ListDir(net.DestinationNsv()).empty());
 
-    RunResult again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
-    if (again.err.find("is in the way") != std::string::npos) {
-      EXPECT_NE(
-          again.err.find("Can not send REPORT.ZIP: part file " + net.SenderDosDir() + "REPORT.00"),
-          std::string::npos)
-          << again.err;
-      for (int n = 0; n < kPartCount; ++n) {
-        std::filesystem::remove(net.SenderDir() + "/REPORT" + PartExtension(n));
-      }
-      again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
-    }
-    EXPECT_EQ(again.status, 1) << again.err;
-    EXPECT_TRUE(again.err.ends_with(" *  Normal Program Termination.\r\n")) << again.err;
+    SetUpAgain(net, day, Leftover::kPartFiles);
   } else {
     EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 40000, 0, "2", 2, 1));
     EXPECT_EQ(Contents(net.SenderDir() + "/REPORT.STG"),
@@ -274,17 +292,14 @@ bool RunSetUpKilled(const SetUpKill& kill) {
   return killed;
 }
 
-TEST(StagedSetupCrash, EveryStopPointLeavesNoTransferOrAWholeOne) {
-  // How often a set-up reaches each stop: the files it opens or creates (the drive map and the
-  // relay configuration, the directories it searches, the staged header's and the record's
-  // temporary files, the answer file), the start of Split, and the renames that put the record
-  // and then the staged header in place.
+TEST(StagedSetupCrash, EveryCommandAndRenameLeavesNoTransferOrAWholeOne) {
+  // How often a set-up reaches each stop: the start of Split, and the renames that put the
+  // record and then the staged header in place.
   struct Points {
     SetUpStop stop;
     int count;
   };
-  const Points table[] = {
-      {SetUpStop::Open, 13}, {SetUpStop::ProcessStart, 1}, {SetUpStop::Rename, 2}};
+  const Points table[] = {{SetUpStop::kProcessStart, 1}, {SetUpStop::kRename, 2}};
   for (const Points& points : table) {
     for (int when = 1; when <= points.count + 1; ++when) {
       SetUpKill kill{points.stop, when};
@@ -292,11 +307,26 @@ TEST(StagedSetupCrash, EveryStopPointLeavesNoTransferOrAWholeOne) {
       EXPECT_EQ(RunSetUpKilled(kill), when <= points.count);
     }
   }
-  for (SetUpStop stop : {SetUpStop::SplitMadeEveryPart, SetUpStop::SplitMadeOnePart}) {
+  for (SetUpStop stop : {SetUpStop::kSplitMadeEveryPart, SetUpStop::kSplitMadeOnePart}) {
     SetUpKill kill{stop, 1};
     SCOPED_TRACE(Describe(kill));
     EXPECT_TRUE(RunSetUpKilled(kill));
   }
+}
+
+// Every opening or creation of a file in turn (the relay configuration, the directories
+// searched, the staged header's and the record's temporary files, the answer file), until a
+// set-up runs to its end: how many there are depends on the build, since the loader and the
+// sanitizers open files too.
+TEST(StagedSetupCrash, EveryOpenLeavesNoTransferOrAWholeOne) {
+  constexpr int kMostOpens = 200;
+  int when = 1;
+  for (; when <= kMostOpens; ++when) {
+    SetUpKill kill{SetUpStop::kOpen, when};
+    SCOPED_TRACE(Describe(kill));
+    if (!RunSetUpKilled(kill)) break;
+  }
+  EXPECT_LE(when, kMostOpens) << "every set-up was killed";
 }
 
 // A part sent but not deleted before the stop is left beside the file; the transfer still

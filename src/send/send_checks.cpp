@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "core/transfer_names.h"
 #include "files/name_line.h"
+#include "files/staged_record.h"
 #include "platform/dos.h"
 
 namespace {
@@ -159,6 +160,42 @@ void RefusePartFilesInTheWay() {
             " of the current directory is in the way of the rejoin header; move or delete it "
             "first.");
     DosExit(1);
+  }
+}
+
+namespace {
+
+// A record whose staged header is gone from the NsvDir it names: left by a transfer that has
+// ended (or by a set-up or a last step that was stopped), and replaced by the new record.
+bool RecordOfAnEndedTransfer(const Joined& path) {
+  StagedRecord record;
+  if (!ReadStagedRecord(path, record)) return false;
+  DosSearchRec header;
+  return !FindEntry(record.NsvDir + RunState.NamePart + kHeaderExtension, kAttrArchive, header);
+}
+
+}  // namespace
+
+void RefuseWhatAStagedTransferWouldReplace() {
+  if (RunState.ExtPart == kRecordExtension) {
+    Refuse("a file with the extension .STG would be taken for a staged transfer's record.");
+  }
+  if (RunState.DirPart == ExpandPath(RunState.NsvDir)) {
+    Refuse(
+        "it lies in the NSV directory, where the network delivers files; stage it from another "
+        "directory.");
+  }
+  RefusePartFilesInTheWay();
+  DosSearchRec entry;
+  if (FindEntry(NsvHeaderPath(), kAttrArchive, entry)) {
+    Refuse("header " + RunState.NsvDir + entry.Name +
+           " is already in the NSV directory: a transfer of that name is under way or waits to "
+           "be joined.");
+  }
+  if (FindEntry(StagedRecordPath(), kAttrArchive, entry) &&
+      !RecordOfAnEndedTransfer(StagedRecordPath())) {
+    Refuse(RunState.DirPart + entry.Name +
+           " is in the way of the staged transfer's record; move or delete it first.");
   }
 }
 

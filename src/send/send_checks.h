@@ -18,6 +18,15 @@ void RefuseUnsendableFile();
 // clear console line and exit status 1.
 void RefusePartFilesInTheWay();
 
+// Called by the staged set-up after RefuseUnsendableFile, before anything is written: what
+// RefusePartFilesInTheWay refuses, and what the staged transfer would write over or share a name
+// with: a file with the extension .STG (the record's), a file in NsvDir (the record beside it
+// would lie where the network delivers files), a NAME.HDR of any kind already in NsvDir (a
+// transfer under way or an arrival waiting to be joined), and a NAME.STG beside the file that is
+// not the record of a transfer that has ended. Each ends the program with one clear console line
+// naming the file and exit status 1.
+void RefuseWhatAStagedTransferWouldReplace();
+
 // After Split: true when every part file of the file (PartCountFor(FileSize) of them, by the
 // part-file name rule) exists with its size.
 bool PartFilesComplete();

@@ -2,17 +2,29 @@
 // system's own NsvDir and has the file cut into part files. Nothing is sent here; the receive
 // runs of the following days move the transfer on (SendNextPart).
 //
+// A set-up stopped at any moment leaves either no staged transfer or a whole one, because the
+// staged header is the last thing put in place: it is written as a temporary file first, the
+// file is cut and every part checked, the record NAME.STG is written beside the file, and only
+// then is the finished header renamed into place. Before that rename no receive run sees a
+// transfer; after it, the parts and the record are all there.
+//
 // Exit statuses: 1 after a successful set-up (the program's convention for this mode), 2 when
 // the file could not be cut into all its parts; the refusals of the send checks end with 1
-// before anything is written.
+// before anything is written; a record or header that cannot be put in place ends with its DOS
+// error number, after what the set-up made has been removed.
 #include "send/staged_setup.h"
 
+#include <source_location>
+
 #include "core/console.h"
+#include "core/io_check.h"
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/answer_file.h"
 #include "files/staged_header.h"
+#include "files/staged_record.h"
+#include "files/whole_file.h"
 #include "platform/dos.h"
 #include "relay/relay_config.h"
 #include "relay/run_command.h"
@@ -25,19 +37,34 @@ constexpr int kSplitFailedStatus = 2;
 
 void CreateStagedHeader() {
   Say("Creating Special Transfer .HDR File...");
-  WriteStagedHeader(NsvHeaderPath(), RunState.NamePart + RunState.ExtPart, RunState.FileSize, 0,
-                    RunState.Node, RunState.TodayMonth, RunState.TodayDay);
+  WriteStagedHeaderTemporary(NsvHeaderPath(), RunState.NamePart + RunState.ExtPart,
+                             RunState.FileSize, 0, RunState.Node, RunState.TodayMonth,
+                             RunState.TodayDay);
   SayLine("Done.");
 }
 
-// Removes what a failed split leaves, so that no receive run takes up a transfer whose parts
-// are not all there, and ends the run.
-[[noreturn]] void AbandonSetUp() {
-  DosDelete(NsvHeaderPath().CStr());
+// Removes what the set-up has made: the staged header's temporary file, the record and the parts.
+void RemoveWhatWasMade() {
+  DosDelete(TemporaryPathFor(NsvHeaderPath()).CStr());
+  DosDelete(StagedRecordPath().CStr());
   RemovePartFiles();
+}
+
+// After a failed split, so that no receive run takes up a transfer whose parts are not all
+// there: removes what was made and ends the run.
+[[noreturn]] void AbandonSetUp() {
+  RemoveWhatWasMade();
   SayLine("FAILED.");
   SayLine("The file could not be cut into all its parts: no transfer has been set up.");
   DosExit(kSplitFailedStatus);
+}
+
+// The record or the staged header could not be put in place: what was made goes, then the stop
+// by the I/O-error rule with the failure's own number.
+void StopOnFailure(int failure, std::source_location where = std::source_location::current()) {
+  if (failure == kDosOk) return;
+  RemoveWhatWasMade();
+  RuntimeError(failure, where);
 }
 
 void SplitIntoParts() {
@@ -45,6 +72,14 @@ void SplitIntoParts() {
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   RunCommand(kSplitTail);
   if (!CommandSucceeded() || !PartFilesComplete()) AbandonSetUp();
+}
+
+// The record first, then the staged header: once the header is in place, so is everything else.
+void PutTransferInPlace() {
+  const StagedRecord record{RunState.NamePart + RunState.ExtPart, RunState.FileSize, RunState.Node,
+                            RunState.NsvDir};
+  StopOnFailure(WriteStagedRecord(StagedRecordPath(), record));
+  StopOnFailure(PutTemporaryInPlace(NsvHeaderPath()));
   SayLine("Done.");
 }
 
@@ -54,8 +89,10 @@ void StagedSetup() {
   ReadConfiguration();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
+  RefuseWhatAStagedTransferWouldReplace();
   CreateStagedHeader();
   SplitIntoParts();
+  PutTransferInPlace();
   Say("Special Transfer Starts after the next Net Connect on Net #");
   SayNumber(RunState.NetNum);
   SayLineEnd();

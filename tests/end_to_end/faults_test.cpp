@@ -438,8 +438,8 @@ TEST_F(StagedFaults, RecordOrStagedHeaderThatCannotBePutInPlace) {
     EXPECT_EQ(result.status, c.error) << result.err;
     EXPECT_TRUE(IsRuntimeError(result.out, c.error, "0402"));
     EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
-    EXPECT_EQ(Visible(sender_),
-              (std::vector<std::string>{"MAIL", "NSV", "Recvzip.CFG", "STG.DAT", "Send.HDR"}));
+    EXPECT_EQ(Visible(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG",
+                                                          "STG.DAT", "Send.HDR"}));
   }
   ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
   ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
