@@ -109,9 +109,11 @@ void SetUpAgain(StagedNetwork& net, const std::string& day, Leftover leftover) {
 }
 
 // Runs -r on the days after `day` until the staged header is gone (at most `runs` runs), then
-// checks that nothing of the transfer is left at the sender and that the destination rebuilds
-// the file whole; a new set-up of the file must then go through.
-void FinishAndRebuild(StagedNetwork& net, std::string day, const std::string& bytes, int runs) {
+// checks that nothing of the transfer is left at the sender (the record only after a stop just
+// before its deletion) and that the destination rebuilds the file whole; a new set-up of the file
+// must then go through.
+void FinishAndRebuild(StagedNetwork& net, std::string day, const std::string& bytes, int runs,
+                      bool recordMayRemain = false) {
   for (int run = 0; run < runs && CurrentStep(net) >= 0; ++run) {
     day = AddDays(day, 1);
     RunResult plain = net.Receive(day);
@@ -122,6 +124,8 @@ void FinishAndRebuild(StagedNetwork& net, std::string day, const std::string& by
     EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT" + PartExtension(n))) << "part " << n;
   }
   EXPECT_TRUE(testsupport::ListDir(net.SenderNsv()).empty());
+  EXPECT_TRUE(recordMayRemain || !Exists(net.SenderDir() + "/REPORT.STG"))
+      << "the record outlives its transfer";
   RunResult rejoin = net.DeliverAndRejoin(AddDays(day, 1));
   const std::string rebuilt = net.DestinationNsv() + "/REPORT.ZIP";
   EXPECT_TRUE(Exists(rebuilt) && ReadFile(rebuilt) == bytes)
@@ -169,7 +173,13 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
     net.PutFirstOnPath("");
   }
 
-  FinishAndRebuild(net, day, bytes, 0);
+  // A stop at the last step's first unlink, with no part left over, falls between the deletion of
+  // the staged header and that of the record.
+  bool recordMayRemain = false;
+  for (const KillPoint& point : kills) {
+    if (point.step == kPartCount && point.stop == Stop::kUnlink) recordMayRemain = true;
+  }
+  FinishAndRebuild(net, day, bytes, 0, recordMayRemain);
   return outcome;
 }
 

@@ -112,6 +112,7 @@ TEST(SendNextPart, ThreePartsOnePerDayThenRejoinHeader) {
   EXPECT_EQ(net.Tails(), FinalTails(net, "REPORT"));
   EXPECT_TRUE(ListDir(net.SenderNsv()).empty());
   EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.HDR"));
+  EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.STG")) << "the record outlives its transfer";
 
   RunResult after = net.Receive("2026-03-15");
   EXPECT_EQ(after.err.find("Segment"), std::string::npos) << after.err;

@@ -36,6 +36,9 @@ TEST(StagedSetup, RecordsTransferCutsFileAndSendsNothing) {
             " *  Normal Program Termination."})))
       << run.err;
   EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 70000, 0, "2", 12, 21));
+  EXPECT_EQ(ReadFile(net.SenderDir() + "/files/REPORT.STG"),
+            StagedRecordBytes("REPORT.ZIP", 70000, "2", net.SenderDosNsv()));
+  EXPECT_EQ(ListDir(net.SenderNsv()), std::vector<std::string>{"REPORT.HDR"});
   EXPECT_EQ(ReadFile(net.SenderDir() + "/Send.HDR"),
             CrLf({"y", net.SenderDosDir() + "FILES\\REPORT.ZIP", "30"}));
   EXPECT_EQ(net.Tails(), std::vector<std::string>{"/c Split <SEND.HDR>NUL"});
@@ -103,6 +106,7 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
     EXPECT_TRUE(ListDir(net.SenderNsv()).empty());
     EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.000"));
     EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.001"));
+    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.STG"));
     EXPECT_EQ(ReadFile(net.SenderDir() + "/REPORT.ZIP").size(), 40000u);
   }
 }

@@ -109,12 +109,12 @@ TEST_F(StagedOwnership, AStagedHeaderFromTheNetworkIsLeftAlone) {
   }
 }
 
-// Headers from the network that sort before this node's own staged transfer do not use up the
-// run's one staged step, nor end the scan: the node's transfer moves on and a later rejoin
-// header is joined, in the same run and in the next.
+// Staged headers from the network, before and after this node's own staged transfer, neither use
+// up the run's one staged step nor end the scan: each is reported, the node's transfer moves on
+// and a later rejoin header is joined, in the same run and in the next.
 TEST_F(StagedOwnership, ForeignStagedHeadersDoNotTakeTheRunsStep) {
   StageAt7("REPORT.ZIP", 40000, "2026-05-01");
-  for (const char* base : {"AAA", "BBB"}) {
+  for (const char* base : {"AAA", "BBB", "YYY"}) {
     WriteFile(Nsv(7) + "/" + base + ".HDR",
               StagedHeader(std::string(base) + ".ZIP", 70000, 0, "1", 1, 1));
   }
@@ -132,7 +132,8 @@ TEST_F(StagedOwnership, ForeignStagedHeadersDoNotTakeTheRunsStep) {
                            LeftAlone("BBB.HDR") +
                            "Special 30k Segment Tranfer Active!\r\n"
                            "Sending Next 30k Segment to Node:-> 1\r\n"
-                           "Sending...File Name is ZZZ.ZIP\r\n"),
+                           "Sending..." +
+                           LeftAlone("YYY.HDR") + "File Name is ZZZ.ZIP\r\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(Nsv(7) + "/REPORT.HDR"),
@@ -140,7 +141,7 @@ TEST_F(StagedOwnership, ForeignStagedHeadersDoNotTakeTheRunsStep) {
     EXPECT_EQ(ReadFile(Nsv(7) + "/ZZZ.ZIP"), zzz);
     std::filesystem::remove(Nsv(7) + "/ZZZ.ZIP");
   }
-  EXPECT_EQ(ListDir(Nsv(7)), (Lines{"AAA.HDR", "BBB.HDR", "REPORT.HDR"}));
+  EXPECT_EQ(ListDir(Nsv(7)), (Lines{"AAA.HDR", "BBB.HDR", "REPORT.HDR", "YYY.HDR"}));
 }
 
 // An arrival took the place of the staged header of BIG.ZIP (a mailer that replaces files): a
@@ -190,6 +191,16 @@ TEST(StagedOwnershipArrival, AnArrivalInPlaceOfAStagedHeaderStopsTheTransferAndK
     }
     ASSERT_EQ(n.Net().Deliver().status, 0);
     EXPECT_EQ(ListDir(n.Nsv(1)), Lines{"BIG.000"}) << "more than the first part went out";
+    if (c.part.empty()) continue;
+
+    // Once the arrival has gone, the file is staged again as the guide says: its old parts are
+    // named as in the way, and with them removed the old record is no obstacle.
+    const std::string again = "Can not send BIG.ZIP: part file ";
+    EXPECT_NE(n.At(7, {"-p", "1", "BIG.ZIP"}, "2026-05-03").err.find(again), std::string::npos);
+    for (const char* part : {"BIG.001", "BIG.002"}) std::filesystem::remove(n.Dir(7) + "/" + part);
+    const RunResult setUp = n.At(7, {"-p", "1", "BIG.ZIP"}, "2026-05-03");
+    EXPECT_TRUE(setUp.err.ends_with(" *  Normal Program Termination.\r\n")) << setUp.err;
+    EXPECT_EQ(ReadFile(n.Nsv(7) + "/BIG.HDR"), StagedHeader("BIG.ZIP", 70000, 0, "1", 5, 3));
   }
 }
 
