@@ -13,15 +13,20 @@
 
 namespace {
 
+void SayStagedHeaderFound() {
+  SayLine("Special 30k Segment Tranfer Active!");
+}
+
 // Reads the fields of the staged header headerName.HDR and judges them: true when it is one of
-// this node's own transfers. Any other is reported, after the line `opening` when there is one.
-bool ReadOwnStagedHeader(const Text<8>& headerName, const char* opening) {
+// this node's own transfers. Any other is reported, the found line first unless it has been
+// said already.
+bool ReadOwnStagedHeader(const Text<8>& headerName, bool foundSaid) {
   ReadStagedFields();
   const char* fault = StagedHeaderFault(headerName);
   StagedRecord record;
   const bool recorded = fault == nullptr && FindStagedRecord(headerName, record);
   if (recorded && StagedRecordMatches(record)) return true;
-  if (opening != nullptr) SayLine(opening);
+  if (!foundSaid) SayStagedHeaderFound();
   if (fault != nullptr) {
     SayHeaderLeftAlone("Staged header ", headerName, fault);
   } else if (recorded) {
@@ -35,13 +40,13 @@ bool ReadOwnStagedHeader(const Text<8>& headerName, const char* opening) {
 }  // namespace
 
 bool HandOverStagedHeader(const Text<8>& headerName) {
-  SayLine("Special 30k Segment Tranfer Active!");
-  if (!ReadOwnStagedHeader(headerName, nullptr)) return false;
+  SayStagedHeaderFound();
+  if (!ReadOwnStagedHeader(headerName, true)) return false;
   RunState.PartCount = PartCountFor(RunState.FileSize);
   SendNextPart();
   return true;
 }
 
 bool OwnStagedHeaderWaits(const Text<8>& headerName) {
-  return ReadOwnStagedHeader(headerName, "Special 30k Segment Tranfer Active!");
+  return ReadOwnStagedHeader(headerName, false);
 }
