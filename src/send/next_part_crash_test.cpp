@@ -337,6 +337,7 @@ TEST(StagedSetupCrash, EveryOpenLeavesNoTransferOrAWholeOne) {
     if (!RunSetUpKilled(kill)) break;
   }
   EXPECT_LE(when, kMostOpens) << "every set-up was killed";
+  RecordProperty("opens_killed_at", when - 1);
 }
 
 // A part sent but not deleted before the stop is left beside the file; the transfer still
