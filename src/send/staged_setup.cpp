@@ -43,17 +43,19 @@ void CreateStagedHeader() {
   SayLine("Done.");
 }
 
-// Removes what the set-up has made: the staged header's temporary file, the record and the parts.
-void RemoveWhatWasMade() {
+// Removes what the set-up has made: the staged header's temporary file, the parts and, once this
+// run has written it, the record (until then a record there is one of a transfer that has ended,
+// which the set-up would have replaced, and it stays).
+void RemoveWhatWasMade(bool recordMade) {
   DosDelete(TemporaryPathFor(NsvHeaderPath()).CStr());
-  DosDelete(StagedRecordPath().CStr());
+  if (recordMade) DosDelete(StagedRecordPath().CStr());
   RemovePartFiles();
 }
 
 // After a failed split, so that no receive run takes up a transfer whose parts are not all
 // there: removes what was made and ends the run.
 [[noreturn]] void AbandonSetUp() {
-  RemoveWhatWasMade();
+  RemoveWhatWasMade(false);
   SayLine("FAILED.");
   SayLine("The file could not be cut into all its parts: no transfer has been set up.");
   DosExit(kSplitFailedStatus);
@@ -61,9 +63,10 @@ void RemoveWhatWasMade() {
 
 // The record or the staged header could not be put in place: what was made goes, then the stop
 // by the I/O-error rule with the failure's own number.
-void StopOnFailure(int failure, std::source_location where = std::source_location::current()) {
+void StopOnFailure(int failure, bool recordMade,
+                   std::source_location where = std::source_location::current()) {
   if (failure == kDosOk) return;
-  RemoveWhatWasMade();
+  RemoveWhatWasMade(recordMade);
   RuntimeError(failure, where);
 }
 
@@ -78,8 +81,8 @@ void SplitIntoParts() {
 void PutTransferInPlace() {
   const StagedRecord record{RunState.NamePart + RunState.ExtPart, RunState.FileSize, RunState.Node,
                             RunState.NsvDir};
-  StopOnFailure(WriteStagedRecord(StagedRecordPath(), record));
-  StopOnFailure(PutTemporaryInPlace(NsvHeaderPath()));
+  StopOnFailure(WriteStagedRecord(StagedRecordPath(), record), false);
+  StopOnFailure(PutTemporaryInPlace(NsvHeaderPath()), true);
   SayLine("Done.");
 }
 

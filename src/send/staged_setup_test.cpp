@@ -77,18 +77,22 @@ TEST(StagedSetup, RefusesUnsendableFileBeforeWritingAnything) {
 }
 
 // A split that fails, or leaves parts missing, sets up no transfer: the staged header it wrote
-// and every part are removed, the run says so and ends with status 2.
+// and every part are removed, the run says so and ends with status 2. The record of an earlier
+// transfer of the file that has ended, which a set-up replaces, stays as it was.
 TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
   struct Case {
     const char* what;
     const char* splitBody;  // the stand-in for Split; REPORT is the file to cut
+    bool endedRecord;       // an ended transfer's record lies beside the file
   };
   const Case cases[] = {
-      {"split fails", "exit 1"},
-      {"split stops after part 0", "head -c 30720 REPORT.ZIP > REPORT.000; exit 0"},
+      {"split fails", "exit 1", false},
+      {"split fails beside an ended transfer's record", "exit 1", true},
+      {"split stops after part 0", "head -c 30720 REPORT.ZIP > REPORT.000; exit 0", false},
       {"split writes a short part",
        "head -c 30720 REPORT.ZIP > REPORT.000; "
-       "head -c 100 REPORT.ZIP > REPORT.001; exit 0"},
+       "head -c 100 REPORT.ZIP > REPORT.001; exit 0",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +100,9 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
     net.PutFile("REPORT.ZIP", 40000);
     PutStandIn(net.Net().Root() + "/standin", "SPLIT.EXE", c.splitBody);
     net.PutFirstOnPath(net.Net().Root() + "/standin");
+    const std::string record = net.SenderDir() + "/REPORT.STG";
+    const std::string ended = StagedRecordBytes("REPORT.ZIP", 100, "3", net.SenderDosNsv());
+    if (c.endedRecord) WriteFile(record, ended);
 
     RunResult run = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, kDay);
 
@@ -106,7 +113,11 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
     EXPECT_TRUE(ListDir(net.SenderNsv()).empty());
     EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.000"));
     EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.001"));
-    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.STG"));
+    if (c.endedRecord) {
+      EXPECT_EQ(ReadFile(record), ended);
+    } else {
+      EXPECT_FALSE(Exists(record));
+    }
     EXPECT_EQ(ReadFile(net.SenderDir() + "/REPORT.ZIP").size(), 40000u);
   }
 }
