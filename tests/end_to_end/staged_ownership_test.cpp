@@ -86,21 +86,34 @@ class StagedOwnership : public ::testing::Test, protected TwoNodes {};
 // A staged header that arrived from the network, due and well formed, is not this node's: the
 // run reports it once and leaves every file of the whole network as it was. Were it taken, the
 // final step would delete the node's own LEDGER.000 to LEDGER.099, and a part step would send
-// LEDGER.000 to node 1 and delete it.
+// LEDGER.000 to node 1 and delete it. A record that arrived with it proves nothing either, even
+// when the run's current directory is the NSV directory, where that record lies.
 TEST_F(StagedOwnership, AStagedHeaderFromTheNetworkIsLeftAlone) {
   struct Case {
     const char* what;
     int nextPart;
+    bool fromTheNsvDirectory;  // a record arrived too, and -r runs in the NSV directory
   };
-  for (const Case& c : {Case{"final step", 1}, Case{"part step", 0}}) {
+  for (const Case& c : {Case{"final step", 1, false}, Case{"part step", 0, false},
+                        Case{"record beside it, run there", 0, true}}) {
     SCOPED_TRACE(c.what);
+    const std::string work = c.fromTheNsvDirectory ? Nsv(7) : Dir(7);
     for (const char* ext : {".000", ".001", ".005", ".099"}) {
-      WriteFile(Dir(7) + "/LEDGER" + ext, std::string("the operator's own ") + ext);
+      WriteFile(work + "/LEDGER" + ext, std::string("the operator's own ") + ext);
     }
     WriteFile(Nsv(7) + "/LEDGER.HDR", StagedHeader("LEDGER.ZIP", 100, c.nextPart, "1", 1, 1));
+    if (c.fromTheNsvDirectory) {
+      WriteFile(Nsv(7) + "/LEDGER.STG",
+                CrLf({"30k Part Transfer Record", "LEDGER.ZIP", "100", "1",
+                      testsupport::Upper(testsupport::DosPath(Nsv(7))) + "\\"}));
+    }
     const auto before = Listing(Net().Root());
 
-    const RunResult run = At(7, {"-r"}, "2026-05-05");
+    testsupport::RunOptions options = Net().OptionsFor(7);
+    options.cwd = work;
+    testsupport::SetVar(options.env, "RECVZIP", testsupport::DosPath(Dir(7) + "/Recvzip.CFG"));
+    options.prefix = testsupport::Faketime("2026-05-05");
+    const RunResult run = testsupport::Run({"parlowen", "-r"}, options);
 
     EXPECT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_EQ(Count(run.err, LeftAlone("LEDGER.HDR")), 1) << run.err;
