@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Parlowen twice (plain, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs every test of both builds with ctest.
+# runs every test of both builds with ctest; then the Windows build and its tests under Wine
+# (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -11,3 +12,4 @@ for variant in plain sanitize; do
   echo "== tests: $variant build"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
 done
+bash scripts/test-windows.sh

@@ -44,6 +44,8 @@ void ReadStagedFields() {
 }
 
 void CloseHeader() {
+  // The branch that acted on the header may have closed it already.
+  if (RunState.InFile.Mode == ChannelMode::kClosed) return;
   CloseFile(RunState.InFile);
   CheckIo();
 }

@@ -1,5 +1,5 @@
 // Host helpers of the DOS services: reading directories without the heap, host errors as DOS
-// error numbers, the read-only rule, DOS time stamps and the 8.3 name rules.
+// error numbers, the read-only rule and DOS time stamps.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -160,43 +160,6 @@ bool JoinHostPath(const char* dir, const char* name, char* out, int cap) {
   out[dirLength] = '/';
   std::memcpy(out + dirLength + 1, name, static_cast<size_t>(nameLength) + 1);
   return true;
-}
-
-bool IsForbiddenNameChar(char c) {
-  unsigned char code = static_cast<unsigned char>(c);
-  if (code <= 32 || code == 127) return true;
-  return std::strchr("*?<>|\"+,;=[]:", c) != nullptr;
-}
-
-bool IsValid83(const char* name) {
-  int i = 0;
-  while (name[i] != '\0' && name[i] != '.') {
-    if (IsForbiddenNameChar(name[i]) || i == 8) return false;
-    ++i;
-  }
-  if (i == 0) return false;
-  if (name[i] == '\0') return true;
-  const char* ext = name + i + 1;
-  int j = 0;
-  while (ext[j] != '\0') {
-    if (ext[j] == '.' || IsForbiddenNameChar(ext[j]) || j == 3) return false;
-    ++j;
-  }
-  return j > 0;
-}
-
-bool SameNameIgnoringCase(const char* a, const char* b, int bLength) {
-  for (int i = 0; i < bLength; ++i) {
-    if (a[i] == '\0' || DosUpper(a[i]) != DosUpper(b[i])) return false;
-  }
-  return a[bLength] == '\0';
-}
-
-bool IsNullDeviceName(const char* name, int length) {
-  if (length < 3) return false;
-  if (DosUpper(name[0]) != 'N' || DosUpper(name[1]) != 'U' || DosUpper(name[2]) != 'L')
-    return false;
-  return length == 3 || name[3] == '.';
 }
 
 }  // namespace dosposix

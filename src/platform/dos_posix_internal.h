@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_name_rules.h"
+
 namespace dosposix {
 
 // DOS error numbers beyond those of dos.h that a host error can give.
@@ -32,16 +34,12 @@ const char* DriveHostCwd(char drive);
 // Installs the keyboard-break handler: SIGINT only marks a break for the next console write.
 void InstallBreakHandler();
 
-// ---- Names ----
+// ---- Names (the shared rules of dos_name_rules.h) ----
 
-// A character DOS forbids in a file name: * ? < > | " + , ; = [ ] : blank, control characters.
-bool IsForbiddenNameChar(char c);
-// Whether a host name is a valid 8.3 name (1 to 8 characters, optionally a dot and 1 to 3).
-bool IsValid83(const char* name);
-// Case-insensitive equality of two names (letters a to z only).
-bool SameNameIgnoringCase(const char* a, const char* b, int bLength);
-// "NUL", or "NUL" with an extension, in any case: the null device.
-bool IsNullDeviceName(const char* name, int length);
+using dosnames::IsForbiddenNameChar;
+using dosnames::IsNullDeviceName;
+using dosnames::IsValid83;
+using dosnames::SameNameIgnoringCase;
 
 // What a directory was when it was read for a case-insensitive match: its identity and the
 // time of its last change (an entry added, removed or renamed, or its mode changed).

@@ -13,62 +13,9 @@
 #include "platform/dos_posix_internal.h"
 
 using namespace dosposix;
+using namespace dosnames;
 
 namespace {
-
-constexpr int kFieldLength = 11;  // 8 name characters and 3 extension characters
-constexpr int kNameCap = 13;
-
-bool HasWildcard(const char* name) {
-  return std::strpbrk(name, "?*") != nullptr;
-}
-
-// Fills one field of a pattern: characters in capitals, '*' as '?' to the end of the field,
-// blanks after the end; characters beyond the field are ignored.
-const char* FillPatternField(const char* p, char* field, int width, bool stopAtDot) {
-  int pos = 0;
-  for (; *p != '\0' && !(stopAtDot && *p == '.'); ++p) {
-    if (pos == width) continue;
-    if (*p == '*') {
-      while (pos < width) field[pos++] = '?';
-    } else {
-      field[pos++] = DosUpper(*p);
-    }
-  }
-  return p;
-}
-
-// The 11-character match fields of a wildcard pattern.
-void PatternFields(const char* pattern, char* fields) {
-  std::memset(fields, ' ', kFieldLength);
-  const char* p = FillPatternField(pattern, fields, 8, true);
-  if (*p == '.') FillPatternField(p + 1, fields + 8, 3, false);
-}
-
-// The 11-character fields of a valid 8.3 name, in capitals, padded with blanks.
-void NameFields(const char* name, char* fields) {
-  std::memset(fields, ' ', kFieldLength);
-  int pos = 0;
-  for (; *name != '\0' && *name != '.'; ++name) fields[pos++] = DosUpper(*name);
-  if (*name == '.') {
-    pos = 8;
-    for (++name; *name != '\0'; ++name) fields[pos++] = DosUpper(*name);
-  }
-}
-
-bool FieldsMatch(const char* pattern, const char* name) {
-  for (int i = 0; i < kFieldLength; ++i) {
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  }
-  return true;
-}
-
-// The name in capitals, cut to the 12 characters of a DOS name.
-void UpperName(const char* name, char* out) {
-  int i = 0;
-  for (; name[i] != '\0' && i < kNameCap - 1; ++i) out[i] = DosUpper(name[i]);
-  out[i] = '\0';
-}
 
 // Whether an entry of this host kind takes part in a search with the attribute byte: regular
 // files always, directories only when asked for, devices, pipes and sockets never.
@@ -88,25 +35,6 @@ bool EntryTakesPart(int dirFd, const char* name, unsigned char type, uint8_t att
   if (type != DT_LNK && type != DT_UNKNOWN) return false;
   struct stat info;
   return fstatat(dirFd, name, &info, 0) == 0 && KindTakesPart(info.st_mode, attr);
-}
-
-// Splits a pattern into its directory part (copied, separator kept) and its last component.
-const char* SplitPattern(const char* pattern, char* dirOut, int cap) {
-  const char* last = nullptr;
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') last = p;
-  }
-  const char* name = pattern;
-  if (last != nullptr) {
-    name = last + 1;
-  } else if (pattern[0] != '\0' && pattern[1] == ':') {
-    name = pattern + 2;
-  }
-  int length = static_cast<int>(name - pattern);
-  if (length >= cap) length = cap - 1;
-  std::memcpy(dirOut, pattern, static_cast<size_t>(length));
-  dirOut[length] = '\0';
-  return name;
 }
 
 // Fills the entry fields of rec from the host entry; false when it is gone or not eligible.

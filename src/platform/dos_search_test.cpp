@@ -1,31 +1,16 @@
-// The directory search: 8.3 wildcards, which entries take part, order, codes and scans that
-// delete files as they go.
+// The directory search over POSIX: which host entries take part, names without wildcards and
+// codes (the 8.3 rule and the order on every host: dos_services_test.cpp).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos_test_fixture.h"
 
+using dostest::DosSearchTest;
 using dostest::DosTest;
 using testsupport::MakeDirs;
 using testsupport::WriteFile;
 
 namespace {
-
-class DosSearchTest : public DosTest {
- protected:
-  // Every name a search finds, in the order found; the last code in *end.
-  static std::vector<std::string> Found(const std::string& pattern, int* end = nullptr) {
-    std::vector<std::string> names;
-    DosSearchRec rec{};
-    int result = DosFindFirst(pattern.c_str(), kAttrArchive, rec);
-    while (result == kDosOk && names.size() < 1000) {
-      names.push_back(rec.Name);
-      result = DosFindNext(rec);
-    }
-    if (end != nullptr) *end = result;
-    return names;
-  }
-};
 
 using Names = std::vector<std::string>;
 
@@ -58,34 +43,6 @@ TEST_F(DosSearchTest, FindsRegularFilesWithValidShortNamesInOrder) {
   uint8_t month, day;
   DosGetDate(year, month, day);
   EXPECT_EQ(rec.Time >> 16, static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day));
-}
-
-TEST_F(DosSearchTest, WildcardsMatchEightAndThreeCharacterFields) {
-  for (const char* name : {"BIG", "BIG.0", "big.00", "BIG.000", "BIG.001", "BIG.1", "BIG.0000",
-                           "BIGGER", "BIGGER.000", "BI.000", "SMALL.TXT"}) {
-    WriteFile(Path(name), "");
-  }
-  struct Case {
-    const char* pattern;
-    Names expected;
-  } cases[] = {
-      {"BIG.0??", {"BIG.0", "BIG.00", "BIG.000", "BIG.001"}},
-      {"big.0??", {"BIG.0", "BIG.00", "BIG.000", "BIG.001"}},
-      {"BIG*", {"BIG", "BIGGER"}},
-      {"*", {"BIG", "BIGGER"}},
-      {"BIG.*", {"BIG", "BIG.0", "BIG.00", "BIG.000", "BIG.001", "BIG.1"}},
-      {"BIG*.*", {"BIG", "BIG.0", "BIG.00", "BIG.000", "BIG.001", "BIG.1", "BIGGER", "BIGGER.000"}},
-      {"BI?.000", {"BI.000", "BIG.000"}},
-      {"*.000", {"BI.000", "BIG.000", "BIGGER.000"}},
-      {"*.0", {"BIG.0"}},
-      {"B*G.000", {"BI.000", "BIG.000", "BIGGER.000"}},  // after '*' the rest of the name is ?
-      {"BIG.0*X", {"BIG.0", "BIG.00", "BIG.000", "BIG.001"}},
-      {"????????.???",
-       {"BI.000", "BIG", "BIG.0", "BIG.00", "BIG.000", "BIG.001", "BIG.1", "BIGGER", "BIGGER.000",
-        "SMALL.TXT"}},
-      {"*.TX", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Found(c.pattern), c.expected) << c.pattern;
 }
 
 TEST_F(DosSearchTest, NameWithoutWildcardsAndCodes) {
@@ -125,28 +82,6 @@ TEST_F(DosSearchTest, NameWithoutWildcardsAndCodes) {
   ASSERT_EQ(DosFindFirst("sub/F*", kAttrDirectory, rec), kDosOk);
   EXPECT_STREQ(rec.Name, "FOLDER");
   EXPECT_EQ(rec.Attr, kAttrDirectory);
-}
-
-TEST_F(DosSearchTest, ScanDeletingAndAddingFilesAsItGoes) {
-  // Written out of order, so that the host's own order is no help.
-  for (int i : {7, 3, 9, 0, 5, 1, 8, 2, 6, 4}) WriteFile(Path("PART.00" + std::to_string(i)), "x");
-  WriteFile(Path("OTHER.TXT"), "");
-  Names seen;
-  DosSearchRec rec{};
-  int result = DosFindFirst("PART.0??", kAttrArchive, rec);
-  while (result == kDosOk) {
-    seen.push_back(rec.Name);
-    ASSERT_EQ(DosDelete(rec.Name), kDosOk) << rec.Name;
-    if (seen.size() == 3) {
-      WriteFile(Path("PART.000"), "behind the scan");  // below the last name: not found again
-      WriteFile(Path("PART.099"), "ahead of the scan");
-    }
-    result = DosFindNext(rec);
-  }
-  EXPECT_EQ(result, kDosNoMoreFiles);
-  EXPECT_EQ(seen, (Names{"PART.000", "PART.001", "PART.002", "PART.003", "PART.004", "PART.005",
-                         "PART.006", "PART.007", "PART.008", "PART.009", "PART.099"}));
-  EXPECT_EQ(testsupport::ListDir(dir_.Path()), (std::vector<std::string>{"OTHER.TXT", "PART.000"}));
 }
 
 }  // namespace

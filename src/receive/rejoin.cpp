@@ -135,5 +135,8 @@ void RejoinAnnouncedFile(const Text<8>& headerName) {
   }
   if (!SizeJoinable()) return;
   if (!EveryPartHere(PartCountFor(RunState.FileSize))) return;
+  // The header is read; it is closed before the interpreter deletes it (a file deleted while
+  // open stays listed on Windows until it is closed).
+  CloseHeader();
   JoinAndDeleteParts();
 }

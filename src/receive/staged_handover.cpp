@@ -43,6 +43,9 @@ bool HandOverStagedHeader(const Text<8>& headerName) {
   SayStagedHeaderFound();
   if (!ReadOwnStagedHeader(headerName, true)) return false;
   RunState.PartCount = PartCountFor(RunState.FileSize);
+  // The header is read; the step rewrites or deletes it, which Windows refuses or defers for a
+  // file still open.
+  CloseHeader();
   SendNextPart();
   return true;
 }

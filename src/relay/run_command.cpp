@@ -35,3 +35,31 @@ void RunCommand(const Joined& tail) {
 bool CommandSucceeded() {
   return RunState.DosStatus == 0 && CommandExitStatus == 0;
 }
+
+namespace {
+
+// Set by RunWithInputFile when the interpreter ran nothing for "<FILE>NUL".
+bool InputNameEndsAtBlank = false;
+
+// The tail with a blank before its closing ">NUL".
+Joined BlankBeforeOutput(const Joined& tail) {
+  constexpr int kOutputLength = 4;  // ">NUL"
+  Joined spaced;
+  spaced.Append(tail.Data(), tail.Length() - kOutputLength);
+  spaced.Append(' ');
+  spaced.Append(tail.Data() + tail.Length() - kOutputLength, kOutputLength);
+  return spaced;
+}
+
+}  // namespace
+
+void RunWithInputFile(const Joined& tail, bool (*ran)()) {
+  if (InputNameEndsAtBlank) {
+    RunCommand(BlankBeforeOutput(tail));
+    return;
+  }
+  RunCommand(tail);
+  if (ran == nullptr || !CommandSucceeded() || ran()) return;
+  InputNameEndsAtBlank = true;
+  RunCommand(BlankBeforeOutput(tail));
+}

@@ -13,3 +13,12 @@ extern int CommandExitStatus;
 
 // True when the latest command started and its interpreter ended with status 0.
 bool CommandSucceeded();
+
+// Runs a tail whose command reads its standard input from a file and writes its output to NUL,
+// "... <FILE>NUL". Some interpreters (Wine's cmd.exe) read the name after '<' up to the next
+// blank, so that "FILE>NUL" is one name, which cannot exist: they run nothing and still end with
+// status 0. When ran (given) tells, after an ending with status 0, that the command left no trace,
+// the tail is run once more with a blank before ">NUL" (the same command to every interpreter),
+// and every later tail of this kind in the run gets the blank from the start. Without ran, the
+// tail gets the blank only once such an interpreter has been seen.
+void RunWithInputFile(const Joined& tail, bool (*ran)() = nullptr);

@@ -64,6 +64,9 @@ void SendPart(int16_t n) {
                     RunState.TodayDay);
   Say(".");
   RunOrStop("/c Del " + partFile + "+>NUL");
+  // DOS ends the name at the '+'; an interpreter that takes '+' for a name character (Wine's
+  // cmd.exe) looks for "NAME.003+" and deletes nothing. The part goes either way.
+  if (PartFilePresent(partFile)) DosDelete(partFile.CStr());
   Say(".");
 }
 
@@ -101,7 +104,10 @@ void SendRejoinHeader() {
     return;
   }
   RunOrStop("/c Del " + NsvHeaderPath() + ">NUL");
-  bool transferEnded = CommandSucceeded();
+  // Only the header's absence says the transfer has ended: cmd.exe's del ends with status 0 also
+  // when it deleted nothing (a read-only header).
+  SearchFirst(NsvHeaderPath(), kAttrArchive);
+  bool transferEnded = RunState.DosStatus != 0;
   // The record goes only after the staged header: a stop in between leaves a record whose header
   // is gone, which a new set-up replaces.
   if (transferEnded) DosDelete(StagedRecordPath().CStr());

@@ -18,6 +18,7 @@
 #include "files/name_line.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
+#include "relay/run_command.h"
 
 namespace {
 
@@ -212,4 +213,17 @@ bool PartFilesComplete() {
 
 void RemovePartFiles() {
   for (int n = 0; n < kMostParts; ++n) DosDelete(PartFileName(n).CStr());
+}
+
+namespace {
+
+bool FirstPartFilePresent() {
+  SearchFirst(PartFileName(0), kAttrArchive);
+  return RunState.DosStatus == 0;
+}
+
+}  // namespace
+
+void RunSplit() {
+  RunWithInputFile(kSplitTail, FirstPartFilePresent);
 }

@@ -33,3 +33,7 @@ bool PartFilesComplete();
 
 // Deletes every part file of the file that exists (after a failed split or send).
 void RemovePartFiles();
+
+// Has Split cut the file by the answers in SEND.HDR: "/c Split <SEND.HDR>NUL", once more in the
+// form with a blank before ">NUL" when the interpreter ran nothing (no part file at all).
+void RunSplit();

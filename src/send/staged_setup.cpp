@@ -73,7 +73,7 @@ void StopOnFailure(int failure, bool recordMade,
 void SplitIntoParts() {
   Say("Splitting File(30k Segments)...");
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
-  RunCommand(kSplitTail);
+  RunSplit();
   if (!CommandSucceeded() || !PartFilesComplete()) AbandonSetUp();
 }
 

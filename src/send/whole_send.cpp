@@ -81,7 +81,7 @@ void SplitIntoParts() {
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   Progress.AnswerMade = true;
   Progress.PartsMade = true;
-  RunCommand(kSplitTail);
+  RunSplit();
   RunState.PartCount = PartCountFor(RunState.FileSize);
   if (!CommandSucceeded() || !PartFilesComplete()) {
     StopSend("Can not send " + RunState.FileName + ": Split did not make the " +
@@ -123,7 +123,8 @@ void MailNotice() {
   Progress.NoticeMade = true;
   WriteMailAnswer();
   Progress.AnswerMade = true;
-  RunCommand("/c Recvzip -n" + RunState.Node + " -m " + kNoticeFile + " <" + kAnswerFile + ">NUL");
+  RunWithInputFile("/c Recvzip -n" + RunState.Node + " -m " + kNoticeFile + " <" + kAnswerFile +
+                   ">NUL");
   if (!CommandSucceeded()) {
     StopSend("Can not mail the notice for " + RunState.FileName + " to node " + RunState.Node +
              ": the relay tool failed.");

@@ -2,21 +2,13 @@
 
 #include "platform/dos.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 
@@ -28,12 +20,6 @@ std::string SourceDir() {
 }
 bool Sanitized() {
   return PARLOWEN_SANITIZED != 0;
-}
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/plXXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
 }
 
 TempDir::~TempDir() {
@@ -60,15 +46,18 @@ void StartDosServices() {
 }  // namespace
 
 InDirectory::InDirectory(const std::string& dir) {
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
-  saved_ = cwd;
-  if (chdir(dir.c_str()) != 0) throw std::runtime_error("cannot enter " + dir);
+  std::error_code failure;
+  saved_ = std::filesystem::current_path(failure).string();
+  if (failure) throw std::runtime_error("the current directory cannot be read");
+  std::filesystem::current_path(dir, failure);
+  if (failure) throw std::runtime_error("cannot enter " + dir);
   StartDosServices();
 }
 
 InDirectory::~InDirectory() {
-  if (chdir(saved_.c_str()) == 0) StartDosServices();
+  std::error_code failure;
+  std::filesystem::current_path(saved_, failure);
+  if (!failure) StartDosServices();
 }
 
 SavedVariables::SavedVariables(std::vector<std::string> names) : names_(std::move(names)) {
@@ -81,18 +70,11 @@ SavedVariables::SavedVariables(std::vector<std::string> names) : names_(std::mov
 SavedVariables::~SavedVariables() {
   for (size_t i = 0; i < names_.size(); ++i) {
     if (values_[i].first) {
-      setenv(names_[i].c_str(), values_[i].second.c_str(), 1);
+      SetEnv(names_[i], values_[i].second);
     } else {
-      unsetenv(names_[i].c_str());
+      UnsetEnv(names_[i]);
     }
   }
-}
-
-std::string DosPath(const std::string& hostPath) {
-  std::string dos = "C:";
-  for (char c : hostPath) dos += (c == '/') ? '\\' : c;
-  if (dos == "C:") dos += '\\';
-  return dos;
 }
 
 std::string CrLf(const std::vector<std::string>& lines) {
@@ -124,8 +106,8 @@ std::vector<std::string> UsageScreenLines() {
 }
 
 bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
 void MakeDirs(const std::string& path) {
@@ -169,16 +151,6 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-Environment BaseEnvironment() {
-  Environment env;
-  env.push_back("PATH=" + BinDir() + ":/usr/bin:/bin");
-  env.push_back("COMSPEC=" + BinDir() + "/doscmd");
-  env.push_back("HOME=/tmp");
-  env.push_back("TZ=UTC");
-  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-  return env;
-}
-
 void SetVar(Environment& env, const std::string& name, const std::string& value) {
   UnsetVar(env, name);
   env.push_back(name + "=" + value);
@@ -191,138 +163,12 @@ void UnsetVar(Environment& env, const std::string& name) {
             env.end());
 }
 
-namespace {
-
-// Reads a descriptor to its end into text.
-void Drain(int fd, std::string& text) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-}
-
-}  // namespace
-
-RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
-  std::vector<std::string> words = options.prefix;
-  std::string program = argv.at(0);
-  if (program.find('/') == std::string::npos && Exists(BinDir() + "/" + program)) {
-    program = BinDir() + "/" + program;
-  }
-  words.push_back(program);
-  words.insert(words.end(), argv.begin() + 1, argv.end());
-
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (auto& w : words) args.push_back(const_cast<char*>(w.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : options.env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    // The prefix (faketime) is looked up along the test's own PATH.
-    if (!options.prefix.empty()) {
-      execvpe(args[0], args.data(), envp.data());
-    } else {
-      execve(args[0], args.data(), envp.data());
-    }
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  RunResult result;
-  std::thread outReader([&] { Drain(out[0], result.out); });
-  std::thread errReader([&] { Drain(err[0], result.err); });
-  const std::string& input = options.input;
-  size_t written = 0;
-  signal(SIGPIPE, SIG_IGN);
-  while (written < input.size()) {
-    ssize_t put = write(in[1], input.data() + written, input.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    written += static_cast<size_t>(put);
-  }
-  close(in[1]);
-  outReader.join();
-  errReader.join();
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.status = 128 + WTERMSIG(status);
-  }
-  return result;
-}
-
-void RecordCommands(Environment& env, const std::string& logPath) {
-  SetVar(env, "PARLOWEN_REAL_COMSPEC", BinDir() + "/doscmd");
-  SetVar(env, "PARLOWEN_COMMAND_LOG", logPath);
-  SetVar(env, "COMSPEC", SourceDir() + "/tests/support/recording_interpreter.sh");
-}
-
 std::vector<std::string> RecordedCommands(const std::string& logPath) {
   std::vector<std::string> tails;
   if (!Exists(logPath)) return tails;
   std::istringstream lines(ReadFile(logPath));
   for (std::string line; std::getline(lines, line);) tails.push_back(line);
   return tails;
-}
-
-namespace {
-
-// libfaketime itself, where Debian's package puts it.
-std::string FaketimeLibrary() {
-  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/faketime/libfaketime.so.1"}) {
-    if (Exists(candidate)) return candidate;
-  }
-  throw std::runtime_error("libfaketime is not installed (Debian package libfaketime)");
-}
-
-// libfaketime keeps a shared-memory segment and a semaphore per process in /dev/shm, named after
-// the process id, and removes them when the process ends normally. A process killed on purpose
-// (the crash tests) leaves them behind, and a later process that gets the same id could then fail
-// to start; entries whose process is gone are removed before each faked run.
-void RemoveStaleFaketimeEntries() {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
-    const std::string name = entry.path().filename().string();
-    std::string digits;
-    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
-      if (name.rfind(prefix, 0) == 0) digits = name.substr(std::strlen(prefix));
-    }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (kill(static_cast<pid_t>(std::stol(digits)), 0) != 0 && errno == ESRCH) {
-      std::filesystem::remove(entry.path(), ignored);
-    }
-  }
-}
-
-}  // namespace
-
-// The library is preloaded directly rather than through the faketime wrapper: the wrapper
-// keeps a named semaphore per process id, and one left behind by a killed run makes a later
-// run whose process id is the same fail at start.
-std::vector<std::string> Faketime(const std::string& date) {
-  RemoveStaleFaketimeEntries();
-  return {"/usr/bin/env", "LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + date + " 12:00:00",
-          "FAKETIME_DONT_FAKE_MONOTONIC=1"};
 }
 
 }  // namespace testsupport

@@ -43,6 +43,10 @@ class InDirectory {
   std::string saved_;
 };
 
+// Sets or removes a variable of this process's environment.
+void SetEnv(const std::string& name, const std::string& value);
+void UnsetEnv(const std::string& name);
+
 // Keeps the values of environment variables and puts them back, set or unset, at the end.
 class SavedVariables {
  public:
@@ -56,7 +60,8 @@ class SavedVariables {
   std::vector<std::pair<bool, std::string>> values_;
 };
 
-// The DOS path of a host path under the default drive map (C: is /): "C:\TMP\...".
+// The DOS path of a host path: under the default drive map (C: is /) on POSIX, "C:\TMP\...";
+// the path itself, with backslashes, on Windows.
 std::string DosPath(const std::string& hostPath);
 
 // Lines joined with CR LF after each one, the last included.
@@ -79,6 +84,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root);
 std::string Upper(std::string text);
 // Bytes 0..size-1 of a repeatable pseudo-random stream for the seed.
 std::string RandomBytes(size_t size, unsigned seed);
+
+// ---- Running the programs (POSIX host only) ----
 
 // The environment of a run: "NAME=value" entries.
 using Environment = std::vector<std::string>;

@@ -67,11 +67,19 @@ std::string Capitals(std::string text) {
 }
 
 std::string DosPathOfHost(const fs::path& host, std::string& error) {
-  std::vector<Drive> drives;
-  if (!LoadDrives(drives, error)) return "";
   std::error_code ignored;
   fs::path path = fs::weakly_canonical(host, ignored);
   if (path.empty()) path = host.lexically_normal();
+  std::vector<Drive> drives;
+  // A host whose paths begin with a drive letter (Windows) has its own drives; elsewhere the
+  // drive map says where each drive lies.
+  std::string rootName = path.root_name().string();
+  if (rootName.size() == 2 && rootName[1] == ':') {
+    drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(rootName[0]))),
+                      path.root_path()});
+  } else if (!LoadDrives(drives, error)) {
+    return "";
+  }
   // The drive whose directory is the longest prefix of the path holds it.
   const Drive* holder = nullptr;
   std::vector<std::string> components;

@@ -1,0 +1,167 @@
+// The directory search over Win32: the DOS 8.3 wildcard rule applied to every entry of the
+// directory (never Windows' own pattern match, which knows long names and their short twins),
+// entries in ascending order of their upper-case names. Each call makes one pass over the
+// directory and takes the smallest eligible name above the last one returned, so a scan never
+// depends on what the directory held before.
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_win32_internal.h"
+
+using namespace doswin32;
+using namespace dosnames;
+
+namespace {
+
+// Whether an entry of these attributes takes part in a search with the attribute byte: files
+// always, directories, hidden and system entries only when asked for, devices never.
+bool KindTakesPart(DWORD attributes, uint8_t attr) {
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attr & kAttrDirectory) == 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 && (attr & kAttrHidden) == 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_SYSTEM) != 0 && (attr & kAttrSystem) == 0) return false;
+  return true;
+}
+
+bool IsDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// "DIR\" + name, a host path for FindFirstFile; false when too long.
+bool JoinHostPath(const char* dir, const char* name, char* out, int cap) {
+  int dirLength = static_cast<int>(std::strlen(dir));
+  while (dirLength > 0 && dir[dirLength - 1] == '\\') --dirLength;
+  int nameLength = static_cast<int>(std::strlen(name));
+  if (dirLength + 1 + nameLength >= cap) return false;
+  std::memcpy(out, dir, static_cast<size_t>(dirLength));
+  out[dirLength] = '\\';
+  std::memcpy(out + dirLength + 1, name, static_cast<size_t>(nameLength) + 1);
+  return true;
+}
+
+void FillEntry(const WIN32_FIND_DATAA& data, DosSearchRec& rec) {
+  DWORD attributes = data.dwFileAttributes;
+  uint8_t entryAttr = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kAttrDirectory : kAttrArchive;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) entryAttr |= kAttrReadOnly;
+  if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0) entryAttr |= kAttrHidden;
+  if ((attributes & FILE_ATTRIBUTE_SYSTEM) != 0) entryAttr |= kAttrSystem;
+  rec.Attr = entryAttr;
+  rec.Time = DosPackedTime(data.ftLastWriteTime);
+  rec.Size = static_cast<int32_t>(data.nFileSizeLow);
+  UpperName(data.cFileName, rec.Name);
+}
+
+// A pattern without wildcards: the one entry of that name, found once.
+int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
+  if (!first) return kDosNoMoreFiles;
+  int nameLength = static_cast<int>(std::strlen(name));
+  if (nameLength > 1 && name[nameLength - 1] == '.') --nameLength;  // "BIG." is BIG
+  if (nameLength == 0) return kDosFileNotFound;
+  for (int i = 0; i < nameLength; ++i) {
+    if (IsForbiddenNameChar(name[i])) return kDosFileNotFound;
+  }
+  char bare[kHostPathMax];
+  std::memcpy(bare, name, static_cast<size_t>(nameLength));
+  bare[nameLength] = '\0';
+  char host[kHostPathMax];
+  if (!JoinHostPath(hostDir, bare, host, sizeof host)) return kDosFileNotFound;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(host, &data);
+  if (find == INVALID_HANDLE_VALUE) return kDosFileNotFound;
+  FindClose(find);
+  if (!KindTakesPart(data.dwFileAttributes, rec.SearchAttr)) return kDosFileNotFound;
+  FillEntry(data, rec);
+  UpperName(rec.Name, rec.LastName);
+  return kDosOk;
+}
+
+// One pass over the directory: the smallest eligible upper-case name above after ("" for the
+// first), ties between spellings going to the first in byte order. Gives 0 or the DOS error of
+// a directory that cannot be read.
+int ScanForNext(const char* hostDir, const char* pattern, const char* after, uint8_t attr,
+                bool& found, WIN32_FIND_DATAA& best) {
+  found = false;
+  char fields[kFieldLength];
+  PatternFields(pattern, fields);
+  char all[kHostPathMax];
+  if (!JoinHostPath(hostDir, "*", all, sizeof all)) return kDosPathNotFound;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(all, &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kDosOk;
+    int code = DosErrorFromWin32(error, HostOp::kRead);
+    return code == kDosTooManyOpenFiles || code == kDosNotEnoughMemory ? code : kDosPathNotFound;
+  }
+  char bestUpper[kNameCap] = "";
+  do {
+    const char* entry = data.cFileName;
+    if (IsDotEntry(entry) || !IsValid83(entry)) continue;
+    char upper[kNameCap];
+    UpperName(entry, upper);
+    if (std::strcmp(upper, after) <= 0) continue;
+    if (found) {
+      int order = std::strcmp(upper, bestUpper);
+      if (order > 0 || (order == 0 && std::strcmp(entry, best.cFileName) >= 0)) continue;
+    }
+    char entryFields[kFieldLength];
+    NameFields(entry, entryFields);
+    if (!FieldsMatch(fields, entryFields) || !KindTakesPart(data.dwFileAttributes, attr)) continue;
+    found = true;
+    std::memcpy(bestUpper, upper, sizeof upper);
+    best = data;
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return kDosOk;
+}
+
+int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec) {
+  bool found = false;
+  WIN32_FIND_DATAA best;
+  int result = ScanForNext(hostDir, pattern, rec.LastName, rec.SearchAttr, found, best);
+  if (result != kDosOk) return result;
+  if (!found) return first ? kDosFileNotFound : kDosNoMoreFiles;
+  FillEntry(best, rec);
+  UpperName(best.cFileName, rec.LastName);
+  return kDosOk;
+}
+
+// Runs the search that rec's continuation describes, from its last name on.
+int Search(DosSearchRec& rec, bool first) {
+  if (rec.Pattern[0] == '\0') return first ? kDosFileNotFound : kDosNoMoreFiles;
+  char dirPart[sizeof rec.Pattern];
+  const char* name = SplitPattern(rec.Pattern, dirPart, sizeof dirPart);
+  char hostDir[kHostPathMax];
+  int resolved = FullHostPath(dirPart, true, hostDir, sizeof hostDir);
+  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
+  if (resolved != kDosOk) return kDosPathNotFound;
+  if (!HasWildcard(name)) return SearchByName(hostDir, name, first, rec);
+  return SearchByPattern(hostDir, name, first, rec);
+}
+
+}  // namespace
+
+int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec) {
+  int length = static_cast<int>(std::strlen(pattern));
+  if (length > static_cast<int>(sizeof rec.Pattern) - 1) length = sizeof rec.Pattern - 1;
+  std::memcpy(rec.Pattern, pattern, static_cast<size_t>(length));
+  rec.Pattern[length] = '\0';
+  rec.LastName[0] = '\0';
+  rec.SearchAttr = attr;
+  // The entry fields are written only on success: fill a copy.
+  DosSearchRec work = rec;
+  int result = Search(work, true);
+  if (result == kDosOk) {
+    rec = work;
+  } else {
+    rec.Pattern[0] = '\0';  // a failed search has nothing to continue
+  }
+  return result;
+}
+
+int DosFindNext(DosSearchRec& rec) {
+  DosSearchRec work = rec;
+  int result = Search(work, false);
+  if (result == kDosOk) rec = work;
+  return result;
+}

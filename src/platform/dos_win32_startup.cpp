@@ -1,0 +1,140 @@
+// Start and end of the program, the command line as DOS hands it over, the environment and the
+// date, over Win32.
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_win32_internal.h"
+
+using namespace doswin32;
+
+namespace {
+
+// The command tail: what follows the program's name on the command line.
+const char* gTail = "";
+// A caller's own argument vector (not the process's): its words are joined as on POSIX.
+int gArgCount = 0;
+char** gArgs = nullptr;
+
+bool IsWordBreak(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+// The command line past the program's name, which Windows puts first: up to the closing quote
+// when it starts with one, else up to the first blank or tab.
+const char* TailOfCommandLine(const char* line) {
+  const char* p = line;
+  if (*p == '"') {
+    ++p;
+    while (*p != '\0' && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+  }
+  return p;
+}
+
+// Finds word n (from 1) of one text; counts words into seen. True when word n was found.
+bool FindWordIn(const char* p, int n, int& seen, const char*& start, int& length) {
+  while (*p != '\0') {
+    while (*p != '\0' && IsWordBreak(*p)) ++p;
+    if (*p == '\0') break;
+    const char* wordStart = p;
+    while (*p != '\0' && !IsWordBreak(*p)) ++p;
+    if (++seen == n) {
+      start = wordStart;
+      length = static_cast<int>(p - wordStart);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Finds word n (from 1); gives the count of words when n is past them.
+int FindWord(int n, const char*& start, int& length) {
+  int seen = 0;
+  if (gArgs == nullptr) {
+    FindWordIn(gTail, n, seen, start, length);
+    return seen;
+  }
+  for (int i = 1; i < gArgCount; ++i) {
+    if (FindWordIn(gArgs[i], n, seen, start, length)) return seen;
+  }
+  return seen;
+}
+
+}  // namespace
+
+void DosStartUp(int argc, char** argv) {
+  // The program's own arguments are read from the command line itself, as DOS hands it over:
+  // the C run-time's argument vector has had its quotes taken out.
+  if (argv == __argv) {
+    gArgs = nullptr;
+    gTail = TailOfCommandLine(GetCommandLineA());
+  } else {
+    gArgCount = argc;
+    gArgs = argv;
+  }
+  char cwd[MAX_PATH + 1];
+  DWORD length = GetCurrentDirectoryA(sizeof cwd, cwd);
+  if (length == 0 || length >= sizeof cwd || cwd[1] != ':') {
+    static const char kMessage[] = "The current directory lies on no drive letter\r\n";
+    DWORD written;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kMessage, sizeof kMessage - 1, &written, nullptr);
+    ExitProcess(1);
+  }
+  InstallBreakHandler();
+}
+
+void DosExit(int status) {
+  ExitProcess(static_cast<UINT>(status));
+}
+
+int DosParamCount() {
+  const char* start;
+  int length;
+  return FindWord(0, start, length);
+}
+
+int DosParamStr(int n, char* buf, int cap) {
+  const char* start = "";
+  int length = 0;
+  if (n < 1 || FindWord(n, start, length) < n) length = 0;
+  if (cap > 0) {
+    int copied = length < cap - 1 ? length : cap - 1;
+    std::memcpy(buf, start, static_cast<size_t>(copied));
+    buf[copied] = '\0';
+  }
+  return length;
+}
+
+int DosEnvCount() {
+  int count = 0;
+  while (_environ != nullptr && _environ[count] != nullptr) ++count;
+  return count;
+}
+
+// Windows keeps a variable's name in any case ("ComSpec") and matches names without regard to
+// it; DOS keeps names in capitals. Each entry is handed over with its name in capitals, in one
+// buffer that the next call reuses.
+const char* DosEnvString(int index) {
+  static char entry[32768];
+  if (index < 0 || index >= DosEnvCount()) return "";
+  const char* given = _environ[index];
+  size_t length = std::strlen(given);
+  if (length >= sizeof entry) length = sizeof entry - 1;
+  std::memcpy(entry, given, length);
+  entry[length] = '\0';
+  // The name ends at the first '=' past the first character ("=C:=C:\BBS" names a drive).
+  for (size_t i = 0; i < length && (i == 0 || entry[i] != '='); ++i) entry[i] = DosUpper(entry[i]);
+  return entry;
+}
+
+void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  year = static_cast<uint16_t>(local.wYear);
+  month = static_cast<uint8_t>(local.wMonth);
+  day = static_cast<uint8_t>(local.wDay);
+}

@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows programs under Wine, with Wine's own cmd.exe as COMSPEC: a
+# simulated network of nodes in a temporary directory, sends delivered by relaynet.exe and joined
+# at the destination, every joined file compared with the original byte for byte.
+#
+#   end_to_end.sh BIN_DIR CASE     CASE: sizes, staged, refusals, relay-missing, mixed
+#
+# WINEPREFIX and WINEDEBUG come from the caller (scripts/test-windows.sh starts one wineserver
+# for the whole run). The case "mixed" also needs PARLOWEN_LINUX_BIN_DIR, the Linux build's bin.
+set -euo pipefail
+
+bin=$(cd "$1" && pwd)
+case_name=$2
+work=$(mktemp -d /tmp/plwXXXXX)
+log=$work/log
+trap 'status=$?; if [ $status -ne 0 ]; then echo "--- last runs:"; tail -n 60 "$log"; fi; rm -rf "$work"; exit $status' EXIT
+checks=0
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  exit 1
+}
+
+check() {  # check DESCRIPTION COMMAND...: the command must succeed
+  local what=$1
+  shift
+  "$@" || fail "$what"
+  checks=$((checks + 1))
+}
+
+# The Windows path of a host path: Wine's drive Z: is the host's root.
+win() {
+  local path=$1
+  echo "Z:${path//\//\\}"
+}
+
+# run DIR STATUS PROGRAM ARGS...: runs a Windows program in DIR under Wine, its console and
+# output added to the log, and checks its exit status.
+run() {
+  local dir=$1 want=$2
+  shift 2
+  local got=0
+  local dated=()
+  if [ -n "${run_date:-}" ]; then
+    # libfaketime reaches Wine's programs: GetLocalTime reads the moved date.
+    dated=(env LD_PRELOAD="$faketime_lib" FAKETIME="@$run_date 12:00:00"
+      FAKETIME_DONT_FAKE_MONOTONIC=1)
+  fi
+  echo "== (in $dir${run_date:+, on $run_date}) $*" >>"$log"
+  (cd "$dir" && "${dated[@]}" wine "$@") >>"$log" 2>&1 </dev/null || got=$?
+  [ "$got" -eq "$want" ] || fail "$* in $dir ended with $got, not $want"
+}
+
+# on_date YYYY-MM-DD run ...: the run on that local date, at noon.
+on_date() {
+  local run_date=$1
+  shift
+  "$@"
+}
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+
+# The programs are found along the Windows PATH (Wine puts WINEPATH first).
+export WINEPATH
+WINEPATH=$(win "$bin")
+
+net=$work/net
+make_network() {  # make_network NODE...: the network and its nodes, each at $work/nNODE
+  run "$work" 0 "$bin/relaynet.exe" init "$(win "$net")"
+  for node in "$@"; do
+    run "$work" 0 "$bin/relaynet.exe" node "$(win "$net")" "$node" "$(win "$work/n$node")"
+  done
+}
+
+deliver() {
+  run "$work" 0 "$bin/relaynet.exe" deliver "$(win "$net")" "$@"
+}
+
+queued_items() {
+  find "$net" -maxdepth 1 -name '*.ITM' | wc -l
+}
+
+# Every file below a directory with its checksum: equal listings mean nothing changed.
+listing() {
+  (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r md5sum)
+}
+
+# What only the sent file itself may leave at the sender: no part, no header, no answer file.
+sender_is_clean() {
+  local dir=$1 base=$2
+  local left
+  left=$(cd "$dir" && find . -maxdepth 2 -type f -iname "$base.0??" -o -maxdepth 2 -type f -iname '*.HDR' -o -maxdepth 2 -type f -iname 'Message.KVT')
+  [ -z "$left" ] || { echo "left at the sender: $left" >&2; return 1; }
+}
+
+case_sizes() {
+  make_network 1 7
+  local size=0 round=0
+  for size in 1 30720 30721 307205; do
+    round=$((round + 1))
+    local name="DATA$round.BIN"
+    head -c "$size" /dev/urandom >"$work/n1/$name"
+    run "$work/n1" 0 "$bin/parlowen.exe" -s 7 "$name"
+    check "$name: the sender keeps only the file" sender_is_clean "$work/n1" "DATA$round"
+    if [ "$size" -eq 307205 ]; then
+      # Arrival in reverse order, and a part in lower case, as another system may write it.
+      deliver --reverse
+      mv "$work/n7/NSV/DATA$round.004" "$work/n7/NSV/data$round.004"
+    else
+      deliver
+    fi
+    check "$name: everything was delivered" test "$(queued_items)" -eq 0
+    run "$work/n7" 0 "$bin/parlowen.exe" -r
+    check "$name ($size bytes) arrives joined byte for byte" cmp "$work/n1/$name" "$work/n7/NSV/$name"
+    check "$name: parts and header are gone at the destination" \
+      test "$(ls "$work/n7/NSV" | grep -ci "^DATA$round\.")" -eq 1
+    check "$name: the notice arrived" test -f "$work/n7/MAIL/MESSAGE.KVT"
+    rm "$work/n7/MAIL/MESSAGE.KVT"
+  done
+}
+
+case_staged() {
+  make_network 1 7
+  head -c 71000 /dev/urandom >"$work/n1/STAGE.DAT"
+  on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 STAGE.DAT
+  check "the set-up makes three parts" test -f "$work/n1/STAGE.002"
+  local day part=0
+  for day in 02 03 04 05; do
+    on_date "2026-03-$day" run "$work/n1" 0 "$bin/parlowen.exe" -r
+    if [ $part -lt 3 ]; then
+      check "day $day: part $part is gone at the sender" test ! -e "$work/n1/STAGE.00$part"
+      part=$((part + 1))
+    fi
+  done
+  # A fifth day has nothing left to send.
+  on_date 2026-03-06 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  # The set-up's answers to Split (Send.HDR) stay, as on every host.
+  check "no part and no rejoin header are left at the sender" \
+    test -z "$(cd "$work/n1" && find . -maxdepth 1 -iname 'STAGE.0??' -o -maxdepth 1 -iname 'STAGE.HDR')"
+  check "the staged header is gone" test -z "$(ls "$work/n1/NSV")"
+  check "three parts and the rejoin header were queued" test "$(queued_items)" -eq 4
+  deliver
+  run "$work/n7" 0 "$bin/parlowen.exe" -r
+  check "the staged file arrives joined byte for byte" cmp "$work/n1/STAGE.DAT" "$work/n7/NSV/STAGE.DAT"
+  check "parts and header are gone at the destination" test "$(ls "$work/n7/NSV")" = STAGE.DAT
+}
+
+case_refusals() {
+  make_network 1 7
+  head -c 100 /dev/urandom >"$work/n1/OWN.HDR"
+  : >"$work/n1/EMPTY.TXT"
+  head -c 5000 /dev/urandom >"$work/n1/KEEP.TXT"
+  local before
+  before=$(listing "$work")
+  local refused
+  for refused in MISSING.TXT EMPTY.TXT OWN.HDR 'K*.TXT'; do
+    run "$work/n1" 1 "$bin/parlowen.exe" -s 7 "$refused"
+    on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 "$refused"
+    grep -q "Can not send" "$log" || fail "$refused: no clear line"
+    check "$refused: nothing written anywhere" test "$(listing "$work" | grep -v ' ./log$')" = "$(echo "$before" | grep -v ' ./log$')"
+  done
+}
+
+case_relay_missing() {
+  make_network 1 7
+  # Split is on the PATH, the relay tool is not.
+  mkdir "$work/tools"
+  cp "$bin/split.exe" "$work/tools/"
+  WINEPATH=$(win "$work/tools")
+  head -c 40000 /dev/urandom >"$work/n1/LOST.BIN"
+  run "$work/n1" 1 "$bin/parlowen.exe" -s 7 LOST.BIN
+  grep -q "the relay tool failed" "$log" || fail "no clear line about the relay tool"
+  check "nothing is left at the sender" sender_is_clean "$work/n1" LOST
+  check "the file itself is kept" test -s "$work/n1/LOST.BIN"
+  check "nothing was queued" test "$(queued_items)" -eq 0
+  # The staged set-up needs no relay tool; its first step does, and keeps its part for the next.
+  on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 LOST.BIN
+  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  check "the part that could not be sent is kept" test -f "$work/n1/LOST.000"
+  WINEPATH=$(win "$bin")
+  on_date 2026-03-03 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  check "it goes out at the next run" test ! -e "$work/n1/LOST.000"
+  check "one part was queued" test "$(queued_items)" -eq 1
+}
+
+case_mixed() {
+  local linux=${PARLOWEN_LINUX_BIN_DIR:?the case mixed needs PARLOWEN_LINUX_BIN_DIR}
+  # A Linux node 2 and a Windows node 7 on one network directory.
+  run "$work" 0 "$bin/relaynet.exe" init "$(win "$net")"
+  run "$work" 0 "$bin/relaynet.exe" node "$(win "$net")" 7 "$(win "$work/n7")"
+  "$linux/relaynet" node "$net" 2 "$work/n2" >>"$log"
+  head -c 65000 /dev/urandom >"$work/n2/CROSS.BIN"
+  (cd "$work/n2" && env PATH="$linux:/usr/bin:/bin" COMSPEC="$linux/doscmd" "$linux/parlowen" -s 7 CROSS.BIN) >>"$log" 2>&1
+  # The Linux relaynet cannot reach the Windows node's directory; relaynet.exe carries it.
+  deliver
+  run "$work/n7" 0 "$bin/parlowen.exe" -r
+  check "Linux to Windows: joined byte for byte" cmp "$work/n2/CROSS.BIN" "$work/n7/NSV/CROSS.BIN"
+  head -c 33000 /dev/urandom >"$work/n7/BACK.BIN"
+  run "$work/n7" 0 "$bin/parlowen.exe" -s 2 BACK.BIN
+  "$linux/relaynet" deliver "$net" >>"$log"
+  (cd "$work/n2" && env PATH="$linux:/usr/bin:/bin" COMSPEC="$linux/doscmd" "$linux/parlowen" -r) >>"$log" 2>&1
+  check "Windows to Linux: joined byte for byte" cmp "$work/n7/BACK.BIN" "$work/n2/NSV/BACK.BIN"
+}
+
+case "$case_name" in
+  sizes) case_sizes ;;
+  staged) case_staged ;;
+  refusals) case_refusals ;;
+  relay-missing) case_relay_missing ;;
+  mixed) case_mixed ;;
+  *) fail "unknown case" ;;
+esac
+echo "$case_name: $checks checks passed"
