@@ -1,8 +1,8 @@
 // The directory search over RunState: Found on success, DosStatus always, Found's entry left as
 // it was on a failure, and the pattern's first 79 characters.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/directory_search.h"
@@ -30,7 +30,9 @@ TEST_F(DirectorySearch, FindsOrdinaryFilesInOrderThenReports18) {
   WriteFile(dir_ / ".hidden.002", "hidden");
   MakeDirs(dir_ / "d.003");
   WriteFile(dir_ / "ro.004", "read-only");
-  ASSERT_EQ(chmod((dir_ / "ro.004").c_str(), 0444), 0);
+  namespace fs = std::filesystem;
+  fs::permissions(dir_ / "ro.004",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   SearchFirst(Dos("*.0??"), 0x20);
   EXPECT_EQ(RunState.DosStatus, 0);
@@ -68,8 +70,16 @@ TEST_F(DirectorySearch, AFailedSearchSetsDosStatusAndLeavesTheEntry) {
 }
 
 TEST_F(DirectorySearch, UsesTheFirst79CharactersOfThePattern) {
-  // "C:\TMP\PLxxxxxx\" is 16 characters; five folders of 10 and one of 5 make 71; the name 8.
-  std::string folders = "aaaaaaaaa/bbbbbbbbb/ccccccccc/ddddddddd/eeeeeeeee/ffff";
+  // Folders of at most 9 characters below the test directory ("C:\TMP\PLxxxxxx\" on POSIX)
+  // fill the pattern to 79 characters with the name, 8.
+  std::string folders;
+  int room = 79 - Dos("").Length() - 8;
+  for (char letter = 'a'; room > 0; ++letter) {
+    const int length = room > 10 ? (room - 10 >= 2 ? 9 : 7) : room - 1;
+    if (!folders.empty()) folders += '/';
+    folders += std::string(static_cast<size_t>(length), letter);
+    room -= length + 1;
+  }
   MakeDirs(dir_ / folders);
   WriteFile(dir_ / folders + "/data.zip", "xyz");
   Joined pattern = Dos(folders + "/data.zip");

@@ -59,7 +59,7 @@ inline std::string StagedRecordBytes(const std::string& nameLine, long size,
 }
 
 inline std::string PartExtension(int n) {
-  char ext[8];
+  char ext[16];  // room for any int, so that no compiler sees a cut
   std::snprintf(ext, sizeof ext, ".%03d", n);
   return ext;
 }

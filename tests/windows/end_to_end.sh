@@ -13,6 +13,7 @@ bin=$(cd "$1" && pwd)
 case_name=$2
 work=$(mktemp -d /tmp/plwXXXXX)
 log=$work/log
+last=$work/last  # the console and output of the latest run
 trap 'status=$?; if [ $status -ne 0 ]; then echo "--- last runs:"; tail -n 60 "$log"; fi; rm -rf "$work"; exit $status' EXIT
 checks=0
 
@@ -35,7 +36,7 @@ win() {
 }
 
 # run DIR STATUS PROGRAM ARGS...: runs a Windows program in DIR under Wine, its console and
-# output added to the log, and checks its exit status.
+# output kept in $last and added to the log, and checks its exit status.
 run() {
   local dir=$1 want=$2
   shift 2
@@ -47,7 +48,8 @@ run() {
       FAKETIME_DONT_FAKE_MONOTONIC=1)
   fi
   echo "== (in $dir${run_date:+, on $run_date}) $*" >>"$log"
-  (cd "$dir" && "${dated[@]}" wine "$@") >>"$log" 2>&1 </dev/null || got=$?
+  (cd "$dir" && "${dated[@]}" wine "$@") >"$last" 2>&1 </dev/null || got=$?
+  cat "$last" >>"$log"
   [ "$got" -eq "$want" ] || fail "$* in $dir ended with $got, not $want"
 }
 
@@ -154,9 +156,10 @@ case_refusals() {
   local refused
   for refused in MISSING.TXT EMPTY.TXT OWN.HDR 'K*.TXT'; do
     run "$work/n1" 1 "$bin/parlowen.exe" -s 7 "$refused"
+    grep -q "Can not send" "$last" || fail "$refused: no clear line"
     on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 "$refused"
-    grep -q "Can not send" "$log" || fail "$refused: no clear line"
-    check "$refused: nothing written anywhere" test "$(listing "$work" | grep -v ' ./log$')" = "$(echo "$before" | grep -v ' ./log$')"
+    grep -q "Can not send" "$last" || fail "$refused: no clear line"
+    check "$refused: nothing written anywhere" test "$(listing "$work" | grep -v ' ./l')" = "$(echo "$before" | grep -v ' ./l')"
   done
 }
 
@@ -168,7 +171,7 @@ case_relay_missing() {
   WINEPATH=$(win "$work/tools")
   head -c 40000 /dev/urandom >"$work/n1/LOST.BIN"
   run "$work/n1" 1 "$bin/parlowen.exe" -s 7 LOST.BIN
-  grep -q "the relay tool failed" "$log" || fail "no clear line about the relay tool"
+  grep -q "the relay tool failed" "$last" || fail "no clear line about the relay tool"
   check "nothing is left at the sender" sender_is_clean "$work/n1" LOST
   check "the file itself is kept" test -s "$work/n1/LOST.BIN"
   check "nothing was queued" test "$(queued_items)" -eq 0
