@@ -111,6 +111,11 @@ struct RunOptions {
 // Runs argv[0] (a path, or a name looked up in BinDir()) with the arguments and waits.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = RunOptions());
 
+// Runs every command at the same moment, with the options (input none), and waits for them all:
+// each is started and then held at a gate until all are started. Gives their results in order.
+std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& commands,
+                                 const RunOptions& options = RunOptions());
+
 // Makes the runs with env record every command tail they hand to the interpreter, one a line,
 // in logPath (the interpreter is tests/support/recording_interpreter.sh, which then runs doscmd).
 void RecordCommands(Environment& env, const std::string& logPath);

@@ -126,6 +126,65 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   return result;
 }
 
+std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& commands,
+                                 const RunOptions& options) {
+  // Everything a child needs is made before the first fork: a child only waits and execs.
+  TempDir outputs;
+  std::vector<std::vector<std::string>> words;
+  std::vector<std::vector<char*>> args;
+  for (const std::vector<std::string>& argv : commands) {
+    std::vector<std::string> command = options.prefix;
+    command.insert(command.end(), argv.begin(), argv.end());
+    words.push_back(command);
+  }
+  for (std::vector<std::string>& command : words) {
+    args.emplace_back();
+    for (std::string& w : command) args.back().push_back(w.data());
+    args.back().push_back(nullptr);
+  }
+  std::vector<char*> envp;
+  for (const std::string& e : options.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::vector<pid_t> children;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string out = outputs / ("out" + std::to_string(i));
+    std::string err = outputs / ("err" + std::to_string(i));
+    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+      close(gate[1]);
+      char byte;
+      while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      dup2(nullFd, 0);
+      dup2(outFd, 1);
+      dup2(errFd, 2);
+      if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+      execvpe(args[i][0], args[i].data(), envp.data());
+      _exit(127);
+    }
+    for (int fd : {outFd, errFd, nullFd}) close(fd);
+    children.push_back(child);
+  }
+  close(gate[0]);
+  close(gate[1]);  // every child sees the end of the gate at once
+  std::vector<RunResult> results(children.size());
+  for (size_t i = 0; i < children.size(); ++i) {
+    int status = 0;
+    while (waitpid(children[i], &status, 0) < 0 && errno == EINTR) {
+    }
+    results[i].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    results[i].out = ReadFile(outputs / ("out" + std::to_string(i)));
+    results[i].err = ReadFile(outputs / ("err" + std::to_string(i)));
+  }
+  return results;
+}
+
 void RecordCommands(Environment& env, const std::string& logPath) {
   SetVar(env, "PARLOWEN_REAL_COMSPEC", BinDir() + "/doscmd");
   SetVar(env, "PARLOWEN_COMMAND_LOG", logPath);

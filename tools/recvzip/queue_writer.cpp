@@ -1,5 +1,7 @@
-// Writing one item into the network's queue: the whole item under a temporary name, then a
-// rename to its queue name. The format is described in recvzip.h.
+// Writing one item into the network's queue: a queue number taken by creating its temporary
+// file, the whole item written there, then renamed to its queue name without replacing
+// anything. Many runs may queue at once. The format is described in common/queue_item.h.
+#include "common/tool_host.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
 #include "recvzip/recvzip.h"
@@ -50,18 +52,27 @@ int64_t CounterValue(const Joined& counterPath) {
   return digits > 0 ? number : -1;
 }
 
-// True when a queue file of that sequence number (.ITM or .TMP) is already there.
-bool SequenceTaken(const Joined& networkDir, const Joined& digits) {
+// How many queue numbers a run tries past the first before it gives up: every run queueing
+// beside it, and every run that stopped half-way, holds one number.
+constexpr int kClaimTries = 1000;
+constexpr int64_t kHighestNumber = 99999999;
+
+// True when a regular file of that name is there.
+bool ItemThere(const Joined& path) {
   DosSearchRec found;
-  return DosFindFirst((networkDir + digits + "." + kItemExtension).CStr(), kAttrArchive, found) ==
-             kDosOk ||
-         DosFindFirst((networkDir + digits + "." + kPartialItemExtension).CStr(), kAttrArchive,
-                      found) == kDosOk;
+  return DosFindFirst(path.CStr(), kAttrArchive, found) == kDosOk;
 }
 
-// Stores the next sequence number: written whole beside the counter, then renamed over it.
-int StoreCounter(const Joined& networkDir, const Joined& text) {
-  const Joined temporary = networkDir + "NEXT.$$$";
+// True when a queue file of that sequence number (.ITM or .TMP) is already there.
+bool SequenceTaken(const Joined& networkDir, const Joined& digits) {
+  return ItemThere(networkDir + digits + "." + kItemExtension) ||
+         ItemThere(networkDir + digits + "." + kPartialItemExtension);
+}
+
+// Stores the next sequence number: written whole under a name of the number this run holds
+// (NNNNNNNN.$$$, so that no other run writes it), then renamed over the counter.
+int StoreCounter(const Joined& networkDir, const Joined& heldDigits, const Joined& text) {
+  const Joined temporary = networkDir + heldDigits + ".$$$";
   int handle = kNoHandle;
   int result = DosCreate(temporary.CStr(), handle);
   if (result != kDosOk) return result;
@@ -106,6 +117,28 @@ int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_
   return copied == size ? kDosOk : kDosDiskWriteError;
 }
 
+// Takes a queue number, from `number` on: the number whose temporary file this run creates
+// while no item of that number is queued. An item published while its temporary file was
+// being created (the other run renamed it an instant before) sends this run on to the next
+// number. Gives 0 with the number and the open temporary file, 80 when no number is free, else
+// the DOS error of the create.
+int ClaimNumber(const Joined& networkDir, int64_t& number, int& handle) {
+  for (int tries = 0; tries < kClaimTries && number <= kHighestNumber; ++tries, ++number) {
+    const Joined digits = EightDigits(number);
+    const Joined queued = networkDir + digits + "." + kItemExtension;
+    if (ItemThere(queued)) continue;
+    const Joined temporary = networkDir + digits + "." + kPartialItemExtension;
+    int result = ToolCreateNew(temporary.CStr(), handle);
+    if (result == kDosFileExists) continue;
+    if (result != kDosOk) return result;
+    if (!ItemThere(queued)) return kDosOk;
+    DosClose(handle);
+    handle = kNoHandle;
+    DosDelete(temporary.CStr());
+  }
+  return kDosFileExists;
+}
+
 }  // namespace
 
 bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
@@ -122,9 +155,9 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
     return false;
   }
   // The counter names the next number; when it is missing, damaged or names a number already in
-  // use (a run that stopped between the two), the queue itself is listed.
+  // use (another run's, or one that stopped between the two), the queue itself is listed.
   int64_t highest = CounterValue(block.NetworkDir + "NEXT.SEQ") - 1;
-  if (highest < 0 || highest >= 99999999 ||
+  if (highest < 0 || highest >= kHighestNumber ||
       SequenceTaken(block.NetworkDir, EightDigits(highest + 1))) {
     highest = 0;
     if (!HighestSequence(block.NetworkDir + "*." + kItemExtension, highest) ||
@@ -133,41 +166,43 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
       return false;
     }
   }
-  if (highest >= 99999999) {
-    error = Joined("Recvzip: the network's queue is full");
+  int64_t number = highest + 1;
+  int item = kNoHandle;
+  result = ClaimNumber(block.NetworkDir, number, item);
+  if (result == kDosFileExists) {
+    error = "Recvzip: the network's queue in " + block.NetworkDir + " has no free number";
     return false;
   }
-  Joined digits = EightDigits(highest + 1);
-  // The counter moves on before the item is written: a run that stops in between leaves a gap in
-  // the numbers, never two items of one number.
-  result = StoreCounter(block.NetworkDir, DecimalText(highest + 2));
   if (result != kDosOk) {
+    error = "Recvzip: cannot create a queue item in " + block.NetworkDir + DosErrorSuffix(result);
+    return false;
+  }
+  Joined digits = EightDigits(number);
+  Joined temporary = block.NetworkDir + digits + "." + kPartialItemExtension;
+  Joined queued = block.NetworkDir + digits + "." + kItemExtension;
+  // The counter moves on before the item is written, so that the next run starts past it.
+  result = StoreCounter(block.NetworkDir, digits, DecimalText(number + 1));
+  if (result != kDosOk) {
+    DosClose(item);
+    DosDelete(temporary.CStr());
     error =
         "Recvzip: cannot write the queue counter in " + block.NetworkDir + DosErrorSuffix(result);
     return false;
   }
-  Joined temporary = block.NetworkDir + digits + "." + kPartialItemExtension;
-  Joined queued = block.NetworkDir + digits + "." + kItemExtension;
 
   Joined envelope = Joined(kItemMark) + "\r\nTO " + DecimalText(static_cast<int64_t>(to)) +
                     "\r\nFROM " + DecimalText(static_cast<int64_t>(block.ThisNode)) + "\r\nKIND " +
-                    KindField(kind) + "\r\nNAME " + name + "\r\nSEQUENCE " +
-                    DecimalText(static_cast<int64_t>(highest + 1)) + "\r\nSIZE " +
-                    DecimalText(size) + "\r\n\r\n";
-  int item = kNoHandle;
-  result = DosCreate(temporary.CStr(), item);
-  if (result != kDosOk) {
-    error = "Recvzip: cannot create " + temporary + DosErrorSuffix(result);
-    return false;
-  }
+                    KindField(kind) + "\r\nNAME " + name + "\r\nSEQUENCE " + DecimalText(number) +
+                    "\r\nSIZE " + DecimalText(size) + "\r\n\r\n";
   result = WriteItem(item, envelope, sourcePath, size);
   int closed = DosClose(item);
   if (result == kDosOk) result = closed;
-  if (result == kDosOk) result = DosRename(temporary.CStr(), queued.CStr());
+  if (result == kDosOk) result = ToolRenameNew(temporary.CStr(), queued.CStr());
   if (result != kDosOk) {
     DosDelete(temporary.CStr());
-    error =
-        "Recvzip: cannot queue " + sourcePath + " in " + block.NetworkDir + DosErrorSuffix(result);
+    error = "Recvzip: cannot queue " + sourcePath + " in " + block.NetworkDir +
+            (result == kDosFileExists ? Joined(": another item took its number " + digits)
+                                      : DosErrorSuffix(result));
     return false;
   }
   return true;

@@ -1,6 +1,8 @@
 // recvzip.exe at a node of a simulated network: what it queues, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -141,22 +143,76 @@ TEST_F(Recvzip, ReadsTheBlockOfWwivNetFromTheFileRecvzipNames) {
 }
 
 TEST_F(Recvzip, AFailedWriteLeavesNoHalfItem) {
-  ts::WriteFile(net_.NodeDir(1) + "/DATA.000", ts::RandomBytes(20000, 4));
+  const std::string data = ts::RandomBytes(20000, 4);
+  ts::WriteFile(net_.NodeDir(1) + "/DATA.000", data);
   // The writes of a run: the queue counter, the envelope, then the data; the renames: the
-  // counter, then the item into the queue. The third write fails as on a full disk, then each
-  // rename fails.
-  const std::vector<std::pair<std::string, std::string>> faults = {
-      {"inject=write:error=ENOSPC:when=3", "cannot queue"},
-      {"inject=rename:error=EIO:when=2", "cannot queue"},
-      {"inject=rename:error=EIO:when=1", "cannot write the queue counter"},
+  // counter (rename), then the item into the queue (renameat2, which never replaces). The third
+  // write fails as on a full disk, then each rename fails. A file system without the
+  // no-replace rename (EINVAL) still gets the item whole, by a second link.
+  struct Case {
+    std::string fault, message;
   };
-  for (const auto& [fault, message] : faults) {
-    SCOPED_TRACE(fault);
+  const Case cases[] = {
+      {"inject=write:error=ENOSPC:when=3", "cannot queue"},
+      {"inject=renameat2:error=EIO:when=1", "cannot queue"},
+      {"inject=renameat2:error=EEXIST:when=1", "another item took its number"},
+      {"inject=rename:error=EIO:when=1", "cannot write the queue counter"},
+      {"inject=renameat2:error=EINVAL:when=1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
     ts::RunResult result =
-        RunAt(1, {"-n7", "DATA.000"}, "", {"strace", "-f", "-o", "/dev/null", "-e", fault});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-    EXPECT_TRUE(QueueFiles().empty());
+        RunAt(1, {"-n7", "DATA.000"}, "", {"strace", "-f", "-o", "/dev/null", "-e", c.fault});
+    if (c.message.empty()) {
+      // The three runs that failed after storing the counter left their numbers unused.
+      EXPECT_EQ(result.status, 0) << result.err;
+      ASSERT_EQ(QueueFiles(), std::vector<std::string>{"00000004.ITM"});
+      EXPECT_EQ(ts::ReadFile(net_.Root() + "/00000004.ITM"),
+                Envelope("FILE", "DATA.000", 4, data.size()) + data);
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+      EXPECT_TRUE(QueueFiles().empty());
+    }
+  }
+}
+
+// Many runs at once, as many senders at a node or several nodes queue: each takes a number of
+// its own and queues its item whole, or fails with a line; none says it queued an item that is
+// not there. Each round of 16 runs at once caught the fault of a shared counter every time.
+TEST_F(Recvzip, ManyRunsAtOnceEachQueueTheirItem) {
+  constexpr int kRuns = 16;
+  constexpr int kRounds = 5;
+  std::map<std::string, std::string> expected;  // item data by name, over every round
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::vector<std::string>> commands;
+    for (int i = 0; i < kRuns; ++i) {
+      std::string name = "R" + std::to_string(round) + "F" + std::to_string(i) + ".000";
+      std::string data = ts::RandomBytes(3000 + 1000 * static_cast<size_t>(i), round * 100 + i);
+      ts::WriteFile(net_.NodeDir(1) + "/" + name, data);
+      expected[name] = data;
+      commands.push_back({ts::BinDir() + "/recvzip.exe", "-n7", name});
+    }
+    std::vector<ts::RunResult> results = ts::RunAtOnce(commands, net_.OptionsFor(1));
+    for (int i = 0; i < kRuns; ++i) EXPECT_EQ(results[i].status, 0) << results[i].err;
+
+    // Every item whole under its own number, nothing half-written left.
+    std::map<std::string, std::string> queued;
+    for (const std::string& file : QueueFiles()) {
+      ASSERT_EQ(file.substr(8), ".ITM") << "left in the queue: " << file;
+      std::string item = ts::ReadFile(net_.Root() + "/" + file);
+      size_t nameAt = item.find("\r\nNAME ") + 7;
+      std::string name = item.substr(nameAt, item.find("\r\n", nameAt) - nameAt);
+      std::string data = item.substr(item.find("\r\n\r\n") + 4);
+      EXPECT_EQ(item, Envelope("FILE", name, std::stoi(file.substr(0, 8)), data.size()) + data);
+      EXPECT_TRUE(queued.emplace(name, data).second) << name << " queued twice";
+    }
+    EXPECT_EQ(queued.size(), expected.size());
+    for (const auto& [name, data] : expected) {
+      EXPECT_TRUE(queued.count(name) == 1 && queued[name] == data)
+          << name << " is not queued whole";
+    }
   }
 }
 
