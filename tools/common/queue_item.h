@@ -11,15 +11,23 @@
 //         NAME REPORT.000   the name the data arrives under: a plain 8.3 DOS name, capitals
 //         SEQUENCE 12       the sequence number, the same as in the file's name
 //         SIZE 30720        the number of data bytes after the empty line
-//   - recvzip.exe writes the whole item as NNNNNNNN.TMP and renames it to NNNNNNNN.ITM only when
-//     it is complete, so an .ITM file is always whole; a .TMP file is an item still being written
-//     (or left by a sender that died) and is never delivered.
-//   - The next sequence number is kept in NEXT.SEQ (one decimal line, written whole as NEXT.$$$
-//     and renamed); when it is missing, damaged or names a number already in use, it is one more
-//     than the highest among the .ITM and .TMP files there, so items are delivered in the order
-//     they were queued. Senders queue one at a time.
+//   - recvzip.exe takes a sequence number by creating NNNNNNNN.TMP only when no file holds that
+//     name and no NNNNNNNN.ITM is queued; it writes the whole item there and renames it to
+//     NNNNNNNN.ITM without replacing anything. So an .ITM file is always whole, two senders at
+//     once never share a number, and a .TMP file is an item still being written (or left by a
+//     sender that died), never delivered. Many senders may queue at once.
+//   - The next sequence number is kept in NEXT.SEQ (one decimal line, written whole as
+//     NNNNNNNN.$$$ by the sender holding that number, and renamed); when it is missing, damaged
+//     or names a number already in use, it is one more than the highest among the .ITM and .TMP
+//     files there. Items are delivered in ascending sequence order: items queued one after
+//     another keep their order while no other sender queues at the same time (parlowen's
+//     receiving end takes them in any order).
 //   - relaynet carries an item by writing its data to a hidden temporary file in the target
-//     directory, renaming that over the item's name, then removing the item.
+//     directory and giving that the item's name only while no entry holds it in any letter case
+//     (a rename that never replaces), then removing the item; a file whose name is taken stays
+//     queued. Mail arrives under a name of its own: NNNNNNNN, one more than the highest numbered
+//     mail there, and the message's extension. One relaynet deliver runs at a time (the lock
+//     DELIVER.LCK in the network directory).
 #pragma once
 
 enum class ItemKind { kFile, kMail };

@@ -26,6 +26,7 @@ void ShowUsage(std::ostream& out) {
          "      --only PATTERN     only items whose name matches (e.g. '*.HDR'); may repeat\n"
          "      --except PATTERN   not items whose name matches; may repeat\n"
          "      --first N          only the first N selected items\n"
+         "      --wait SECONDS     wait up to SECONDS for another deliver to end (60)\n"
          "  relaynet list DIR                  show what is queued\n";
 }
 
@@ -124,6 +125,14 @@ bool ParseDeliverOptions(const std::vector<std::string>& words, size_t from,
         return false;
       }
       options.First = std::stoul(count);
+    } else if (word == "--wait" && hasValue) {
+      const std::string& seconds = words[++i];
+      if (seconds.empty() || seconds.size() > 5 ||
+          seconds.find_first_not_of("0123456789") != std::string::npos) {
+        error = "--wait needs a number of seconds, not \"" + seconds + "\"";
+        return false;
+      }
+      options.WaitSeconds = std::stoi(seconds);
     } else {
       error = "unknown or incomplete option \"" + word + "\" of deliver";
       return false;

@@ -1,11 +1,19 @@
 // The network's queue: reading the items that recvzip.exe has written, listing them, and
 // carrying them to their nodes. The item format is described in relaynet.h.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
+#include "common/tool_host.h"
 #include "platform/dos.h"
 #include "relaynet/relaynet.h"
 
@@ -128,23 +136,87 @@ bool Selected(const QueueItem& item, const DeliverOptions& options) {
   return std::none_of(options.Except.begin(), options.Except.end(), matches);
 }
 
-// The name an arrival takes in the target directory: the spelling of an entry that already
-// holds the name in another letter case, so that the arrival replaces it; else the name itself.
-fs::path ArrivalPath(const fs::path& targetDir, const std::string& name) {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(targetDir, ignored)) {
-    std::string existing = entry.path().filename().string();
-    if (Capitals(existing) == name && entry.is_regular_file(ignored)) return entry.path();
+// Holds the network's delivery lock: DIR/DELIVER.LCK, locked for the whole run and released by
+// the system when the run ends, however it ends. Waits up to waitSeconds for another run to
+// end; false with the reason when it does not.
+bool TakeDeliveryLock(const fs::path& dir, int waitSeconds, std::string& error) {
+  fs::path path = dir / kDeliveryLockName;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    return false;
   }
-  return targetDir / name;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      error = "cannot lock " + path.string() + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = "another relaynet deliver has held " + path.string() + " for " +
+              std::to_string(waitSeconds) + " seconds; nothing delivered";
+      close(fd);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;  // the descriptor stays open, and the lock held, until the run ends
 }
 
-// Copies the item's data into the target directory under its name, atomically.
-bool CarryItem(const QueueItem& item, const fs::path& targetDir, fs::path& arrived,
-               std::string& error) {
+std::string NameTakenReason(const std::string& taken, const fs::path& dir) {
+  return taken + " is already in " + dir.string() + ", the item waits until it is moved away";
+}
+
+// The entry of the directory that holds the name in any letter case, or nothing.
+std::optional<std::string> EntryNamed(const fs::path& dir, const std::string& name) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+    std::string existing = entry.path().filename().string();
+    if (Capitals(existing) == name) return existing;
+  }
+  return std::nullopt;
+}
+
+fs::path TargetDir(const fs::path& nodeDir, ItemKind kind) {
+  return nodeDir / (kind == ItemKind::kMail ? "MAIL" : "NSV");
+}
+
+// Mail arrives under a name of its own: NNNNNNNN, eight digits one more than the highest
+// numbered mail there, with the message's extension.
+constexpr uint64_t kHighestMailNumber = 99999999;
+
+bool IsMailNumber(const std::string& name, uint64_t& number) {
+  if (name.size() < 8 || (name.size() != 8 && name[8] != '.')) return false;
+  number = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    number = number * 10 + static_cast<uint64_t>(name[i] - '0');
+  }
+  return true;
+}
+
+uint64_t NextMailNumber(const fs::path& mailDir) {
+  uint64_t highest = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(mailDir, ignored)) {
+    uint64_t number = 0;
+    if (IsMailNumber(entry.path().filename().string(), number)) {
+      highest = std::max(highest, number);
+    }
+  }
+  return highest + 1;
+}
+
+std::string MailName(uint64_t number, const std::string& itemName) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(item.Sequence));
-  fs::path temporary = targetDir / (std::string(".relaynet-") + digits + ".tmp");
+  std::snprintf(digits, sizeof digits, "%08llu", static_cast<unsigned long long>(number));
+  size_t dot = itemName.find('.');
+  return digits + (dot == std::string::npos ? std::string() : itemName.substr(dot));
+}
+
+// Copies the item's data into a hidden temporary file of the target directory.
+bool WriteArrival(const QueueItem& item, const fs::path& temporary, std::string& error) {
   std::ifstream in(item.Path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(item.DataOffset));
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -158,20 +230,59 @@ bool CarryItem(const QueueItem& item, const fs::path& targetDir, fs::path& arriv
     left -= chunk;
   }
   out.close();
-  std::error_code failure;
   if (left != 0 || !out) {
-    fs::remove(temporary, failure);
     error = "cannot write " + temporary.string();
     return false;
   }
-  arrived = ArrivalPath(targetDir, item.Name);
-  fs::rename(temporary, arrived, failure);
-  if (failure) {
-    fs::remove(temporary, failure);
-    error = "cannot rename into " + arrived.string();
-    return false;
-  }
   return true;
+}
+
+enum class Carried { Done, NameTaken, Failed };
+
+// Puts the item's data into the target directory under its name (a file) or a name of its own
+// (mail): written whole under a temporary name, then given its name only while no entry holds
+// it, so that nothing there is ever replaced, also when a file of that name appears meanwhile.
+Carried CarryItem(const QueueItem& item, const fs::path& targetDir, fs::path& arrived,
+                  std::string& error) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(item.Sequence));
+  fs::path temporary = targetDir / (std::string(".relaynet-") + digits + ".tmp");
+  std::error_code ignored;
+  if (!WriteArrival(item, temporary, error)) {
+    fs::remove(temporary, ignored);
+    return Carried::Failed;
+  }
+  uint64_t mailNumber = item.Kind == ItemKind::kMail ? NextMailNumber(targetDir) : 0;
+  for (;;) {
+    std::string name = item.Kind == ItemKind::kMail ? MailName(mailNumber, item.Name) : item.Name;
+    arrived = targetDir / name;
+    int failure = EntryNamed(targetDir, name)
+                      ? EEXIST
+                      : HostRenameNoReplace(temporary.c_str(), arrived.c_str());
+    if (failure == 0) return Carried::Done;
+    if (failure == EEXIST && item.Kind == ItemKind::kMail && mailNumber < kHighestMailNumber) {
+      ++mailNumber;
+      continue;
+    }
+    fs::remove(temporary, ignored);
+    if (failure == EEXIST && item.Kind == ItemKind::kFile) return Carried::NameTaken;
+    error = "cannot rename into " + arrived.string() + ": " + std::strerror(failure);
+    return Carried::Failed;
+  }
+}
+
+// Why the item cannot be delivered now; empty when it can. targetDir gets the directory it
+// goes to.
+std::string WhyItWaits(const QueueItem& item, const Registry& nodes, fs::path& targetDir) {
+  if (!item.Problem.empty()) return item.Problem;
+  auto node = nodes.find(item.To);
+  if (node == nodes.end()) return "no such node";
+  targetDir = TargetDir(node->second, item.Kind);
+  std::error_code ignored;
+  if (!fs::is_directory(targetDir, ignored)) return targetDir.string() + " is missing";
+  if (item.Kind == ItemKind::kMail) return "";
+  if (auto taken = EntryNamed(targetDir, item.Name)) return NameTakenReason(*taken, targetDir);
+  return "";
 }
 
 }  // namespace
@@ -249,13 +360,22 @@ std::vector<QueueItem> ReadQueue(const fs::path& dir, std::vector<std::string>& 
 }
 
 int ListQueue(const fs::path& dir) {
+  Registry nodes;
+  std::string error;
+  if (!ReadRegistry(dir, nodes, error)) {
+    std::cerr << "relaynet: " << error << '\n';
+    return 1;
+  }
   std::vector<std::string> incomplete;
   std::vector<QueueItem> items = ReadQueue(dir, incomplete);
   for (const QueueItem& item : items) {
+    fs::path targetDir;
+    std::string reason = WhyItWaits(item, nodes, targetDir);
     if (!item.Problem.empty()) {
       std::cout << "malformed " << item.Path.filename().string() << ": " << item.Problem << '\n';
     } else {
-      std::cout << Describe(item) << ", " << item.Size << " bytes\n";
+      std::cout << Describe(item) << ", " << item.Size << " bytes"
+                << (reason.empty() ? "" : ", waiting: " + reason) << '\n';
     }
   }
   for (const std::string& name : incomplete) {
@@ -268,7 +388,7 @@ int ListQueue(const fs::path& dir) {
 int Deliver(const fs::path& dir, const DeliverOptions& options) {
   Registry nodes;
   std::string error;
-  if (!ReadRegistry(dir, nodes, error)) {
+  if (!TakeDeliveryLock(dir, options.WaitSeconds, error) || !ReadRegistry(dir, nodes, error)) {
     std::cerr << "relaynet: " << error << '\n';
     return 1;
   }
@@ -286,25 +406,32 @@ int Deliver(const fs::path& dir, const DeliverOptions& options) {
                 << '\n';
       continue;
     }
-    auto node = nodes.find(item.To);
-    if (node == nodes.end()) {
-      std::cout << "kept " << Describe(item) << ": no such node\n";
-      continue;
-    }
-    fs::path targetDir = node->second / (item.Kind == ItemKind::kMail ? "MAIL" : "NSV");
-    std::error_code ignored;
-    if (!fs::is_directory(targetDir, ignored)) {
-      std::cout << "kept " << Describe(item) << ": " << targetDir.string() << " is missing\n";
+    fs::path targetDir;
+    std::string reason = WhyItWaits(item, nodes, targetDir);
+    if (!reason.empty()) {
+      std::cout << "kept " << Describe(item) << ": " << reason << '\n';
       continue;
     }
     fs::path arrived;
-    if (!CarryItem(item, targetDir, arrived, error)) {
+    Carried carried = CarryItem(item, targetDir, arrived, error);
+    if (carried == Carried::NameTaken) {  // a file of the name appeared after the check
+      std::cout << "kept " << Describe(item) << ": " << NameTakenReason(item.Name, targetDir)
+                << '\n';
+      continue;
+    }
+    if (carried == Carried::Failed) {
       std::cerr << "relaynet: " << Describe(item) << ": " << error << '\n';
       status = 1;
       continue;
     }
-    fs::remove(item.Path, ignored);
+    std::error_code failure;
+    fs::remove(item.Path, failure);
     std::cout << "delivered " << Describe(item) << ": " << arrived.string() << '\n';
+    if (failure) {
+      std::cerr << "relaynet: " << Describe(item) << " arrived but cannot be taken off the queue ("
+                << failure.message() << "): it will be delivered again\n";
+      status = 1;
+    }
   }
   return status;
 }

@@ -80,12 +80,17 @@ struct DeliverOptions {
   std::vector<std::string> Only;    // deliver only names matching one of these
   std::vector<std::string> Except;  // never deliver names matching one of these
   std::optional<size_t> First;      // only the first N selected items
+  int WaitSeconds = 60;             // how long to wait for another deliver to end
 };
 
-// Carries the selected items to their nodes; prints one line per item delivered or kept. Gives
-// the exit status: 0, or 1 when an item could not be written at its node.
+inline constexpr const char* kDeliveryLockName = "DELIVER.LCK";
+
+// Carries the selected items to their nodes, one deliver at a time; prints one line per item
+// delivered or kept. An item whose name is taken at its node is kept: nothing there is ever
+// replaced. Gives the exit status: 0, or 1 when the network is busy past the wait or an item
+// could not be written at its node.
 int Deliver(const fs::path& dir, const DeliverOptions& options);
-// Prints what is queued; gives the exit status.
+// Prints what is queued, and why an item waits; gives the exit status.
 int ListQueue(const fs::path& dir);
 
 const char* KindWord(ItemKind kind);  // "file" or "mail"

@@ -1,8 +1,15 @@
 // relaynet end to end: nodes made with the network fixture, items queued by recvzip.exe,
 // delivered to the nodes' NSV and MAIL directories.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/network.h"
 #include "support/test_support.h"
@@ -72,18 +79,158 @@ TEST_F(Relaynet, CarriesFilesAndMailByteForByte) {
   EXPECT_EQ(NamesOf(result, "delivered"), (std::vector<std::string>{"REPORT.000", "MESSAGE.KVT"}));
   EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"REPORT.000"});
   EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/REPORT.000"), part);
-  EXPECT_EQ(ts::ListDir(net_.MailDir(7)), std::vector<std::string>{"MESSAGE.KVT"});
-  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/MESSAGE.KVT"), notice);
+  EXPECT_NE(result.out.find(net_.MailDir(7) + "/00000001.KVT"), std::string::npos) << result.out;
+  EXPECT_EQ(ts::ListDir(net_.MailDir(7)), std::vector<std::string>{"00000001.KVT"});
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/00000001.KVT"), notice);
   EXPECT_NE(RunRelaynet({"list", net_.Root()}).out.find("0 item(s) queued"), std::string::npos);
 
-  // A second arrival replaces the first, also when that one is spelled in other letters.
-  ASSERT_EQ(std::rename((net_.NsvDir(7) + "/REPORT.000").c_str(),
-                        (net_.NsvDir(7) + "/report.000").c_str()),
-            0);
-  Queue("REPORT.000", "again");
+  // Every message gets a name of its own, one past the highest numbered mail there, whatever
+  // its extension; the operator's other files there are left as they are.
+  ts::WriteFile(net_.MailDir(7) + "/00000007.txt", "read");
+  ts::WriteFile(net_.MailDir(7) + "/NOTES", "mine");
+  Queue("Message.KVT", "second", 7, true);
+  Queue("BARE", "third", 7, true);
   ASSERT_EQ(net_.Deliver().status, 0);
-  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"report.000"});
-  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/report.000"), "again");
+  EXPECT_EQ(ts::ListDir(net_.MailDir(7)),
+            (std::vector<std::string>{"00000001.KVT", "00000007.txt", "00000008.KVT", "00000009",
+                                      "NOTES"}));
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/00000001.KVT"), notice);
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/00000008.KVT"), "second");
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/00000009"), "third");
+}
+
+// A file whose name is taken at the node, in any letter case and by any kind of entry, is not
+// delivered: the item waits in the queue, deliver and list say why, and it arrives at the first
+// delivery after the name is free.
+TEST_F(Relaynet, NeverReplacesAFileAtTheNode) {
+  struct Case {
+    const char* what;
+    std::string local;  // the entry in node 7's NSV directory
+    bool directory;
+  };
+  const Case cases[] = {
+      {"a file of the name", "BIG.HDR", false},
+      {"the name in other letters", "big.hdr", false},
+      {"a directory of the name", "Big.Hdr", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string local = net_.NsvDir(7) + "/" + c.local;
+    if (c.directory) {
+      ts::MakeDirs(local);
+    } else {
+      ts::WriteFile(local, "the staged transfer's own header");
+    }
+    Queue("BIG.HDR", "an arrival");
+    Queue("BIG.000", "a part");
+    ts::RunResult kept = net_.Deliver();
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(NamesOf(kept, "delivered"), std::vector<std::string>{"BIG.000"});
+    EXPECT_EQ(NamesOf(kept, "kept"), std::vector<std::string>{"BIG.HDR"});
+    const std::string why = c.local + " is already in " + net_.NsvDir(7);
+    EXPECT_NE(kept.out.find(why), std::string::npos) << kept.out;
+    EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), (std::vector<std::string>{"BIG.000", c.local}));
+    if (!c.directory) {
+      EXPECT_EQ(ts::ReadFile(local), "the staged transfer's own header");
+    }
+    std::string listed = RunRelaynet({"list", net_.Root()}).out;
+    EXPECT_NE(listed.find("file BIG.HDR from node 1 to node 7, 10 bytes, waiting: " + why),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("1 item(s) queued"), std::string::npos) << listed;
+
+    // Delivered again and again, it waits; once the name is free it arrives.
+    EXPECT_EQ(NamesOf(net_.Deliver(), "kept"), std::vector<std::string>{"BIG.HDR"});
+    std::filesystem::remove_all(local);
+    std::filesystem::remove(net_.NsvDir(7) + "/BIG.000");
+    EXPECT_EQ(NamesOf(net_.Deliver(), "delivered"), std::vector<std::string>{"BIG.HDR"});
+    EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/BIG.HDR"), "an arrival");
+    std::filesystem::remove(net_.NsvDir(7) + "/BIG.HDR");
+  }
+}
+
+// A file of the name that appears after the check, while the arrival is being renamed into
+// place, is not replaced either: the rename itself never replaces. The rename is held back
+// (strace delays it) while the test makes the file.
+TEST_F(Relaynet, AFileThatAppearsDuringTheDeliveryIsNotReplaced) {
+  Queue("BIG.HDR", "an arrival");
+  const std::string local = net_.NsvDir(7) + "/BIG.HDR";
+  ts::RunOptions options;
+  options.prefix = {"strace",    "-f", "-o",
+                    "/dev/null", "-e", "inject=renameat2:delay_enter=1500000"};
+  bool seen = false;
+  std::thread maker([&] {
+    // The arrival's temporary file is there once its data is written; the name check comes
+    // right after it, well inside the rename's delay.
+    for (int i = 0; i < 5000; ++i) {
+      bool written = false;
+      for (const std::string& name : ts::ListDir(net_.NsvDir(7))) {
+        written = written || name.rfind(".relaynet-", 0) == 0;
+      }
+      if (written) {
+        seen = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::ofstream(local) << "made meanwhile";
+  });
+  ts::RunResult result = ts::Run({ts::BinDir() + "/relaynet", "deliver", net_.Root()}, options);
+  maker.join();
+  ASSERT_TRUE(seen) << "the arrival's temporary file never appeared";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(NamesOf(result, "kept"), std::vector<std::string>{"BIG.HDR"}) << result.out;
+  EXPECT_EQ(ts::ReadFile(local), "made meanwhile");
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"BIG.HDR"});
+  EXPECT_NE(RunRelaynet({"list", net_.Root()}).out.find("1 item(s) queued"), std::string::npos);
+}
+
+// Deliveries at once each carry an item once: none is lost, none arrives twice.
+TEST_F(Relaynet, DeliveriesAtOnceCarryEachItemOnce) {
+  constexpr int kItems = 40;
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int i = 0; i < kItems; ++i) Queue("F" + std::to_string(i) + ".000", std::to_string(i));
+    std::vector<std::vector<std::string>> delivers(
+        4, {ts::BinDir() + "/relaynet", "deliver", net_.Root()});
+    int delivered = 0;
+    for (const ts::RunResult& result : ts::RunAtOnce(delivers)) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(NamesOf(result, "kept").empty()) << result.out;
+      delivered += static_cast<int>(NamesOf(result, "delivered").size());
+    }
+    EXPECT_EQ(delivered, kItems);
+    std::vector<std::string> arrived = ts::ListDir(net_.NsvDir(7));
+    EXPECT_EQ(arrived.size(), static_cast<size_t>(kItems));
+    for (int i = 0; i < kItems; ++i) {
+      std::string name = "F" + std::to_string(i) + ".000";
+      EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/" + name), std::to_string(i)) << name;
+      std::filesystem::remove(net_.NsvDir(7) + "/" + name);
+    }
+  }
+}
+
+// One deliver at a time: a second waits for the first a bounded time, then gives up with a line
+// and delivers nothing.
+TEST_F(Relaynet, ADeliverWaitsForAnotherABoundedTime) {
+  Queue("A.000", "a");
+  const std::string lock = net_.Root() + "/DELIVER.LCK";
+  int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  auto started = std::chrono::steady_clock::now();
+  ts::RunResult busy = net_.Deliver({"--wait", "1"});
+  auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.err.find("another relaynet deliver has held " + lock + " for 1 seconds"),
+            std::string::npos)
+      << busy.err;
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  EXPECT_TRUE(ts::ListDir(net_.NsvDir(7)).empty());
+  close(fd);
+  EXPECT_EQ(NamesOf(net_.Deliver({"--wait", "1"}), "delivered"), std::vector<std::string>{"A.000"});
 }
 
 TEST_F(Relaynet, DeliversInAnyOrderOrOnlySomeItems) {
@@ -103,7 +250,7 @@ TEST_F(Relaynet, DeliversInAnyOrderOrOnlySomeItems) {
   EXPECT_EQ(NamesOf(net_.Deliver(), "delivered"), (Names{"C.000", "C.001"}));
 
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--first"}, {"--first", "x"}, {"--only"}, {"--sideways"}}) {
+           {"--first"}, {"--first", "x"}, {"--only"}, {"--wait", "-1"}, {"--sideways"}}) {
     EXPECT_EQ(net_.Deliver(bad).status, 1) << bad[0];
   }
 }
@@ -219,7 +366,7 @@ TEST_F(Relaynet, ParlowensCommandTailsWorkThroughTheInterpreter) {
                 ts::ReadFile(net_.NsvDir(7) + "/REPORT.001") +
                 ts::ReadFile(net_.NsvDir(7) + "/REPORT.002"),
             data);
-  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/MESSAGE.KVT"), ts::CrLf({"notice"}));
+  EXPECT_EQ(ts::ReadFile(net_.MailDir(7) + "/00000001.KVT"), ts::CrLf({"notice"}));
 
   // The fixture runs programs in the node's directory.
   EXPECT_EQ(ts::Run({"/bin/pwd"}, net_.OptionsFor(7)).out, net_.NodeDir(7) + "\n");
