@@ -115,8 +115,8 @@ case_sizes() {
     check "$name ($size bytes) arrives joined byte for byte" cmp "$work/n1/$name" "$work/n7/NSV/$name"
     check "$name: parts and header are gone at the destination" \
       test "$(ls "$work/n7/NSV" | grep -ci "^DATA$round\.")" -eq 1
-    check "$name: the notice arrived" test -f "$work/n7/MAIL/MESSAGE.KVT"
-    rm "$work/n7/MAIL/MESSAGE.KVT"
+    check "$name: the notice arrived under a name of its own" test -f "$work/n7/MAIL/00000001.KVT"
+    rm "$work/n7/MAIL/00000001.KVT"
   done
 }
 

@@ -1,17 +1,11 @@
 // The network's queue: reading the items that recvzip.exe has written, listing them, and
 // carrying them to their nodes. The item format is described in relaynet.h.
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "common/tool_host.h"
 #include "platform/dos.h"
@@ -136,32 +130,19 @@ bool Selected(const QueueItem& item, const DeliverOptions& options) {
   return std::none_of(options.Except.begin(), options.Except.end(), matches);
 }
 
-// Holds the network's delivery lock: DIR/DELIVER.LCK, locked for the whole run and released by
-// the system when the run ends, however it ends. Waits up to waitSeconds for another run to
-// end; false with the reason when it does not.
+// Holds the network's delivery lock, DIR/DELIVER.LCK, for the whole run: released by the system
+// when the run ends, however it ends. Waits up to waitSeconds for another run to end; false
+// with the reason when it does not.
 bool TakeDeliveryLock(const fs::path& dir, int waitSeconds, std::string& error) {
   fs::path path = dir / kDeliveryLockName;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot open " + path.string() + ": " + std::strerror(errno);
-    return false;
+  int result = HostHoldLock(path.string().c_str(), waitSeconds);
+  if (result == kHostLockBusy) {
+    error = "another relaynet deliver has held " + path.string() + " for " +
+            std::to_string(waitSeconds) + " seconds; nothing delivered";
+  } else if (result != 0) {
+    error = "cannot lock " + path.string() + ": " + std::strerror(result);
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      error = "cannot lock " + path.string() + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      error = "another relaynet deliver has held " + path.string() + " for " +
-              std::to_string(waitSeconds) + " seconds; nothing delivered";
-      close(fd);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;  // the descriptor stays open, and the lock held, until the run ends
+  return result == 0;
 }
 
 std::string NameTakenReason(const std::string& taken, const fs::path& dir) {
@@ -258,7 +239,7 @@ Carried CarryItem(const QueueItem& item, const fs::path& targetDir, fs::path& ar
     arrived = targetDir / name;
     int failure = EntryNamed(targetDir, name)
                       ? EEXIST
-                      : HostRenameNoReplace(temporary.c_str(), arrived.c_str());
+                      : HostRenameNoReplace(temporary.string().c_str(), arrived.string().c_str());
     if (failure == 0) return Carried::Done;
     if (failure == EEXIST && item.Kind == ItemKind::kMail && mailNumber < kHighestMailNumber) {
       ++mailNumber;

@@ -1,9 +1,6 @@
 // relaynet end to end: nodes made with the network fixture, items queued by recvzip.exe,
 // delivered to the nodes' NSV and MAIL directories.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -213,24 +210,26 @@ TEST_F(Relaynet, DeliveriesAtOnceCarryEachItemOnce) {
 }
 
 // One deliver at a time: a second waits for the first a bounded time, then gives up with a line
-// and delivers nothing.
+// and delivers nothing. The first is held in the middle of its delivery (strace delays the
+// rename that puts the arrival in place) while the second starts.
 TEST_F(Relaynet, ADeliverWaitsForAnotherABoundedTime) {
   Queue("A.000", "a");
-  const std::string lock = net_.Root() + "/DELIVER.LCK";
-  int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  auto started = std::chrono::steady_clock::now();
-  ts::RunResult busy = net_.Deliver({"--wait", "1"});
-  auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(busy.status, 1);
-  EXPECT_NE(busy.err.find("another relaynet deliver has held " + lock + " for 1 seconds"),
+  const std::string relaynet = ts::BinDir() + "/relaynet";
+  ts::RunOptions options;
+  const std::vector<ts::RunResult> results = ts::RunAtOnce(
+      {{"strace", "-f", "-o", "/dev/null", "-e", "inject=renameat2:delay_enter=3000000", relaynet,
+        "deliver", net_.Root()},
+       {"/bin/sh", "-c", "sleep 0.5; exec \"$0\" deliver \"$1\" --wait 1", relaynet, net_.Root()}},
+      options);
+  EXPECT_EQ(results[0].status, 0) << results[0].err;
+  EXPECT_EQ(NamesOf(results[0], "delivered"), std::vector<std::string>{"A.000"});
+  EXPECT_EQ(results[1].status, 1);
+  EXPECT_NE(results[1].err.find("another relaynet deliver has held " + net_.Root() +
+                                "/DELIVER.LCK for 1 seconds; nothing delivered"),
             std::string::npos)
-      << busy.err;
-  EXPECT_GE(waited, std::chrono::seconds(1));
-  EXPECT_TRUE(ts::ListDir(net_.NsvDir(7)).empty());
-  close(fd);
-  EXPECT_EQ(NamesOf(net_.Deliver({"--wait", "1"}), "delivered"), std::vector<std::string>{"A.000"});
+      << results[1].err;
+  EXPECT_TRUE(results[1].out.empty()) << results[1].out;
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/A.000"), "a");
 }
 
 TEST_F(Relaynet, DeliversInAnyOrderOrOnlySomeItems) {
