@@ -21,6 +21,7 @@ enum : int {
   kDosNotEnoughMemory = 8,
   kDosInvalidDrive = 15,
   kDosNoMoreFiles = 18,
+  kDosFileExists = 80,
   kDosDiskWriteError = 101,
 };
 
@@ -71,6 +72,10 @@ const char* DosEnvString(int index);
 
 // The local calendar date.
 void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day);
+// The local time of day.
+void DosGetTime(uint8_t& hour, uint8_t& minute, uint8_t& second);
+// Waits the given number of milliseconds (a bounded wait between two tries).
+void DosPause(int milliseconds);
 
 // ---- Drives, directories and names ---------------------------------------------------------
 
@@ -138,6 +143,22 @@ int DosDelete(const char* dosPath);
 // Renames a file, replacing the target atomically when it exists (both in one directory or on
 // one drive).
 int DosRename(const char* fromDosPath, const char* toDosPath);
+
+// Creates a file for writing only when no entry of that name exists, in one step: of two
+// programs creating the same name at once exactly one succeeds. 80 when the name is taken.
+int DosCreateNew(const char* dosPath, int& handle);
+// Renames a file only when the target name is free, in one step: an existing target is never
+// replaced. 80 when the target name is taken.
+int DosRenameNew(const char* fromDosPath, const char* toDosPath);
+// Makes a directory; 5 when an entry of that name exists, 3 when its parent is missing.
+int DosMakeDir(const char* dosPath);
+
+// The regular files of a directory under the names they have on the host, also names that are
+// not 8.3 names (a mailer's renamed arrival "REPORT.000.1"), in ascending byte order; hidden
+// entries (a leading dot) take no part. Gives the first name after `after` ("" for the first
+// of all) in nameOut, 18 when there is none, 3 when the directory is missing, 4 when it cannot
+// be read for want of descriptors. A name too long for cap is passed over.
+int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap);
 
 // ---- Console and standard output -----------------------------------------------------------
 

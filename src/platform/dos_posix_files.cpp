@@ -137,3 +137,43 @@ int DosRename(const char* fromDosPath, const char* toDosPath) {
   if (rename(from, to) != 0) return OpenFailure();
   return kDosOk;
 }
+
+int DosCreateNew(const char* dosPath, int& handle) {
+  handle = kNoHandle;
+  char host[kHostPathMax];
+  int result = DosHostPath(dosPath, host, sizeof host);
+  if (result != kDosOk) return result;
+  int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno == EEXIST ? kDosFileExists : OpenFailure();
+  handle = fd;
+  return kDosOk;
+}
+
+int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  int result = DosHostPath(fromDosPath, from, sizeof from);
+  if (result != kDosOk) return result;
+  result = DosHostPath(toDosPath, to, sizeof to);
+  if (result != kDosOk) return result;
+  struct stat info;
+  if (lstat(from, &info) != 0) return OpenFailure();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return kDosOk;
+  if (errno == EEXIST) return kDosFileExists;
+  if (errno != EINVAL && errno != ENOSYS) return OpenFailure();
+  // A file system without the one-step rename: a second link, then the old name goes.
+  if (link(from, to) != 0) return errno == EEXIST ? kDosFileExists : OpenFailure();
+  if (unlink(from) != 0) return OpenFailure();
+  return kDosOk;
+}
+
+int DosMakeDir(const char* dosPath) {
+  char host[kHostPathMax];
+  int result = DosHostPath(dosPath, host, sizeof host);
+  if (result != kDosOk) return result;
+  if (mkdir(host, 0777) == 0) return kDosOk;
+  if (errno == EEXIST) return kDosAccessDenied;
+  if (errno == ENOENT || errno == ENOTDIR) return kDosPathNotFound;
+  return OpenFailure();
+}

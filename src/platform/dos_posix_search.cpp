@@ -174,3 +174,28 @@ int DosFindNext(DosSearchRec& rec) {
   if (result == kDosOk) rec = work;
   return result;
 }
+
+int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
+  if (cap > 0) nameOut[0] = '\0';
+  char hostDir[kHostPathMax];
+  int resolved = DosHostDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
+  if (resolved != kDosOk) return kDosPathNotFound;
+  DirScan scan;
+  if (!OpenDirScan(hostDir, scan)) {
+    int error = ResourceError(errno);
+    return error != kDosOk ? error : kDosPathNotFound;
+  }
+  bool found = false;
+  unsigned char type;
+  while (const char* entry = NextDirEntry(scan, type)) {
+    if (IsHidden(entry) || std::strcmp(entry, after) <= 0) continue;
+    if (found && std::strcmp(entry, nameOut) >= 0) continue;
+    if (static_cast<int>(std::strlen(entry)) >= cap) continue;
+    if (!EntryTakesPart(scan.fd, entry, type, kAttrArchive)) continue;
+    std::strcpy(nameOut, entry);
+    found = true;
+  }
+  CloseDirScan(scan);
+  return found ? kDosOk : kDosNoMoreFiles;
+}

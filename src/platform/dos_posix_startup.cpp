@@ -1,5 +1,6 @@
 // Start and end of the program, the command line as DOS hands it over, the environment and the
 // date.
+#include <errno.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -105,4 +106,24 @@ void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   year = static_cast<uint16_t>(local.tm_year + 1900);
   month = static_cast<uint8_t>(local.tm_mon + 1);
   day = static_cast<uint8_t>(local.tm_mday);
+}
+
+void DosGetTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
+  time_t now = time(nullptr);
+  tzset();
+  struct tm local;
+  if (localtime_r(&now, &local) == nullptr) {
+    hour = minute = second = 0;
+    return;
+  }
+  hour = static_cast<uint8_t>(local.tm_hour);
+  minute = static_cast<uint8_t>(local.tm_min);
+  second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+}
+
+void DosPause(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
 }

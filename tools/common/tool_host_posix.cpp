@@ -7,13 +7,6 @@
 
 #include "common/tool_host.h"
 
-int HostCreateNew(const char* hostPath) {
-  int fd = open(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-}
-
 int HostRenameNoReplace(const char* fromHostPath, const char* toHostPath) {
   if (renameat2(AT_FDCWD, fromHostPath, AT_FDCWD, toHostPath, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;

@@ -33,14 +33,6 @@ int LastErrorNumber() {
 
 }  // namespace
 
-int HostCreateNew(const char* hostPath) {
-  HANDLE file = CreateFileA(hostPath, GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastErrorNumber();
-  CloseHandle(file);
-  return 0;
-}
-
 int HostRenameNoReplace(const char* fromHostPath, const char* toHostPath) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
   return MoveFileExA(fromHostPath, toHostPath, 0) ? 0 : LastErrorNumber();

@@ -1,7 +1,6 @@
 // Writing one item into the network's queue: a queue number taken by creating its temporary
 // file, the whole item written there, then renamed to its queue name without replacing
 // anything. Many runs may queue at once. The format is described in common/queue_item.h.
-#include "common/tool_host.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
 #include "recvzip/recvzip.h"
@@ -128,7 +127,7 @@ int ClaimNumber(const Joined& networkDir, int64_t& number, int& handle) {
     const Joined queued = networkDir + digits + "." + kItemExtension;
     if (ItemThere(queued)) continue;
     const Joined temporary = networkDir + digits + "." + kPartialItemExtension;
-    int result = ToolCreateNew(temporary.CStr(), handle);
+    int result = DosCreateNew(temporary.CStr(), handle);
     if (result == kDosFileExists) continue;
     if (result != kDosOk) return result;
     if (!ItemThere(queued)) return kDosOk;
@@ -197,7 +196,7 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
   result = WriteItem(item, envelope, sourcePath, size);
   int closed = DosClose(item);
   if (result == kDosOk) result = closed;
-  if (result == kDosOk) result = ToolRenameNew(temporary.CStr(), queued.CStr());
+  if (result == kDosOk) result = DosRenameNew(temporary.CStr(), queued.CStr());
   if (result != kDosOk) {
     DosDelete(temporary.CStr());
     error = "Recvzip: cannot queue " + sourcePath + " in " + block.NetworkDir +
