@@ -3,6 +3,9 @@
 
 #include "core/numbers.h"
 #include "platform/dos.h"
+#include "recvzip/arrivals.h"
+#include "recvzip/binkp_config.h"
+#include "recvzip/binkp_queue.h"
 
 namespace {
 
@@ -87,6 +90,18 @@ bool ParseCommandLine(Request& request, Joined& error) {
   return true;
 }
 
+// "-i INBOUND": the arrivals form.
+bool IsArrivalsForm(Joined& inbound) {
+  char word[256];
+  DosParamStr(1, word, sizeof word);
+  if (DosParamCount() != 2 || word[0] != '-' || Upper(word[1]) != 'I' || word[2] != '\0') {
+    return false;
+  }
+  DosParamStr(2, word, sizeof word);
+  inbound = word;
+  return true;
+}
+
 void Question(const char* text) {
   int length = 0;
   while (text[length] != '\0') ++length;
@@ -99,6 +114,14 @@ int RecvzipMain() {
   Request request;
   Joined error;
   RelayBlock block;
+  Joined inbound;
+  if (IsArrivalsForm(inbound)) {
+    if (!ReadRecvzipConfig(block, error)) {
+      ConsoleLine(error);
+      return 1;
+    }
+    return TakeInArrivals(block, inbound);
+  }
   if (!ParseCommandLine(request, error) || !ReadRecvzipConfig(block, error)) {
     ConsoleLine(error);
     return 1;
@@ -116,8 +139,11 @@ int RecvzipMain() {
       return 1;
     }
   }
-  if (!QueueItem(block, request.To, request.Mail ? ItemKind::kMail : ItemKind::kFile, name,
-                 request.File, error)) {
+  const ItemKind kind = request.Mail ? ItemKind::kMail : ItemKind::kFile;
+  bool queued = BinkpConfigPresent(block.NetworkDir)
+                    ? QueueForBinkd(block, request.To, kind, name, request.File, error)
+                    : QueueItem(block, request.To, kind, name, request.File, error);
+  if (!queued) {
     ConsoleLine(error);
     return 1;
   }
