@@ -1,0 +1,188 @@
+// Parlowen over binkp: two nodes with real binkd daemons on loopback, the receiving node's hook
+// run by binkd after each session, the sending node's daily run as cron would run it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "support/binkp_network.h"
+
+namespace ts = testsupport;
+
+namespace {
+
+// The six lines of the notice for a file sent in `parts` parts.
+std::vector<std::string> Notice(int parts, const std::string& name) {
+  return {"Parlowen Version .1 Mail:->",
+          "     You Have Recieved in " + std::to_string(parts) + " Part(s) the file " + name + ".",
+          "  This file has come over your network from Node:-> Source-Ver.",
+          "  Parlowen.EXE must be Installed Properly to Re-Join this File.",
+          "  Parlowen Version .1 written by Tarn to run with RECVZIP",
+          "  written by Quillfen."};
+}
+
+// Whether a process is gone (or only a zombie waiting for its parent).
+bool Gone(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::string status = ts::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = status.rfind(')');
+  return close != std::string::npos && status.size() > close + 2 && status[close + 2] == 'Z';
+}
+
+bool AllGone(const std::vector<pid_t>& pids, std::chrono::seconds bound) {
+  auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    bool gone = true;
+    for (pid_t pid : pids) gone = gone && Gone(pid);
+    if (gone) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+class OverBinkp : public ::testing::Test {
+ protected:
+  void StartTwoNodes(const std::vector<std::string>& extraAtSender = {}) {
+    net_.AddNode(1, extraAtSender);
+    net_.AddNode(7);
+    net_.Start(1);
+    net_.Start(7);
+  }
+
+  // Nothing of the transfer is left anywhere but the joined file: no spool copy, no list or
+  // flag in either outbound, no partial file, no part or header in the NSV directories.
+  void ExpectNothingLeft(const std::string& joined) {
+    for (int node : {1, 7}) {
+      SCOPED_TRACE("node " + std::to_string(node));
+      if (ts::Exists(net_.Spool(node))) {
+        EXPECT_EQ(ts::FilesBelow(net_.Spool(node)), std::vector<std::string>{});
+      }
+      EXPECT_EQ(ts::FilesBelow(net_.Outbound(node)), std::vector<std::string>{});
+      EXPECT_EQ(ts::FilesBelow(net_.TempInbound(node)), std::vector<std::string>{});
+    }
+    EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)), std::vector<std::string>{});
+    EXPECT_EQ(ts::FilesBelow(net_.Nsv(7)), std::vector<std::string>{joined});
+  }
+
+  ts::BinkpNetwork net_;
+};
+
+// -s of a file of 100 parts: after one poll node 7 has it joined, byte for byte, and its notice
+// tossed into the netmail area as written; the hook's log has every line stamped.
+TEST_F(OverBinkp, WholeSendOfAHundredPartsJoinsAndTheNoticeIsTossed) {
+  StartTwoNodes();
+  const std::string data = ts::RandomBytes(100 * 30720, 12);
+  ts::WriteFile(net_.NodeDir(1) + "/BIG.ZIP", data);
+  ts::RunResult sent = net_.Parlowen(1, {"-s", "7", "BIG.ZIP"});
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(ts::FilesBelow(net_.Spool(1) + "/7").size(), 101u);  // the header and the parts
+
+  ts::RunResult polled = net_.Poll(7, 1);
+  ASSERT_EQ(polled.status, 0) << polled.err << ts::ReadFile(net_.NodeDir(7) + "/binkd.log");
+  ASSERT_TRUE(ts::Exists(net_.Nsv(7) + "/BIG.ZIP")) << ts::ReadFile(net_.HookLog(7));
+  EXPECT_TRUE(ts::ReadFile(net_.Nsv(7) + "/BIG.ZIP") == data);
+  ExpectNothingLeft("BIG.ZIP");
+
+  const std::string log = ts::ReadFile(net_.HookLog(7));
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("\n[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} File Name is "
+                      "BIG.ZIP\n")))
+      << log;
+  EXPECT_EQ(log.find('\r'), std::string::npos);
+
+  std::vector<std::vector<std::string>> messages = net_.TossNetmail(7);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], Notice(100, "BIG.ZIP"));
+
+  std::vector<pid_t> daemons = net_.DaemonIds();
+  net_.StopAll();
+  EXPECT_TRUE(AllGone(daemons, std::chrono::seconds(10)));
+}
+
+// -p of 3 parts: one step a day from the daily run, a poll after each; joined on the fourth day.
+TEST_F(OverBinkp, StagedTransferOverFourDaysJoins) {
+  StartTwoNodes();
+  const std::string data = ts::RandomBytes(2 * 30720 + 999, 13);
+  ts::WriteFile(net_.NodeDir(1) + "/MAP.ZIP", data);
+  ts::RunResult staged = net_.Parlowen(1, {"-p", "7", "MAP.ZIP"}, ts::Faketime("2026-12-20"));
+  ASSERT_EQ(staged.status, 1) << staged.err;  // the end of a successful set-up
+  const char* days[] = {"2026-12-21", "2026-12-22", "2026-12-23", "2026-12-24"};
+  for (const char* day : days) {
+    SCOPED_TRACE(day);
+    EXPECT_FALSE(ts::Exists(net_.Nsv(7) + "/MAP.ZIP"));
+    ts::RunResult daily = net_.Hook(1, ts::Faketime(day));
+    ASSERT_EQ(daily.status, 0) << ts::ReadFile(net_.HookLog(1));
+    ts::RunResult polled = net_.Poll(7, 1);
+    ASSERT_EQ(polled.status, 0) << polled.err;
+  }
+  ASSERT_TRUE(ts::Exists(net_.Nsv(7) + "/MAP.ZIP")) << ts::ReadFile(net_.HookLog(7));
+  EXPECT_TRUE(ts::ReadFile(net_.Nsv(7) + "/MAP.ZIP") == data);
+  ExpectNothingLeft("MAP.ZIP");
+}
+
+// The session breaks mid-file (the polling binkd is stopped with SIGTERM while receiving): for
+// the sender the connection drops, the part stays listed in its spool; the receiver keeps the
+// partial file in its temporary inbound. The next poll completes it and the file joins whole.
+TEST_F(OverBinkp, ASessionKilledMidTransferEndsWholeAtTheNextPoll) {
+  StartTwoNodes({"limit-rate all 400k *"});
+  const std::string data = ts::RandomBytes(40 * 30720, 14);
+  ts::WriteFile(net_.NodeDir(1) + "/SLOW.ZIP", data);
+  ASSERT_EQ(net_.Parlowen(1, {"-s", "7", "SLOW.ZIP"}).status, 0);
+
+  pid_t poll = net_.StartPoll(7, 1);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ts::FilesBelow(net_.TempInbound(7)).empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(-poll, SIGTERM);
+  int status = 0;
+  waitpid(poll, &status, 0);
+  EXPECT_FALSE(ts::Exists(net_.Nsv(7) + "/SLOW.ZIP"));
+  EXPECT_FALSE(ts::FilesBelow(net_.Spool(1)).empty());
+  EXPECT_FALSE(ts::FilesBelow(net_.TempInbound(7)).empty());  // the partial file
+
+  for (int attempt = 0; attempt < 3 && !ts::Exists(net_.Nsv(7) + "/SLOW.ZIP"); ++attempt) {
+    ts::RunResult polled = net_.Poll(7, 1);
+    EXPECT_EQ(polled.status, 0) << polled.err;
+  }
+  ASSERT_TRUE(ts::Exists(net_.Nsv(7) + "/SLOW.ZIP"))
+      << ts::ReadFile(net_.HookLog(7)) << ts::ReadFile(net_.NodeDir(7) + "/binkd.log");
+  EXPECT_TRUE(ts::ReadFile(net_.Nsv(7) + "/SLOW.ZIP") == data);
+  ExpectNothingLeft("SLOW.ZIP");
+}
+
+// A test process that dies with its daemons running (a failed assertion that aborts, a crash)
+// takes them with it.
+TEST(BinkpDaemons, DieWithTheTestProcess) {
+  int ids[2];
+  ASSERT_EQ(pipe(ids), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ids[0]);
+    ts::BinkpNetwork net;
+    net.AddNode(1);
+    net.AddNode(7);
+    net.Start(1);
+    net.Start(7);
+    std::vector<pid_t> daemons = net.DaemonIds();
+    (void)!write(ids[1], daemons.data(), daemons.size() * sizeof(pid_t));
+    abort();
+  }
+  close(ids[1]);
+  pid_t daemons[2] = {0, 0};
+  ssize_t got = read(ids[0], daemons, sizeof daemons);
+  close(ids[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof daemons));
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(AllGone({daemons[0], daemons[1]}, std::chrono::seconds(10)));
+}
+
+}  // namespace
