@@ -58,9 +58,7 @@ class OverBinkp : public ::testing::Test {
   void ExpectNothingLeft(const std::string& joined) {
     for (int node : {1, 7}) {
       SCOPED_TRACE("node " + std::to_string(node));
-      if (ts::Exists(net_.Spool(node))) {
-        EXPECT_EQ(ts::FilesBelow(net_.Spool(node)), std::vector<std::string>{});
-      }
+      EXPECT_EQ(ts::FilesBelow(net_.Spool(node)), std::vector<std::string>{});
       EXPECT_EQ(ts::FilesBelow(net_.Outbound(node)), std::vector<std::string>{});
       EXPECT_EQ(ts::FilesBelow(net_.TempInbound(node)), std::vector<std::string>{});
     }

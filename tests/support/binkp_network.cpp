@@ -143,11 +143,13 @@ void BinkpNetwork::WriteNodeFiles(int number) {
                                     dir + "/hook.log\nLOCK_WAIT=60\n");
 }
 
+void BinkpNetwork::WriteFiles() {
+  for (const auto& entry : ports_) WriteNodeFiles(entry.first);
+  written_ = true;
+}
+
 void BinkpNetwork::Start(int number) {
-  if (!written_) {
-    for (const auto& entry : ports_) WriteNodeFiles(entry.first);
-    written_ = true;
-  }
+  if (!written_) WriteFiles();
   const std::string dir = NodeDir(number);
   pid_t pid =
       Spawn({kBinkd, "-s", dir + "/binkd.cfg"}, BaseEnvironment(), dir, dir + "/daemon.out");

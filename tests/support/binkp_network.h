@@ -26,6 +26,8 @@ class BinkpNetwork {
   // Adds a node; extraBinkd lines go into its binkd configuration. Call for every node before
   // the first Start: each node's files name every other node.
   void AddNode(int number, const std::vector<std::string>& extraBinkd = {});
+  // Writes every node's files (Start does it the first time); for tests without daemons.
+  void WriteFiles();
   // Starts the node's binkd daemon (server only) and waits until it listens (bounded).
   void Start(int number);
   // Stops every daemon: SIGTERM to its process group, SIGKILL after a bounded wait.
@@ -67,7 +69,7 @@ class BinkpNetwork {
   bool written_ = false;
 };
 
-// Every regular file below the directory, by path relative to it.
+// Every regular file below the directory, by path relative to it; none when it is missing.
 std::vector<std::string> FilesBelow(const std::string& dir);
 
 }  // namespace testsupport
