@@ -2,7 +2,10 @@
 // README's own commands, word for word, in a new shell with nothing but a home directory.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,10 +36,11 @@ std::string BuildDir() {
 
 // A new shell: bash reading no start-up files, with only HOME, a plain PATH and (for the
 // sanitizer build) the sanitizer options that libfaketime and the tests need elsewhere too.
-RunResult NewShell(const std::string& home, const std::string& cwd, const std::string& script) {
+RunResult NewShell(const std::string& home, const std::string& cwd, const std::string& script,
+                   const std::string& path = "/usr/local/bin:/usr/bin:/bin") {
   RunOptions options;
   options.cwd = cwd;
-  options.env = {"HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC"};
+  options.env = {"HOME=" + home, "PATH=" + path, "TZ=UTC"};
   if (Sanitized()) options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
   return Run({"/bin/bash", "--noprofile", "--norc", "-e", "-u", "-o", "pipefail", "-c", script},
              options);
@@ -61,11 +65,13 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, ProgramsAndManualPagesUnderThePrefix) {
-  for (const char* program : {"parlowen", "doscmd", "split.exe", "recvzip.exe", "relaynet"}) {
+  for (const char* program :
+       {"parlowen", "doscmd", "split.exe", "recvzip.exe", "relaynet", "parlowen-binkd-hook"}) {
     EXPECT_TRUE(Exists(Prefix() + "/bin/" + program)) << program;
   }
   EXPECT_EQ(ReadFile(Prefix() + "/share/man/man1/parlowen.1").rfind(".TH PARLOWEN 1 ", 0), 0u);
   EXPECT_EQ(ReadFile(Prefix() + "/share/man/man1/doscmd.1").rfind(".TH DOSCMD 1 ", 0), 0u);
+  EXPECT_TRUE(Exists(Prefix() + "/share/parlowen/systemd/parlowen-daily.timer"));
 }
 
 // The walkthrough sends a file from node 1 and joins it at node 7; then node 7's hook script,
@@ -99,6 +105,47 @@ TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
   EXPECT_EQ(ReadFile(bbs + "/n7/NSV/NEWS.TXT"), data);
   EXPECT_NE(ReadFile(bbs + "/parlowen-n7.log").find("File Name is NEWS.TXT\r\n"),
             std::string::npos);
+}
+
+// The binkd processes started from this home (their environment names it): none should be left.
+std::vector<pid_t> BinkdProcessesOf(const std::string& home) {
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (std::filesystem::read_symlink(entry.path() / "exe", gone).filename() != "binkd") continue;
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(environ, variable, '\0')) {
+      if (variable == "HOME=" + home) found.push_back(static_cast<pid_t>(std::stol(pid)));
+    }
+  }
+  return found;
+}
+
+// The practice network over binkd, word for word in a new shell with binkd's directory on PATH:
+// the file arrives whole through two real daemons, and none is left running.
+TEST_F(Installed, TheBinkpGuideCarriesAFileThroughTwoDaemons) {
+  const std::string guide = GuideBlock("binkp");
+  ASSERT_NE(guide, "") << "README.md has no binkp block";
+  RunOptions options;
+  options.cwd = home_.Path();
+  options.env = {"HOME=" + home_.Path(), "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin", "TZ=UTC"};
+  if (Sanitized()) options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  options.prefix = {"timeout", "-k", "5", "120"};
+  RunResult walked = testsupport::Run(
+      {"/bin/bash", "--noprofile", "--norc", "-e", "-u", "-o", "pipefail", "-c", guide}, options);
+  std::vector<pid_t> left = BinkdProcessesOf(home_.Path());
+  for (pid_t pid : left) kill(pid, SIGKILL);
+  EXPECT_EQ(left, std::vector<pid_t>{});
+  ASSERT_EQ(walked.status, 0) << walked.out << walked.err;
+  EXPECT_NE(walked.out.find("REPORT.ZIP arrived whole"), std::string::npos) << walked.out;
+  EXPECT_NE(ReadFile(home_ / "bbs/n7/hook.log").find(" File Name is REPORT.ZIP\n"),
+            std::string::npos);
+  EXPECT_EQ(ListDir(home_ / "bbs/n1/OUTB"), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(home_ / "bbs/n1/NET/SPOOL/7"), std::vector<std::string>{});
 }
 
 }  // namespace
