@@ -2,7 +2,7 @@
 # Parlowen's benchmarks: builds a plain release build of its own in build-bench/, runs each
 # benchmark and prints one table with a ratio column. Never part of the test run.
 #
-#   bash bench/run.sh [transfer] [scan] [memory] [startup]    (no word: all four)
+#   bash bench/run.sh [transfer] [binkp] [scan] [memory] [startup]    (no word: all five)
 #
 # Environment: BENCH_RUNS (runs of the whole transfer and of each scan, default 9 and 5),
 # BENCH_STARTS (runs of each start-up, default 2000), BENCH_JOBS (build jobs, default 6),
@@ -15,7 +15,7 @@ bin=$build/bin
 runs=${BENCH_RUNS:-}
 starts=${BENCH_STARTS:-2000}
 selected=("$@")
-[ ${#selected[@]} -eq 0 ] && selected=(transfer scan memory startup)
+[ ${#selected[@]} -eq 0 ] && selected=(transfer binkp scan memory startup)
 wants() {
   local word
   for word in "${selected[@]}"; do [ "$word" = "$1" ] && return 0; done
@@ -30,7 +30,18 @@ cmake --build "$build" -j "${BENCH_JOBS:-6}" >/dev/null
 
 # The NsvDir of a node must stay within 29 characters: a short work directory under /tmp.
 work=$(mktemp -d /tmp/plbXXXX)
-if [ "${BENCH_KEEP:-0}" != 1 ]; then trap 'rm -rf "$work"' EXIT; fi
+daemons=()
+stop_daemons() {
+  local pid
+  for pid in ${daemons[@]+"${daemons[@]}"}; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for pid in ${daemons[@]+"${daemons[@]}"}; do wait "$pid" 2>/dev/null || true; done
+  daemons=()
+}
+if [ "${BENCH_KEEP:-0}" != 1 ]; then
+  trap 'stop_daemons; rm -rf "$work"' EXIT
+else
+  trap stop_daemons EXIT
+fi
 echo "== work directory $work" >&2
 
 export PATH="$bin:/usr/bin:/bin"
@@ -85,6 +96,81 @@ bench_transfer() {
   row "  relaynet deliver | cp to spool" "$(column_ms "$work/steps-parlowen" 2)" "$(column_ms "$work/steps-baseline" 2)" "" "" ""
   row "  parlowen -r | mv to destination" "$(column_ms "$work/steps-parlowen" 3)" "$(column_ms "$work/steps-baseline" 3)" "" "" ""
   row "  - | cat and rm" "" "$(column_ms "$work/steps-baseline" 4)" "" "" ""
+}
+
+# ---------------------------------------------------------------- whole transfer over binkp
+# Node $1 of the binkp pair (address 1:1/$1, its peer 1:1/$2), with its binkd daemon started.
+binkp_node() {
+  local n=$1 other=$2 d="$work/b$1" port=$3 peer=$4
+  mkdir -p "$d"/{NET,NSV,MAIL,OUTB,IN,INTMP}
+  printf '%s\r\nBINKP\r\n%s\\NET\\\r\n%s\\NSV\\\r\n%s\\MAIL\\\r\n' "$n" "C:${d//\//\\}" \
+    "C:${d//\//\\}" "C:${d//\//\\}" >"$d/Recvzip.CFG"
+  printf 'address 1:1/%s\noutbound %s/OUTB\nnode %s 1:1/%s\n' "$n" "$d" "$other" "$other" >"$d/NET/BINKP.CFG"
+  cat >"$d/binkd.cfg" <<CFG
+domain bench $d/OUTB 1
+address 1:1/$n@bench
+sysname "bench $n"
+sysop "Sysop"
+location "loopback"
+nodeinfo 115200,TCP,BINKP
+iport $port
+log $d/binkd.log
+loglevel 2
+inbound $d/IN
+inbound-nonsecure $d/IN
+temp-inbound $d/INTMP
+exec "$root/scripts/parlowen-binkd-hook $d/hook.conf" *
+node 1:1/$other@bench 127.0.0.1:$peer bench-password
+CFG
+  cat >"$d/hook.conf" <<CFG
+PARLOWEN_BIN=$bin
+NODE_DIR=$d
+INBOUND=$d/IN
+LOG=$d/hook.log
+CFG
+  (cd "$d" && exec setsid "$binkd" -s "$d/binkd.cfg") >"$d/daemon.out" 2>&1 &
+  daemons+=($!)
+  local tries
+  for tries in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "binkd of bench node $n does not listen: $(cat "$d/daemon.out")" >&2
+  exit 1
+}
+bench_binkp() {
+  local n=${runs:-9}
+  echo "== whole transfer over binkp and over relaynet: $n runs of each, interleaved" >&2
+  binkd=$(PATH="$PATH:/usr/sbin" command -v binkd) || { echo "binkd missing" >&2; exit 1; }
+  [ -d "$work/n1" ] || node 1
+  [ -d "$work/n2" ] || node 2
+  [ -f "$work/BIG.DAT" ] || head -c 3072000 /dev/urandom >"$work/BIG.DAT"
+  cp "$work/BIG.DAT" "$work/n1/BIG.DAT"
+  local p1=$((20000 + RANDOM % 20000))
+  local p2=$((p1 + 1))
+  binkp_node 1 2 "$p1" "$p2"
+  binkp_node 2 1 "$p2" "$p1"
+  cp "$work/BIG.DAT" "$work/b1/BIG.DAT"
+  local over=() relay=() r t
+  for ((r = 1; r <= n; r++)); do
+    t=$("$bin/bench_run" -p "rm -f '$work/b2/NSV/BIG.DAT' '$work/b2/IN/'*.pkt" -- \
+      bash "$root/bench/transfer_binkp.sh" "$work")
+    cmp -s "$work/BIG.DAT" "$work/b2/NSV/BIG.DAT" || { echo "binkp: joined file differs" >&2; exit 1; }
+    [ -z "$(find "$work/b1/NET/SPOOL" "$work/b1/OUTB" "$work/b2/INTMP" -type f)" ] ||
+      { echo "binkp: files left in the spool or an outbound" >&2; exit 1; }
+    over+=("$t")
+    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/MAIL/'*" -- \
+      bash "$root/bench/transfer_parlowen.sh" "$work")
+    cmp -s "$work/BIG.DAT" "$work/n2/NSV/BIG.DAT" || { echo "relaynet: joined file differs" >&2; exit 1; }
+    relay+=("$t")
+  done
+  stop_daemons
+  local mo mr
+  mo=$(printf '%s\n' "${over[@]}" | median)
+  mr=$(printf '%s\n' "${relay[@]}" | median)
+  row "whole transfer over binkd, 100 parts (ms)" "$(ms "$mo")" "$(ms "$mr")" "$(ratio "$mo" "$mr")" "" "vs relaynet"
+  row "  parlowen -s, binkp | relaynet" "$(column_ms "$work/steps-binkp" 1)" "$(column_ms "$work/steps-parlowen" 1)" "" "" ""
+  row "  poll + hook | deliver + -r" "$(column_ms "$work/steps-binkp" 2)" "" "" "" ""
 }
 
 # ---------------------------------------------------------------- scan scaling
@@ -218,6 +304,7 @@ bench_startup() {
 }
 
 wants transfer && bench_transfer
+wants binkp && bench_binkp
 wants scan && bench_scan
 wants memory && bench_memory
 wants startup && bench_startup
@@ -226,6 +313,6 @@ echo
 printf '%-36s %14s %14s %8s %10s %s\n' "measure" "parlowen" "yardstick" "ratio" "target" "verdict"
 printf '%s\n' "${rows[@]}"
 echo
-echo "Yardsticks: the coreutils baseline (transfer), the step before (scan), the empty C++"
+echo "Yardsticks: the coreutils baseline (transfer), relaynet (binkp), the step before (scan), the empty C++"
 echo "program bench_empty (memory), /bin/true (start-up). Times are medians; the machine may be"
 echo "shared with other builds, see the load average: $(cut -d' ' -f1-3 /proc/loadavg)."

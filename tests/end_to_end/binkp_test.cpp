@@ -1,7 +1,9 @@
 // Parlowen over binkp: two nodes with real binkd daemons on loopback, the receiving node's hook
 // run by binkd after each session, the sending node's daily run as cron would run it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +154,32 @@ TEST_F(OverBinkp, ASessionKilledMidTransferEndsWholeAtTheNextPoll) {
       << ts::ReadFile(net_.HookLog(7)) << ts::ReadFile(net_.NodeDir(7) + "/binkd.log");
   EXPECT_TRUE(ts::ReadFile(net_.Nsv(7) + "/SLOW.ZIP") == data);
   ExpectNothingLeft("SLOW.ZIP");
+}
+
+// Two sessions end at once: the hook runs one at a time per node. While another run holds the
+// node's lock the hook waits its bounded time, then says so in the log and fails; once the lock
+// is free it runs.
+TEST_F(OverBinkp, TheHookRunsOneAtATimePerNode) {
+  net_.AddNode(1);
+  net_.AddNode(7);
+  net_.WriteFiles();
+  ts::WriteFile(net_.NodeDir(7) + "/hook.conf",
+                ts::ReadFile(net_.NodeDir(7) + "/hook.conf") + "LOCK_WAIT=1\n");
+  int lock = open((net_.NodeDir(7) + "/.parlowen.lock").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  ts::WriteFile(net_.Inbound(7) + "/NOTE.TXT", "arrived");
+  ts::RunResult held = net_.Hook(7);
+  EXPECT_NE(held.status, 0);
+  EXPECT_TRUE(ts::Exists(net_.Inbound(7) + "/NOTE.TXT"));
+  EXPECT_NE(ts::ReadFile(net_.HookLog(7)).find("another run of this node still holds"),
+            std::string::npos);
+  close(lock);
+  ts::RunResult free = net_.Hook(7);
+  EXPECT_EQ(free.status, 0) << ts::ReadFile(net_.HookLog(7));
+  EXPECT_EQ(ts::ReadFile(net_.Nsv(7) + "/NOTE.TXT"), "arrived");
+  EXPECT_NE(ts::ReadFile(net_.HookLog(7)).find(" Checking For Recieved File(s)...NOT FOUND.\n"),
+            std::string::npos);
 }
 
 // A test process that dies with its daemons running (a failed assertion that aborts, a crash)
