@@ -142,6 +142,7 @@ bench_binkp() {
   local n=${runs:-9}
   echo "== whole transfer over binkp and over relaynet: $n runs of each, interleaved" >&2
   binkd=$(PATH="$PATH:/usr/sbin" command -v binkd) || { echo "binkd missing" >&2; exit 1; }
+  export BINKD=$binkd
   [ -d "$work/n1" ] || node 1
   [ -d "$work/n2" ] || node 2
   [ -f "$work/BIG.DAT" ] || head -c 3072000 /dev/urandom >"$work/BIG.DAT"
@@ -168,7 +169,7 @@ bench_binkp() {
   local mo mr
   mo=$(printf '%s\n' "${over[@]}" | median)
   mr=$(printf '%s\n' "${relay[@]}" | median)
-  row "whole transfer over binkd, 100 parts (ms)" "$(ms "$mo")" "$(ms "$mr")" "$(ratio "$mo" "$mr")" "" "vs relaynet"
+  row "transfer over binkd, 100 parts (ms)" "$(ms "$mo")" "$(ms "$mr")" "$(ratio "$mo" "$mr")" "" "vs relaynet"
   row "  parlowen -s, binkp | relaynet" "$(column_ms "$work/steps-binkp" 1)" "$(column_ms "$work/steps-parlowen" 1)" "" "" ""
   row "  poll + hook | deliver + -r" "$(column_ms "$work/steps-binkp" 2)" "" "" "" ""
 }
