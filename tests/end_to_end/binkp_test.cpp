@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "support/binkp_network.h"
@@ -25,6 +25,22 @@ std::vector<std::string> Notice(int parts, const std::string& name) {
           "  Parlowen.EXE must be Installed Properly to Re-Join this File.",
           "  Parlowen Version .1 written by Tarn to run with RECVZIP",
           "  written by Quillfen."};
+}
+
+// Whether the log has the line "YYYY-MM-DD HH:MM:SS " + text.
+bool HasStampedLine(const std::string& log, const std::string& text) {
+  const std::string shape = "dddd-dd-dd dd:dd:dd ";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() != shape.size() + text.size() || line.substr(shape.size()) != text) continue;
+    bool stamped = true;
+    for (size_t i = 0; i < shape.size(); ++i) {
+      bool digit = line[i] >= '0' && line[i] <= '9';
+      stamped = stamped && (shape[i] == 'd' ? digit : line[i] == shape[i]);
+    }
+    if (stamped) return true;
+  }
+  return false;
 }
 
 // Whether a process is gone (or only a zombie waiting for its parent).
@@ -88,10 +104,7 @@ TEST_F(OverBinkp, WholeSendOfAHundredPartsJoinsAndTheNoticeIsTossed) {
   ExpectNothingLeft("BIG.ZIP");
 
   const std::string log = ts::ReadFile(net_.HookLog(7));
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex("\n[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} File Name is "
-                      "BIG.ZIP\n")))
-      << log;
+  EXPECT_TRUE(HasStampedLine(log, "File Name is BIG.ZIP")) << log;
   EXPECT_EQ(log.find('\r'), std::string::npos);
 
   std::vector<std::vector<std::string>> messages = net_.TossNetmail(7);

@@ -134,8 +134,12 @@ Joined BinkpConfigPath(const Joined& networkDir) {
 }
 
 bool BinkpConfigPresent(const Joined& networkDir) {
-  DosSearchRec found;
-  return DosFindFirst(BinkpConfigPath(networkDir).CStr(), kAttrArchive, found) == kDosOk;
+  // Opened rather than searched for: a search pattern holds at most 79 characters. A file that
+  // is there but cannot be read counts as there, so that reading it reports why.
+  int handle = kNoHandle;
+  int result = DosOpenRead(BinkpConfigPath(networkDir).CStr(), handle);
+  if (result == kDosOk) DosClose(handle);
+  return result != kDosFileNotFound && result != kDosPathNotFound;
 }
 
 bool ParseFtnAddress(const Joined& text, FtnAddress& address) {

@@ -38,7 +38,7 @@ struct BinkpConfig {
 
 // The DOS path of BINKP.CFG in the network directory (which ends in a backslash).
 Joined BinkpConfigPath(const Joined& networkDir);
-// True when the network directory holds BINKP.CFG.
+// True when the network directory holds BINKP.CFG (also one that cannot be read).
 bool BinkpConfigPresent(const Joined& networkDir);
 // Reads BINKP.CFG; false with the reason in error.
 bool ReadBinkpConfig(const Joined& networkDir, BinkpConfig& config, Joined& error);

@@ -82,8 +82,9 @@ bool SpoolAndList(const RelayBlock& block, const Destination& to, const Joined& 
     error = "Recvzip: cannot reach the spool copy " + copy + DosErrorSuffix(result);
     return false;
   }
-  DosSearchRec found;
-  if (DosFindFirst(copy.CStr(), kAttrArchive, found) == kDosOk) {
+  int probe = kNoHandle;
+  if (DosOpenRead(copy.CStr(), probe) == kDosOk) {
+    DosClose(probe);
     if (FlowFileNames(to.Place, host)) {
       error = "Recvzip: " + name + " for " + NodeText(to) +
               " is still waiting to be sent; run a mail session first";
