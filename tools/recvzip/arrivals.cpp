@@ -5,18 +5,9 @@
 
 #include "common/tool_io.h"
 #include "platform/dos.h"
+#include "recvzip/dos_name.h"
 
 namespace {
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsNameChar(char c) {
-  static const char kForbidden[] = "*?<>|\"+,;=[]:\\/.";
-  unsigned char u = static_cast<unsigned char>(c);
-  return u > 32 && u != 127 && std::strchr(kForbidden, c) == nullptr;
-}
 
 // The DOS name an arrival stands for, in capitals: its host name without the number binkd adds
 // to a taken name; empty when that is no 8.3 name.
@@ -33,24 +24,7 @@ Joined ArrivalName(const char* hostName) {
   if (dots == 2 && digits > 0 && digits < length && hostName[length - 1 - digits] == '.') {
     length -= digits + 1;
   }
-  Joined name;
-  int base = 0;
-  int extension = -1;
-  for (int i = 0; i < length; ++i) {
-    char c = hostName[i];
-    if (c == '.' && extension < 0) {
-      extension = 0;
-    } else if (!IsNameChar(c)) {
-      return Joined();
-    } else if (extension < 0) {
-      ++base;
-    } else {
-      ++extension;
-    }
-    name.Append(Upper(c));
-  }
-  if (base < 1 || base > 8 || extension == 0 || extension > 3) return Joined();
-  return name;
+  return PlainDosName(hostName, length);
 }
 
 bool EndsWith(const Joined& name, const char* extension) {

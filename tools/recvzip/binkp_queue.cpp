@@ -155,9 +155,9 @@ bool PackNetmail(const BinkpConfig& config, const Destination& to, const Joined&
   int result =
       length < 0 ? kDosNotEnoughMemory : AddToNetmailPacket(to.Place, header, packed, length);
   if (result != kDosOk) {
-    error =
-        "Recvzip: cannot write the netmail packet " + ListPath(to.Place, "out") +
-        (result == 13 ? Joined(": the waiting packet has no packet end") : DosErrorSuffix(result));
+    error = "Recvzip: cannot write the netmail packet " + ListPath(to.Place, "out") +
+            (result == kPacketDamaged ? Joined(": the waiting packet has no packet end")
+                                      : DosErrorSuffix(result));
     return false;
   }
   return true;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kDosInvalidData = 13;
-
 void Put16(uint8_t* out, int at, uint32_t value) {
   out[at] = static_cast<uint8_t>(value & 0xff);
   out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xff);
@@ -49,7 +47,7 @@ int CopyFirstBytes(int to, const Joined& from, int64_t count) {
     result = DosRead(source, buffer, want, got);
     if (result != kDosOk) break;
     if (got == 0) {
-      result = kDosInvalidData;
+      result = kPacketDamaged;
       break;
     }
     result = DosWrite(to, buffer, got);
@@ -183,7 +181,7 @@ int AddToNetmailPacket(const OutboundPlace& place, const uint8_t* header, const 
   bool fresh = result == kDosFileNotFound;
   if (!fresh && result != kDosOk) return result;
   if (!fresh && (waiting < kPacketHeaderSize + 2 || !EndsAsAPacket(packet, waiting))) {
-    return kDosInvalidData;
+    return kPacketDamaged;
   }
   int handle = kNoHandle;
   result = DosCreate(temporary.CStr(), handle);

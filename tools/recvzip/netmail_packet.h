@@ -22,6 +22,8 @@
 
 inline constexpr int kPacketHeaderSize = 58;
 inline constexpr int kNetmailTextMax = 16384;
+// What AddToNetmailPacket gives for a waiting packet without a packet end (DOS: invalid data).
+inline constexpr int kPacketDamaged = 13;
 
 struct PacketTime {
   uint16_t Year = 1980;
@@ -59,7 +61,7 @@ int NetmailTextOf(const char* bytes, int length, char* out, int cap);
 
 // Adds the packed message to the place's netmail packet (NNNNFFFF.out): a new packet when there
 // is none, else the waiting packet with the message before its end. The packet is written whole
-// beside it and renamed over it. Only while holding the busy flag. Gives 0, 13 when the waiting
-// packet is damaged (no packet end), or the DOS error.
+// beside it and renamed over it. Only while holding the busy flag. Gives 0, kPacketDamaged, or
+// the DOS error.
 int AddToNetmailPacket(const OutboundPlace& place, const uint8_t* header, const uint8_t* message,
                        int messageLength);

@@ -105,7 +105,7 @@ TEST(NetmailPacket, AddsToTheWaitingPacket) {
   EXPECT_EQ(packet, std::string(reinterpret_cast<const char*>(header), kPacketHeaderSize) +
                         std::string("\2\0A\2\0B\0\0", 8));
   ts::WriteFile(dir / "00010007.out", packet.substr(0, packet.size() - 1));
-  EXPECT_EQ(AddToNetmailPacket(place, header, first, sizeof first), 13);
+  EXPECT_EQ(AddToNetmailPacket(place, header, first, sizeof first), kPacketDamaged);
   EXPECT_EQ(ts::ReadFile(dir / "00010007.out"), packet.substr(0, packet.size() - 1));
   EXPECT_EQ(ts::ListDir(dir.Path()), std::vector<std::string>{"00010007.out"});
 }

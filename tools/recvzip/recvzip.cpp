@@ -6,6 +6,7 @@
 #include "recvzip/arrivals.h"
 #include "recvzip/binkp_config.h"
 #include "recvzip/binkp_queue.h"
+#include "recvzip/dos_name.h"
 
 namespace {
 
@@ -19,40 +20,12 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool IsForbiddenInName(char c) {
-  static const char kForbidden[] = "*?<>|\"+,;=[]:\\/.";
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u <= 32 || u == 127) return true;
-  for (const char* f = kForbidden; *f != '\0'; ++f) {
-    if (*f == c) return true;
-  }
-  return false;
-}
-
-// The last component of a DOS path, in capitals, when it is a plain 8.3 name; else empty.
 Joined DosNameOf(const Joined& path) {
   int start = 0;
   for (int i = 0; i < path.Length(); ++i) {
     if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
   }
-  Joined name;
-  int base = 0;
-  int extension = -1;  // characters after the dot; -1 without a dot
-  for (int i = start; i < path.Length(); ++i) {
-    char c = path[i];
-    if (c == '.' && extension < 0) {
-      extension = 0;
-    } else if (IsForbiddenInName(c)) {
-      return Joined();
-    } else if (extension < 0) {
-      ++base;
-    } else {
-      ++extension;
-    }
-    name.Append(Upper(c));
-  }
-  if (base < 1 || base > 8 || extension == 0 || extension > 3) return Joined();
-  return name;
+  return PlainDosName(path.Data() + start, path.Length() - start);
 }
 
 // -nNODE, an optional -m and one file, in any order; false with the reason in error.
