@@ -213,3 +213,45 @@ int DosRename(const char* fromDosPath, const char* toDosPath) {
   if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return LastError(HostOp::kOpen);
   return kDosOk;
 }
+
+int DosCreateNew(const char* dosPath, int& handle) {
+  handle = kNoHandle;
+  char host[kHostPathMax];
+  int result = DosHostPath(dosPath, host, sizeof host);
+  if (result != kDosOk) return result;
+  result = OpenHost(host, GENERIC_WRITE, CREATE_NEW, handle);
+  if (result != kDosOk &&
+      (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
+    return kDosFileExists;
+  }
+  return result;
+}
+
+int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  int result = DosHostPath(fromDosPath, from, sizeof from);
+  if (result != kDosOk) return result;
+  result = DosHostPath(toDosPath, to, sizeof to);
+  if (result != kDosOk) return result;
+  DWORD attributes = 0;
+  result = PlainFile(from, false, attributes);
+  if (result != kDosOk) return result;
+  if (IsNullDevice(to)) return kDosAccessDenied;
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file, in one step.
+  if (MoveFileExA(from, to, 0)) return kDosOk;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return kDosFileExists;
+  return DosErrorFromWin32(error, HostOp::kOpen);
+}
+
+int DosMakeDir(const char* dosPath) {
+  char host[kHostPathMax];
+  int result = DosHostPath(dosPath, host, sizeof host);
+  if (result != kDosOk) return result;
+  if (CreateDirectoryA(host, nullptr)) return kDosOk;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return kDosAccessDenied;
+  if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return kDosPathNotFound;
+  return DosErrorFromWin32(error, HostOp::kOpen);
+}

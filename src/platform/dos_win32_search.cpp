@@ -165,3 +165,32 @@ int DosFindNext(DosSearchRec& rec) {
   if (result == kDosOk) rec = work;
   return result;
 }
+
+int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
+  if (cap > 0) nameOut[0] = '\0';
+  char hostDir[kHostPathMax];
+  int resolved = FullHostPath(dosDir, true, hostDir, sizeof hostDir);
+  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
+  if (resolved != kDosOk) return kDosPathNotFound;
+  char all[kHostPathMax];
+  if (!JoinHostPath(hostDir, "*", all, sizeof all)) return kDosPathNotFound;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(all, &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kDosNoMoreFiles;
+    return kDosPathNotFound;
+  }
+  bool found = false;
+  do {
+    const char* entry = data.cFileName;
+    if (entry[0] == '.' || std::strcmp(entry, after) <= 0) continue;
+    if (found && std::strcmp(entry, nameOut) >= 0) continue;
+    if (static_cast<int>(std::strlen(entry)) >= cap) continue;
+    if (!KindTakesPart(data.dwFileAttributes, kAttrArchive)) continue;
+    std::strcpy(nameOut, entry);
+    found = true;
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return found ? kDosOk : kDosNoMoreFiles;
+}

@@ -138,3 +138,15 @@ void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   month = static_cast<uint8_t>(local.wMonth);
   day = static_cast<uint8_t>(local.wDay);
 }
+
+void DosGetTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  hour = static_cast<uint8_t>(local.wHour);
+  minute = static_cast<uint8_t>(local.wMinute);
+  second = static_cast<uint8_t>(local.wSecond);
+}
+
+void DosPause(int milliseconds) {
+  if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds));
+}

@@ -75,10 +75,9 @@ struct LineReader {
   }
 
   bool TakeOutbound(int lineNumber, const Joined& hostPath) {
-    if (hostPath[0] != '/') return Fail(lineNumber, "the outbound is not an absolute host path");
     char dos[kDosPathMax + 1];
     if (DosPathFromHost(hostPath.CStr(), dos, sizeof dos) != kDosOk) {
-      return Fail(lineNumber, "the outbound " + hostPath + " lies on no mapped drive");
+      return Fail(lineNumber, "the outbound " + hostPath + " is no absolute host path on a drive");
     }
     config.Outbound = dos;
     while (config.Outbound.Length() > 3 && config.Outbound.Last() == '\\') {

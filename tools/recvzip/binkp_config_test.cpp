@@ -23,13 +23,13 @@ class BinkpConfigFile : public ::testing::Test {
 
 TEST_F(BinkpConfigFile, ReadsAddressOutboundAndNodes) {
   Joined error;
-  ASSERT_TRUE(
-      Read("# this node\r\n\r\naddress 2:5020/1024\r\n\toutbound  /var/spool/ftn/outb/\n"
-           "node 7 2:5020/7\nnode 12 1:1/2.3\n   \n#node 9 1:1/9\n",
-           config_, error))
+  // The outbound as binkd's configuration names it: a host path (here the test's directory).
+  ASSERT_TRUE(Read("# this node\r\n\r\naddress 2:5020/1024\r\n\toutbound  " + dir_.Path() +
+                       "/\nnode 7 2:5020/7\nnode 12 1:1/2.3\n   \n#node 9 1:1/9\n",
+                   config_, error))
       << error.CStr();
   EXPECT_EQ(FtnAddressText(config_.Self), "2:5020/1024");
-  EXPECT_EQ(config_.Outbound, "C:\\var\\spool\\ftn\\outb");
+  EXPECT_EQ(std::string(config_.Outbound.CStr()), ts::DosPath(dir_.Path()));
   ASSERT_EQ(config_.RouteCount, 2);
   FtnAddress address;
   ASSERT_TRUE(RouteFor(config_, 12, address));
@@ -38,7 +38,7 @@ TEST_F(BinkpConfigFile, ReadsAddressOutboundAndNodes) {
 }
 
 TEST_F(BinkpConfigFile, RefusesAnyOtherLineNamingFileAndLine) {
-  const std::string head = "address 1:1/1\noutbound /tmp\n";
+  const std::string head = "address 1:1/1\noutbound " + dir_.Path() + "\n";
   struct Case {
     std::string text;
     int line;
@@ -49,12 +49,12 @@ TEST_F(BinkpConfigFile, RefusesAnyOtherLineNamingFileAndLine) {
       {head + "node 7\n", 3, "not an address, outbound or node line"},
       {head + "node 7 1:1/7 extra\n", 3, "not an address, outbound or node line"},
       {head + "address 1:1/2\n", 3, "not an address, outbound or node line"},
-      {head + "outbound /var\n", 3, "not an address, outbound or node line"},
+      {head + "outbound " + dir_.Path() + "\n", 3, "not an address, outbound or node line"},
       {"address 1:1\n", 1, "is not an address"},
       {"address 0:1/1\n", 1, "is not an address"},
       {"address 1:1/1.x\n", 1, "is not an address"},
       {"address 1:70000/1\n", 1, "is not an address"},
-      {"address 1:1/1 \noutbound relative/outb\n", 2, "not an absolute host path"},
+      {"address 1:1/1 \noutbound relative/outb\n", 2, "is no absolute host path on a drive"},
       {head + "node 0 1:1/7\n", 3, "is not 1 to 65535"},
       {head + "node seven 1:1/7\n", 3, "is not 1 to 65535"},
       {head + "node 7 1:1/7\nnode 7 1:1/8\n", 4, "given a second time"},
@@ -70,7 +70,8 @@ TEST_F(BinkpConfigFile, RefusesAnyOtherLineNamingFileAndLine) {
     EXPECT_NE(std::string(error.CStr()).find(expected), std::string::npos) << error.CStr();
     EXPECT_NE(std::string(error.CStr()).find(c.why), std::string::npos) << error.CStr();
   }
-  for (const char* text : {"outbound /tmp\n", "address 1:1/1\n# no outbound\n"}) {
+  for (const std::string& text :
+       {"outbound " + dir_.Path() + "\n", std::string("address 1:1/1\n# no outbound\n")}) {
     Joined error;
     EXPECT_FALSE(Read(text, config_, error));
     EXPECT_NE(std::string(error.CStr()).find("BINKP.CFG has no "), std::string::npos)
