@@ -153,8 +153,12 @@ TEST_F(OverBinkp, ASessionKilledMidTransferEndsWholeAtTheNextPoll) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(-poll, SIGTERM);
+  auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int status = 0;
-  waitpid(poll, &status, 0);
+  while (waitpid(poll, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > bound) kill(-poll, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_FALSE(ts::Exists(net_.Nsv(7) + "/SLOW.ZIP"));
   EXPECT_FALSE(ts::FilesBelow(net_.Spool(1)).empty());
   EXPECT_FALSE(ts::FilesBelow(net_.TempInbound(7)).empty());  // the partial file
