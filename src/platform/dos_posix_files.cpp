@@ -164,8 +164,10 @@ int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
   if (errno != EINVAL && errno != ENOSYS) return OpenFailure();
   // A file system without the one-step rename: a second link, then the old name goes.
   if (link(from, to) != 0) return errno == EEXIST ? kDosFileExists : OpenFailure();
-  if (unlink(from) != 0) return OpenFailure();
-  return kDosOk;
+  if (unlink(from) == 0) return kDosOk;
+  int failure = OpenFailure();
+  unlink(to);  // the file keeps its old name alone
+  return failure;
 }
 
 int DosMakeDir(const char* dosPath) {
