@@ -87,10 +87,10 @@ class Site {
     return files;
   }
 
-  RunResult Receive(const Lines& prefix = {}) {
+  RunResult Receive(const Lines& prefix = {}, const std::string& cwd = "") {
     std::filesystem::remove(log_);
     testsupport::RunOptions options;
-    options.cwd = dir_.Path();
+    options.cwd = cwd.empty() ? dir_.Path() : cwd;
     options.env = env_;
     options.prefix = prefix;
     return testsupport::Run({"parlowen", "-r"}, options);
@@ -123,21 +123,33 @@ std::string ScanConsole(const RunResult& result) {
   return start == std::string::npos ? result.err : result.err.substr(start);
 }
 
-TEST(ReceiveScan, ReportsNotFoundForNoHeaderAndForAMissingDirectory) {
-  for (bool dirExists : {true, false}) {
+TEST(ReceiveScan, ReportsNotFoundForNoHeader) {
+  Site site;
+  site.Put("BIG.000", "a part without its header");
+  Files before = site.Snapshot();
+  RunResult result = site.Receive();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ScanConsole(result), site.Console("NOT FOUND.\r\n"));
+  EXPECT_TRUE(site.Commands().empty());
+  EXPECT_EQ(site.Snapshot(), before);
+}
+
+// An NsvDir that is missing, or is a file, is a configuration fault, not an empty directory.
+TEST(ReceiveScan, StopsWhenNsvDirIsNoDirectory) {
+  for (bool isFile : {false, true}) {
+    SCOPED_TRACE(isFile ? "a file" : "missing");
     Site site;
-    if (dirExists) {
-      site.Put("BIG.000", "a part without its header");
-    } else {
-      std::filesystem::remove_all(site.Nsv());
-    }
-    Files before = dirExists ? site.Snapshot() : Files();
+    std::filesystem::remove_all(site.Nsv());
+    if (isFile) WriteFile(site.Nsv(), "not a directory");
     RunResult result = site.Receive();
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ScanConsole(result), site.Console("NOT FOUND.\r\n"));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(ScanConsole(result).ends_with(
+        "Non-Source Verified Files Dir.:-> " + site.NsvDos() + "\r\nThe NSV directory " +
+        site.NsvDos() + " does not exist: check line 4 of block 0 of Recvzip.CFG.\r\n"))
+        << result.err;
     EXPECT_TRUE(site.Commands().empty());
-    if (dirExists) {
-      EXPECT_EQ(site.Snapshot(), before);
+    if (isFile) {
+      EXPECT_EQ(ReadFile(site.Nsv()), "not a directory");
     }
   }
 }
@@ -191,6 +203,7 @@ void ExpectLeftAloneThenNextJoined(Site& site, const std::string& nameLine,
   site.PutSet("ZZ", ".ZIP", good);
   RunResult result = site.Receive();
   EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is " + nameLine + "\r\n" + line +
                                               "\r\nFile Name is ZZ.ZIP\r\n"));
   EXPECT_EQ(site.Commands(), site.JoinCommands("ZZ", ".ZIP"));
@@ -258,40 +271,125 @@ TEST(ReceiveScan, LeavesAHeaderWithANameThatIsNotPlainUntouched) {
   }
 }
 
-TEST(ReceiveScan, AHeaderNamingAnotherFileJoinsThatFileAndStays) {
+// Control bytes of a name line are shown as '?': the terminal is never driven by a header.
+TEST(ReceiveScan, ShowsControlBytesOfANameLineAsQuestionMarks) {
   Site site;
-  std::string bytes = RandomBytes(kPart + 5, 4);
-  site.PutHeader("X.HDR", "Y.EXT", std::to_string(bytes.size()));
-  site.PutParts("Y", bytes);
-  RunResult first = site.Receive();
-  EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(ScanConsole(first), site.Console("FOUND.\r\nFile Name is Y.EXT\r\n"));
-  EXPECT_EQ(site.Commands(), site.JoinCommands("Y", ".EXT"));
-  Files joined = site.Snapshot();
-  EXPECT_EQ(joined.at("Y.EXT"), bytes);
-  EXPECT_EQ(joined.size(), 2u);
-  EXPECT_TRUE(joined.count("X.HDR"));
-
-  RunResult again = site.Receive();
-  EXPECT_EQ(ScanConsole(again),
-            site.Console("FOUND.\r\nFile Name is Y.EXT\r\nWaiting for parts of Y.EXT: 0 of 2 "
-                         "here.\r\n"));
-  EXPECT_TRUE(site.Commands().empty());
-  EXPECT_EQ(site.Snapshot(), joined);
+  site.PutHeader("A.HDR",
+                 "A\x1b]0;x\x07\x1b[2J\x9b"
+                 "2J.ZIP",
+                 "100");
+  ExpectLeftAloneThenNextJoined(site, "A?]0;x??[2J?2J.ZIP",
+                                "Header A.HDR left alone: the file name is not a plain DOS name.");
 }
 
-TEST(ReceiveScan, StopsWithError106ForASizeThatIsNoNumber) {
+// Every sender names the header after its file. A header named otherwise is left alone with its
+// files, even while the file it names has a header and parts of its own.
+TEST(ReceiveScan, AHeaderNotNamedAfterItsFileIsLeftAlone) {
   Site site;
-  site.PutHeader("BAD.HDR", "BAD.ZIP", "12a");
-  site.Put("BAD.000", "part");
-  site.PutSet("ZZ", ".ZIP", "zz");
+  std::string bytes = RandomBytes(100000, 4);
+  site.PutHeader("EVIL.HDR", "REPORT.ZIP", "92160");
+  site.PutHeader("REPORT.HDR", "REPORT.ZIP", "100000");
+  site.PutParts("REPORT", bytes, {0, 1, 2});
   Files before = site.Snapshot();
-  RunResult result = site.Receive();
-  EXPECT_EQ(result.status, 106);
-  EXPECT_EQ(result.out.rfind("Runtime error 106 at ", 0), 0u) << result.out;
-  EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is BAD.ZIP\r\n"));
+  const std::string leftAlone =
+      "File Name is REPORT.ZIP\r\nHeader EVIL.HDR left alone: the header is not named after its "
+      "file.\r\n";
+  RunResult first = site.Receive();
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(ScanConsole(first),
+            site.Console("FOUND.\r\n" + leftAlone +
+                         "File Name is REPORT.ZIP\r\nWaiting for parts of REPORT.ZIP: 3 of 4 "
+                         "here.\r\n"));
   EXPECT_TRUE(site.Commands().empty());
   EXPECT_EQ(site.Snapshot(), before);
+
+  // The last part arrives: the real header joins its file; the other stays as it was.
+  site.PutParts("REPORT", bytes, {3});
+  RunResult second = site.Receive();
+  EXPECT_EQ(ScanConsole(second),
+            site.Console("FOUND.\r\n" + leftAlone + "File Name is REPORT.ZIP\r\n"));
+  EXPECT_EQ(site.Commands(), site.JoinCommands("REPORT", ".ZIP"));
+  EXPECT_EQ(site.Snapshot(), (Files{{"EVIL.HDR", before.at("EVIL.HDR")}, {"REPORT.ZIP", bytes}}));
+}
+
+// The base names are compared as DOS compares names: without regard to letter case.
+TEST(ReceiveScan, AHeaderNamedAfterItsFileInOtherLettersIsJoined) {
+  Site site;
+  std::string bytes = RandomBytes(kPart + 5, 12);
+  site.PutHeader("y.hdr", "Y.ext", std::to_string(bytes.size()));
+  site.PutParts("y", bytes);
+  RunResult result = site.Receive();
+  EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is Y.ext\r\n"));
+  EXPECT_EQ(site.Commands(), site.JoinCommands("Y", ".EXT"));
+  EXPECT_EQ(site.Snapshot(), (Files{{"Y.EXT", bytes}}));
+}
+
+// A size line that is not a 32-bit decimal or $hex number leaves that header alone; the scan
+// goes on with the next header.
+TEST(ReceiveScan, AHeaderWhoseSizeIsNoNumberIsLeftAlone) {
+  for (const char* sizeLine : {"xyz", "4294967300", "0x4", "12a"}) {
+    SCOPED_TRACE(sizeLine);
+    Site site;
+    site.PutHeader("AAA.HDR", "AAA.ZIP", sizeLine);
+    site.Put("AAA.000", "part");
+    ExpectLeftAloneThenNextJoined(site, "AAA.ZIP",
+                                  "Header AAA.HDR left alone: its size line is not a number.");
+  }
+}
+
+// A file of the announced name already in NsvDir (an earlier transfer of it, the operator's)
+// is never written over: the parts wait, and the first run after it has gone joins them.
+TEST(ReceiveScan, AJoinWaitsWhileItsFileIsAlreadyThere) {
+  for (const char* already : {"REPORT.ZIP", "report.zip"}) {
+    SCOPED_TRACE(already);
+    Site site;
+    std::string bytes = RandomBytes(kPart + 10, 13);
+    site.PutSet("REPORT", ".ZIP", bytes);
+    site.Put(already, "an earlier REPORT.ZIP");
+    Files before = site.Snapshot();
+    RunResult waiting = site.Receive();
+    EXPECT_EQ(waiting.status, 0) << waiting.err;
+    EXPECT_EQ(ScanConsole(waiting),
+              site.Console("FOUND.\r\nFile Name is REPORT.ZIP\r\nREPORT.ZIP is already in " +
+                           site.NsvDos() + ": move it away; the parts wait.\r\n"));
+    EXPECT_TRUE(site.Commands().empty());
+    EXPECT_EQ(site.Snapshot(), before);
+
+    std::filesystem::remove(site.Nsv() + "/" + already);
+    RunResult joined = site.Receive();
+    EXPECT_EQ(site.Commands(), site.JoinCommands("REPORT", ".ZIP"));
+    EXPECT_EQ(site.Snapshot(), (Files{{"REPORT.ZIP", bytes}}));
+  }
+}
+
+// Two files whose names differ only in letter case are one DOS name: which of them the copy
+// would take is the host's choice, so the file is not joined until one has gone.
+TEST(ReceiveScan, APartWithATwinInOtherLettersIsNotJoined) {
+  Site site;
+  std::string bytes = RandomBytes(2 * kPart + 10, 14);
+  site.PutSet("BIG", ".ZIP", bytes);
+  site.Put("big.001", std::string(kPart, 't'));
+  ExpectLeftAloneThenNextJoined(site, "BIG.ZIP",
+                                "Part BIG.001 has a twin in another letter case: BIG.ZIP is not "
+                                "joined.");
+}
+
+// The join makes its file in NsvDir only: a current directory too deep for a full path of 79
+// characters does not matter.
+TEST(ReceiveScan, JoinsFromADeepCurrentDirectory) {
+  Site site;
+  const std::string deep = site.Dir() + "/" + std::string(20, 'a') + "/" + std::string(20, 'b') +
+                           "/" + std::string(20, 'c');
+  testsupport::MakeDirs(deep);
+  ASSERT_GE(DosPath(deep).size(), 69u);
+  testsupport::SetVar(site.Env(), "RECVZIP", DosPath(site.Dir() + "/Recvzip.CFG"));
+  std::string bytes = RandomBytes(3, 15);
+  site.PutSet("A", ".B", bytes);
+  RunResult result = site.Receive({}, deep);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is A.B\r\n"));
+  EXPECT_EQ(site.Commands(), site.JoinCommands("A", ".B"));
+  EXPECT_EQ(site.Snapshot(), (Files{{"A.B", bytes}}));
 }
 
 TEST(ReceiveScan, JoinsEveryHeaderOfOneRun) {
@@ -310,37 +408,62 @@ TEST(ReceiveScan, JoinsEveryHeaderOfOneRun) {
   EXPECT_EQ(site.Snapshot(), (Files{{"A.ZIP", a}, {"B", b}}));
 }
 
-// An interpreter that records each tail, then runs doscmd on the tail with the copy's part
-// pattern narrowed to part 0 (a copy that comes out short), or fails every copy outright.
-void UseFaultyCopy(Site& site, bool shortCopy) {
+// An interpreter that records each tail, then runs doscmd on it; a copy first runs the shell
+// text given (with $1 the tail).
+void UseFaultyCopy(Site& site, const std::string& onCopy) {
   std::string script = site.Dir() + "/faulty.sh";
-  std::string copyCase = shortCopy ? "" : "case \"$1\" in \"/c copy \"*) exit 1;; esac\n";
-  WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$PARLOWEN_COMMAND_LOG\"\n" + copyCase +
-                        "exec \"$PARLOWEN_REAL_COMSPEC\" \"$(printf '%s' \"$1\" | sed "
-                        "'s|\\.0?"
-                        "?/b|.000/b|')\"\n");
+  WriteFile(script,
+            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$PARLOWEN_COMMAND_LOG\"\ncase \"$1\" in "
+            "\"/c copy \"*) " +
+                onCopy + ";; esac\nexec \"$PARLOWEN_REAL_COMSPEC\" \"$1\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   testsupport::SetVar(site.Env(), "COMSPEC", script);
 }
 
-TEST(ReceiveScan, AFailedJoinKeepsPartsAndHeaderAndLeavesNoWrongFile) {
-  for (bool shortCopy : {true, false}) {
-    SCOPED_TRACE(shortCopy ? "short copy" : "failed copy");
+// A join that does not give the announced file deletes only what its own copy made: a copy
+// that failed made nothing, even when a file of that name has appeared meanwhile (another run
+// that joined the same parts). What the scan says is true of what it left.
+TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
+  struct Case {
+    const char* label;
+    std::string onCopy;
+    bool partsStay;
+    const char* line;
+  };
+  const Case cases[] = {
+      // The copy's part pattern narrowed to part 0: a copy that comes out short.
+      {"short copy",
+       "exec \"$PARLOWEN_REAL_COMSPEC\" \"$(printf '%s' \"$1\" | sed 's|\\.0?"
+       "?/b|.000/b|')\"",
+       true, "its parts and header are kept."},
+      {"failed copy", "exit 1", true, "its parts and header are kept."},
+      {"another run joined meanwhile",
+       "\"$PARLOWEN_REAL_COMSPEC\" \"$1\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.0?"
+       "?\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.HDR\"; exit 1",
+       false, "its parts went away while it ran; nothing was deleted."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
     Site site;
-    UseFaultyCopy(site, shortCopy);
-    site.PutSet("BIG", ".ZIP", RandomBytes(70000, 7));
-    // A failed copy leaves a file that was there before alone.
-    if (!shortCopy) site.Put("BIG.ZIP", "an older file");
+    UseFaultyCopy(site, c.onCopy);
+    std::string nsv = site.NsvDos();
+    nsv.pop_back();
+    testsupport::SetVar(site.Env(), "NSV", nsv);
+    std::string bytes = RandomBytes(70000, 7);
+    site.PutSet("BIG", ".ZIP", bytes);
     Files before = site.Snapshot();
     RunResult result = site.Receive();
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ScanConsole(result),
-              site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining BIG.ZIP failed: its parts "
-                           "and header are kept.\r\n"));
+    EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining "
+                                                "BIG.ZIP failed: " +
+                                                std::string(c.line) + "\r\n"));
     Lines expected = {site.JoinCommands("BIG", ".ZIP")[0]};
-    if (shortCopy) expected.push_back("/c del " + site.NsvDos() + "BIG.ZIP>NUL");
+    if (c.label == std::string("short copy")) {
+      expected.push_back("/c del " + site.NsvDos() + "BIG.ZIP>NUL");
+    }
     EXPECT_EQ(site.Commands(), expected);
-    EXPECT_EQ(site.Snapshot(), before);
+    const Files after = c.partsStay ? before : Files{{"BIG.ZIP", bytes}};
+    EXPECT_EQ(site.Snapshot(), after);
   }
 }
 
@@ -389,6 +512,42 @@ TEST(ReceiveScan, ARefusedStagedHeaderIsLeftAloneAndDoesNotCount) {
                            "A.HDR left alone: " +
                            std::string(c.fault) +
                            ".\r\nSpecial 30k Segment Tranfer Active!\r\nFile Name is Z.ZIP\r\n"));
+    EXPECT_EQ(site.Commands(), site.JoinCommands("Z", ".ZIP"));
+    before.erase("Z.HDR");
+    before.erase("Z.000");
+    before["Z.ZIP"] = z;
+    EXPECT_EQ(site.Snapshot(), before);
+  }
+}
+
+// A number line of a staged header that is not a number leaves that header alone, as any
+// refused staged header: it does not count as the run's staged header, and the scan goes on.
+TEST(ReceiveScan, AStagedHeaderWithANumberLineThatIsNoNumberIsLeftAlone) {
+  struct Case {
+    size_t line;  // counted from 0, the mark
+    const char* what;
+  };
+  const Case cases[] = {{2, "size"}, {3, "next-part"}, {5, "month"}, {6, "day"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Site site;
+    Lines lines = {
+        "30k Part Transfer", "A.ZIP", "70000", "0", "7", "1", "1"};  // due, were it taken
+    lines[c.line] = "x1";
+    site.Put("A.HDR", CrLf(lines));
+    site.PutStaged("M.HDR", "M.ZIP", "7", 0, 6, 15);
+    std::string z = RandomBytes(100, 16);
+    site.PutSet("Z", ".ZIP", z);
+    Files before = site.Snapshot();
+    RunResult result = site.Receive(kOnStagedDay);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ScanConsole(result),
+              site.Console("FOUND.\r\nSpecial 30k Segment Tranfer Active!\r\nStaged header "
+                           "A.HDR left alone: its " +
+                           std::string(c.what) +
+                           " line is not a number.\r\nSpecial 30k Segment Tranfer "
+                           "Active!\r\nFile Name is Z.ZIP\r\n"));
     EXPECT_EQ(site.Commands(), site.JoinCommands("Z", ".ZIP"));
     before.erase("Z.HDR");
     before.erase("Z.000");

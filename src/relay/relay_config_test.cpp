@@ -119,10 +119,7 @@ TEST_F(RelayConfigTest, DirectoryLineGivesTheFirstWordClosedWithBackslash) {
       {"backslash and more words", CrLf({"1", "2", "3", "C:\\RELAY\\IN\\ more words", "5"}),
        "C:\\RELAY\\IN\\"},
       {"empty skipped line counts", CrLf({"1", "", "3", "C:\\IN", "5"}), "C:\\IN\\"},
-      {"empty directory line", CrLf({"1", "2", "3", "", "5"}), "\\"},
-      {"line begins with a blank", CrLf({"1", "2", "3", " C:\\IN", "5"}), "\\"},
       {"tab belongs to the word", CrLf({"1", "2", "3", "C:\\A\tB C", "5"}), "C:\\A\tB\\"},
-      {"file too short", CrLf({"1", "2"}), "\\"},
       {"last line without line end", "1\r\n2\r\n3\r\nC:\\LAST", "C:\\LAST\\"},
       {"lone LF is part of the line", "1\r\n2\r\n3\nC:\\X\r\nC:\\Y\r\n", "C:\\Y\\"},
       {"29 characters", CrLf({"1", "2", "3", dir29, "5"}), dir29 + "\\"},
@@ -147,6 +144,42 @@ TEST_F(RelayConfigTest, DirectoryTooLongForNsvDirStops) {
                 Console("Net Num:-> 0...\r\nRelay directory too long (at most 29 characters): " +
                         word + "\r\n"));
   }
+}
+
+// Without a directory word the NSV directory would be the root of the current drive: the run
+// stops, naming the file and the block it read.
+TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
+  struct Case {
+    const char* name;
+    const char* wwivNet;
+    std::string file;
+    int block;
+  };
+  const Case cases[] = {
+      {"empty directory line", "0", CrLf({"1", "2", "3", "", "5"}), 0},
+      {"line begins with a blank", "0", CrLf({"1", "2", "3", " C:\\IN", "5"}), 0},
+      {"file too short", "0", CrLf({"1", "2"}), 0},
+      {"network beyond the last block", "1", CrLf({"1", "2", "3", "C:\\IN", "5"}), 1},
+      {"lines ending in LF only", "0", "1\n2\n3\nC:\\IN\n5\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("WWIV_NET", c.wwivNet, 1);
+    WriteFile(dir_ / "Recvzip.CFG", c.file);
+    const std::string block = std::to_string(c.block);
+    EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
+                Console("Net Num:-> " + block + "...\r\nNo NSV directory in block " + block +
+                        " of Recvzip.CFG: line 4 of the block is missing or empty (lines must "
+                        "end in CR LF).\r\n"));
+  }
+  // The file is named as the run found it.
+  const std::string other = DosPath(dir_ / "relay.cfg");
+  WriteFile(dir_ / "relay.cfg", CrLf({"1", "2", "3", "", "5"}));
+  setenv("RECVZIP", other.c_str(), 1);
+  unsetenv("WWIV_NET");
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
+              Console("Net Num:-> 0...\r\nNo NSV directory in block 0 of " + other +
+                      ": line 4 of the block is missing or empty (lines must end in CR LF).\r\n"));
 }
 
 TEST_F(RelayConfigTest, MissingFileStopsWithFatalNotFound) {

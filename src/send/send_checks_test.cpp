@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -258,6 +259,41 @@ TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SendRefusal, ::testing::ValuesIn(RefusalCases()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A file of 4 GiB and 1000 bytes, whose size in 32 bits would be 1000: refused before anything
+// is written or run. (Sparse, and compared by names and sizes, not read.)
+TEST(SendRefusalBySize, TheWholeSizeCountsBeyond32Bits) {
+  for (const std::string mode : {"-s", "-p"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    TempDir logDir;
+    WriteRelayConfig(dir);
+    testsupport::MakeDirs(dir / "nsv");
+    { std::ofstream(dir / "huge.zip").put('x'); }
+    std::filesystem::resize_file(dir / "huge.zip", 4294968296ULL);
+    auto listing = [&dir] {
+      std::map<std::string, uintmax_t> sizes;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+        sizes[entry.path().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+      }
+      return sizes;
+    };
+    const auto before = listing();
+    testsupport::RunOptions options;
+    options.cwd = dir.Path();
+    testsupport::SetVar(options.env, "RECVZIP", DosPath(dir / "Recvzip.CFG"));
+    const std::string log = logDir / "commands.log";
+    testsupport::RecordCommands(options.env, log);
+    const auto result = testsupport::Run({"parlowen", mode, "7", "huge.zip"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.ends_with(
+        "Done.\r\nCan not send huge.zip: it is larger than 3072000 bytes (100 parts of 30720 "
+        "bytes).\r\n"))
+        << result.err;
+    EXPECT_TRUE(testsupport::RecordedCommands(log).empty());
+    EXPECT_EQ(listing(), before);
+  }
+}
 
 // The part-file check and clean-up work on the RunState fields that the send has set.
 class PartFiles : public ::testing::Test {
