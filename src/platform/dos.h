@@ -21,6 +21,7 @@ enum : int {
   kDosNotEnoughMemory = 8,
   kDosInvalidDrive = 15,
   kDosNoMoreFiles = 18,
+  kDosLockViolation = 33,
   kDosFileExists = 80,
   kDosDiskWriteError = 101,
 };
@@ -108,6 +109,8 @@ struct DosSearchRec {
   uint8_t Attr;        // the entry's attribute
   uint32_t Time;       // the entry's time stamp, DOS packed date and time
   int32_t Size;        // the entry's size, low 32 bits
+  int64_t FullSize;    // the entry's whole size, which a host file can take beyond 32 bits
+  bool Twin;           // wildcard searches: another entry has this name in other letter case
   char Name[13];       // the entry's name in capitals
 };
 
@@ -184,3 +187,18 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
 // Looks for an executable file by DOS rules in one host directory: name + ".COM", ".EXE",
 // ".BAT", names matched without regard to case. True and its host path when found.
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap);
+
+// ---- One run at a time ---------------------------------------------------------------------
+
+// Takes the process's exclusive lock on a directory, held until the process ends: a lock file
+// in the directory, under a name that no DOS name or search can reach, locked with the host's
+// advisory lock. The host drops the lock however the process ends, so a killed process never
+// leaves the directory locked; DosExit and the keyboard break also remove the lock file. While
+// another process holds the lock, waits for it for DosLockWaitSeconds() at most, and less when a
+// keyboard break is pending. Gives 0 when held (also when this process holds it already), 3 when
+// the directory does not exist, 33 when another process held it for the whole wait, 4 or 5 when
+// the lock file cannot be opened. A process locks one directory at most.
+int DosLockDirectory(const char* dosDir);
+// The seconds DosLockDirectory waits: PARLOWEN_LOCK_WAIT when it is a whole number from 0 to
+// 3600, else 60.
+int DosLockWaitSeconds();

@@ -28,13 +28,17 @@ void InstallBreakHandler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+bool BreakPending() {
+  return gBreakPending != 0;
+}
+
 }  // namespace dosposix
 
 int DosConsoleWrite(const char* buf, int count) {
   if (gBreakPending) {
     static const char kBreak[] = "^C\r\n";
     WriteAll(2, kBreak, sizeof kBreak - 1);
-    _exit(255);
+    DosExit(255);
   }
   return WriteAll(2, buf, count);
 }

@@ -33,6 +33,14 @@ const char* DriveHostCwd(char drive);
 
 // Installs the keyboard-break handler: SIGINT only marks a break for the next console write.
 void InstallBreakHandler();
+// Whether a keyboard break waits for the next console write.
+bool BreakPending();
+
+// ---- Directory lock (dos_posix_lock.cpp) ----
+
+// Removes the lock file of the directory this process holds locked, and drops the lock; nothing
+// when it holds none. Called at every end of the program.
+void ReleaseDirectoryLock();
 
 // ---- Names (the shared rules of dos_name_rules.h) ----
 

@@ -48,6 +48,8 @@ bool FillEntry(const char* hostPath, const char* hostName, uint8_t attr, DosSear
   rec.Attr = entryAttr;
   rec.Time = DosPackedTime(static_cast<long>(info.st_mtime));
   rec.Size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(info.st_size)));
+  rec.FullSize = static_cast<int64_t>(info.st_size);
+  rec.Twin = false;
   UpperName(hostName, rec.Name);
   return true;
 }
@@ -78,9 +80,19 @@ int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec
 // The best candidate of a wildcard scan so far.
 struct Candidate {
   bool found = false;
+  bool twin = false;  // another entry that takes part has the same upper-case name
   char upper[kNameCap];
   char host[256];
 };
+
+// Whether a host entry takes part in the search: a valid 8.3 name that the pattern's fields
+// match, of a kind the attribute byte asks for.
+bool TakesPart(int dirFd, const char* entry, unsigned char type, const char* fields, uint8_t attr) {
+  if (!IsValid83(entry)) return false;
+  char entryFields[kFieldLength];
+  NameFields(entry, entryFields);
+  return FieldsMatch(fields, entryFields) && EntryTakesPart(dirFd, entry, type, attr);
+}
 
 // One pass over the directory: the smallest eligible upper-case name above after ("" for the
 // first), ties between host spellings going to the first in byte order. Gives 0 or the DOS
@@ -102,15 +114,15 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
     char upper[kNameCap];
     UpperName(entry, upper);
     if (std::strcmp(upper, after) <= 0) continue;
-    if (best.found) {
-      int order = std::strcmp(upper, best.upper);
-      if (order > 0 || (order == 0 && std::strcmp(entry, best.host) >= 0)) continue;
+    const int order = best.found ? std::strcmp(upper, best.upper) : -1;
+    if (order > 0) continue;
+    if (order == 0 && std::strcmp(entry, best.host) >= 0) {
+      // A twin later in byte order: the best stays, and has a twin.
+      if (!best.twin && TakesPart(scan.fd, entry, type, fields, attr)) best.twin = true;
+      continue;
     }
-    if (!IsValid83(entry)) continue;
-    char entryFields[kFieldLength];
-    NameFields(entry, entryFields);
-    if (!FieldsMatch(fields, entryFields)) continue;
-    if (!EntryTakesPart(scan.fd, entry, type, attr)) continue;
+    if (!TakesPart(scan.fd, entry, type, fields, attr)) continue;
+    best.twin = order == 0;  // the entry it replaces is its twin
     best.found = true;
     std::memcpy(best.upper, upper, sizeof upper);
     std::strcpy(best.host, entry);  // a valid 8.3 name: at most 12 characters
@@ -129,6 +141,7 @@ int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSea
     char hostPath[kHostPathMax];
     bool filled = JoinHostPath(hostDir, best.host, hostPath, sizeof hostPath) &&
                   FillEntry(hostPath, best.host, rec.SearchAttr, rec);
+    rec.Twin = best.twin;
     std::memcpy(rec.LastName, best.upper, sizeof best.upper);
     if (filled) return kDosOk;
   }

@@ -56,11 +56,14 @@ void DosStartUp(int argc, char** argv) {
     _exit(1);
   }
   InstallBreakHandler();
-  // A closed pipe on a standard stream is a write error, not the end of the program.
+  // A closed pipe on a standard stream is a write error, not the end of the program; so is a
+  // write beyond the host's file-size limit (EFBIG), which the writer can then clean up after.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void DosExit(int status) {
+  ReleaseDirectoryLock();
   _exit(status);
 }
 

@@ -84,4 +84,35 @@ TEST_F(DosSearchTest, NameWithoutWildcardsAndCodes) {
   EXPECT_EQ(rec.Attr, kAttrDirectory);
 }
 
+// The whole size of a file beyond 32 bits, beside the DOS size that keeps the low 32 bits.
+TEST_F(DosSearchTest, GivesTheWholeSizeBesideTheLowBits) {
+  WriteFile(Path("huge.dat"), "");
+  ASSERT_EQ(truncate(Path("huge.dat").c_str(), 4294968296LL), 0);  // 4 GiB and 1000 bytes
+  for (const char* pattern : {"HUGE.DAT", "HUGE.*"}) {
+    SCOPED_TRACE(pattern);
+    DosSearchRec rec{};
+    ASSERT_EQ(DosFindFirst(pattern, kAttrArchive, rec), kDosOk);
+    EXPECT_EQ(rec.Size, 1000);
+    EXPECT_EQ(rec.FullSize, 4294968296LL);
+  }
+}
+
+// Names that differ only in letter case are one DOS name: a wildcard search returns it once and
+// says it has a twin, whichever spelling it returns; a directory of that name is no twin.
+TEST_F(DosSearchTest, AWildcardSearchMarksANameWithTwins) {
+  WriteFile(Path("BIG.001"), "upper");
+  WriteFile(Path("big.001"), "lower");
+  WriteFile(Path("Big.002"), "alone");
+  WriteFile(Path("big.003"), "file");
+  MakeDirs(Path("BIG.003"));
+  std::vector<std::pair<std::string, bool>> found;
+  DosSearchRec rec{};
+  for (int result = DosFindFirst("BIG.0??", kAttrArchive, rec); result == kDosOk;
+       result = DosFindNext(rec)) {
+    found.emplace_back(rec.Name, rec.Twin);
+  }
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, bool>>{
+                       {"BIG.001", true}, {"BIG.002", false}, {"BIG.003", false}}));
+}
+
 }  // namespace
