@@ -2,11 +2,12 @@
 // the scratch folder's NsvDir; ReadHeaderKind, then ReadStagedFields for a staged header or
 // ReadRejoinSize for a rejoin header, then CloseHeader. The kind and every field are held
 // against a plain reading of the layouts and the line-reading rules; a number line that is no
-// number must stop the run with error 106, the fields read before it set and the others as
-// they were.
+// number must be reported by name (nothing stops), the fields read before it set and the
+// others as they were.
 //
-// The stop. CheckIo ends the program through two DOS services: DosStdoutWrite for the run-time
-// error line and DosExit. This file defines both, so the linker takes them from here and never
+// A stop would be a fault. CheckIo ends the program through two DOS services: DosStdoutWrite
+// for the run-time error line and DosExit. This file defines both, so the linker takes them
+// from here and never
 // pulls the platform's members dos_posix_console.o and dos_posix_startup.o out of the archive:
 // nothing else the readers use lives in those two files. The line is kept for a look, and
 // DosExit jumps back to LLVMFuzzerTestOneInput (longjmp; the frames it leaves hold nothing that
@@ -30,8 +31,6 @@ namespace {
 
 constexpr const char* kHostName = "REPORT.HDR";
 constexpr const char* kHeaderPath = "D:\\BBS\\NET\\REPORT.HDR";
-constexpr int kInvalidNumericFormat = 106;
-
 std::jmp_buf gStop;
 bool gStopArmed = false;
 int gStopStatus = 0;
@@ -42,7 +41,7 @@ std::string gStopLine;
 struct Expected {
   std::string FirstLine;
   HeaderKind Kind = HeaderKind::kRejoin;
-  bool Stops = false;
+  const char* BadLine = nullptr;  // the number line that is no number, as the reader names it
   Text<79> FileName;
   int32_t FileSize = 0;
   int16_t NextPart = 0;
@@ -78,30 +77,30 @@ Expected ReadAsLaidOut(const uint8_t* data, size_t size) {
   reference::LineFile file(std::string(reinterpret_cast<const char*>(data), size));
   bool invalid = false;
   int32_t value = 0;
-  auto numberLine = [&] {
+  auto numberLine = [&](const char* name) {
     value = file.ReadNumberLine(invalid);
+    if (invalid) want.BadLine = name;
     return !invalid;
   };
   want.FirstLine = file.ReadTextLine(79);
   AssignLine(want.FileName, want.FirstLine);
   want.Kind = want.FirstLine == "30k Part Transfer" ? HeaderKind::kStaged : HeaderKind::kRejoin;
   if (want.Kind == HeaderKind::kRejoin) {
-    if (numberLine()) want.FileSize = value;
+    if (numberLine("size")) want.FileSize = value;
   } else {
     AssignLine(want.FileName, file.ReadTextLine(79));
-    if (numberLine()) {
+    if (numberLine("size")) {
       want.FileSize = value;
-      if (numberLine()) {
+      if (numberLine("next-part")) {
         want.NextPart = Low16(value);
         AssignLine(want.StagedNode, file.ReadTextLine(6));
-        if (numberLine()) {
+        if (numberLine("month")) {
           want.StagedMonth = Low16(value);
-          if (numberLine()) want.StagedDay = Low16(value);
+          if (numberLine("day")) want.StagedDay = Low16(value);
         }
       }
     }
   }
-  want.Stops = invalid;
   return want;
 }
 
@@ -121,26 +120,18 @@ void CheckFields(const Expected& want) {
              Shown(RunState.StagedNode).c_str(), Shown(want.StagedNode).c_str());
 }
 
-// "Runtime error 106 at XXXX:XXXX." and CR LF, upper-case hexadecimal digits.
-bool IsRuntimeErrorLine(const std::string& line) {
-  const std::string start = "Runtime error 106 at ";
-  if (line.size() != start.size() + 12 || line.compare(0, start.size(), start) != 0) return false;
-  for (size_t i = start.size(); i < start.size() + 9; ++i) {
-    const char c = line[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (i == start.size() + 4 ? c != ':' : !hex) return false;
-  }
-  return line.compare(start.size() + 9, 3, ".\r\n") == 0;
+bool SameLineName(const char* a, const char* b) {
+  return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
 
-// The receive scan's calls for one header; HeaderKind through a pointer, since the stop may
-// leave this frame at any call.
-void ReadHeader(HeaderKind* kind) {
+// The receive scan's calls for one header; the results through pointers, since a stop would
+// leave this frame at any call. The bad line as the reader names it.
+void ReadHeader(HeaderKind* kind, const char** badLine) {
   *kind = ReadHeaderKind(kHeaderPath);
   if (*kind == HeaderKind::kStaged) {
-    ReadStagedFields();
+    *badLine = ReadStagedFields();
   } else {
-    ReadRejoinSize();
+    *badLine = ReadRejoinSize() ? nullptr : "size";
   }
   CloseHeader();
 }
@@ -174,25 +165,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gStopLine.clear();
   gStopStatus = 0;
   static HeaderKind kind;  // static: kept across the jump of a stop
+  static const char* badLine;
   kind = HeaderKind::kRejoin;
+  badLine = nullptr;
 
   if (setjmp(gStop) == 0) {
     gStopArmed = true;
-    ReadHeader(&kind);
+    ReadHeader(&kind, &badLine);
     gStopArmed = false;
-    FUZZ_CHECK(!want.Stops, "the header was read to its end, past a number line that is no number");
+    FUZZ_CHECK(SameLineName(badLine, want.BadLine), "the reader named the bad line %s, not %s",
+               badLine ? badLine : "(none)", want.BadLine ? want.BadLine : "(none)");
+    FUZZ_CHECK(IoResult == 0, "the reader left %d pending", IoResult);
     FUZZ_CHECK(gStopLine.empty(), "a run-time error line without a stop: %s",
                Shown(gStopLine).c_str());
     FUZZ_CHECK(RunState.InFile.Mode == ChannelMode::kClosed, "CloseHeader left the header open");
   } else {
-    FUZZ_CHECK(gStopStatus == kInvalidNumericFormat && want.Stops,
-               "the read stopped with status %d, line %s", gStopStatus, Shown(gStopLine).c_str());
-    FUZZ_CHECK(IsRuntimeErrorLine(gStopLine), "the run-time error line is %s",
+    FUZZ_CHECK(false, "the read stopped with status %d, line %s", gStopStatus,
                Shown(gStopLine).c_str());
-    // The program would end here with the header open; the next input needs the channel.
-    IoResult = 0;
-    CloseFile(RunState.InFile);
-    FUZZ_CHECK(IoResult == 0, "closing the header after the stop gave %d", IoResult);
   }
   FUZZ_CHECK(kind == want.Kind, "ReadHeaderKind gave the wrong kind for line 1 %s",
              Shown(want.FirstLine).c_str());

@@ -40,3 +40,13 @@ void SayLine(const Joined& text, std::source_location where) {
   Say(text, where);
   SayLineEnd(where);
 }
+
+Joined ShownSafely(const Joined& text) {
+  Joined shown;
+  for (int i = 0; i < text.Length(); ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    const bool control = code < 32 || (code >= 127 && code < 160);
+    shown.Append(control ? '?' : text[i]);
+  }
+  return shown;
+}

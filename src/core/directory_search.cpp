@@ -1,23 +1,34 @@
 // The directory search: a failure is no failure of the program, only a status for the caller
-// to test.
+// to test; but a search that could not look stops the program.
 #include "core/directory_search.h"
 
+#include "core/io_check.h"
 #include "core/run_state.h"
 
-void SearchFirst(const Joined& pattern, uint8_t attribute) {
+namespace {
+
+int Checked(int result, std::source_location where) {
+  if (result == kDosTooManyOpenFiles || result == kDosNotEnoughMemory) RuntimeError(result, where);
+  return result;
+}
+
+}  // namespace
+
+void SearchFirst(const Joined& pattern, uint8_t attribute, std::source_location where) {
   Text<79> used = pattern;
-  RunState.DosStatus = Low16(DosFindFirst(used.CStr(), attribute, RunState.Found));
+  RunState.DosStatus = Low16(Checked(DosFindFirst(used.CStr(), attribute, RunState.Found), where));
 }
 
-void SearchNext() {
-  RunState.DosStatus = Low16(DosFindNext(RunState.Found));
+void SearchNext(std::source_location where) {
+  RunState.DosStatus = Low16(Checked(DosFindNext(RunState.Found), where));
 }
 
-bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry) {
+bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry,
+               std::source_location where) {
   Text<79> used = pattern;
-  return DosFindFirst(used.CStr(), attribute, entry) == kDosOk;
+  return Checked(DosFindFirst(used.CStr(), attribute, entry), where) == kDosOk;
 }
 
-bool FindNextEntry(DosSearchRec& entry) {
-  return DosFindNext(entry) == kDosOk;
+bool FindNextEntry(DosSearchRec& entry, std::source_location where) {
+  return Checked(DosFindNext(entry), where) == kDosOk;
 }

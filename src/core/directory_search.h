@@ -2,15 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "core/text.h"
 #include "platform/dos.h"
 
+// A search that cannot read the directory for want of file handles or memory (DOS error 4 or 8)
+// gives no answer about the files: every search below then stops the program by the I/O-error
+// rule, naming the caller's place, rather than let "none there" be taken for the truth.
+
 // The program's search: fills RunState.Found on success and sets RunState.DosStatus.
-void SearchFirst(const Joined& pattern, uint8_t attribute);
-void SearchNext();
+void SearchFirst(const Joined& pattern, uint8_t attribute,
+                 std::source_location where = std::source_location::current());
+void SearchNext(std::source_location where = std::source_location::current());
 
 // A search of the caller's own, in its own record: RunState is not touched. True when an entry
 // matched; `entry` then holds it, and FindNextEntry goes on from it.
-bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry);
-bool FindNextEntry(DosSearchRec& entry);
+bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry,
+               std::source_location where = std::source_location::current());
+bool FindNextEntry(DosSearchRec& entry,
+                   std::source_location where = std::source_location::current());

@@ -10,10 +10,27 @@
 
 namespace {
 
-int32_t TakeNumberLine() {
+// What ReadNumberLine leaves pending for a line that is not a number.
+constexpr int kInvalidNumericFormat = 106;
+
+// A number line into the field; false, with nothing pending and the field as it was, when it
+// is not a number.
+bool TakeNumberLine(int32_t& field) {
   const int32_t value = ReadNumberLine();
+  if (IoResult == kInvalidNumericFormat) {
+    IoResult = 0;
+    return false;
+  }
   CheckIo();
-  return value;
+  field = value;
+  return true;
+}
+
+bool TakeNumberLine(int16_t& field) {
+  int32_t value = 0;
+  if (!TakeNumberLine(value)) return false;
+  field = Low16(value);
+  return true;
 }
 
 }  // namespace
@@ -28,19 +45,20 @@ HeaderKind ReadHeaderKind(const Joined& path) {
   return RunState.FileName == kStagedMark ? HeaderKind::kStaged : HeaderKind::kRejoin;
 }
 
-void ReadRejoinSize() {
-  RunState.FileSize = TakeNumberLine();
+bool ReadRejoinSize() {
+  return TakeNumberLine(RunState.FileSize);
 }
 
-void ReadStagedFields() {
+const char* ReadStagedFields() {
   RunState.FileName = ReadTextLine(Text<79>::kCapacity);
   CheckIo();
-  RunState.FileSize = TakeNumberLine();
-  RunState.NextPart = Low16(TakeNumberLine());
+  if (!TakeNumberLine(RunState.FileSize)) return "size";
+  if (!TakeNumberLine(RunState.NextPart)) return "next-part";
   RunState.StagedNode = ReadTextLine(Text<6>::kCapacity);
   CheckIo();
-  RunState.StagedMonth = Low16(TakeNumberLine());
-  RunState.StagedDay = Low16(TakeNumberLine());
+  if (!TakeNumberLine(RunState.StagedMonth)) return "month";
+  if (!TakeNumberLine(RunState.StagedDay)) return "day";
+  return nullptr;
 }
 
 void CloseHeader() {

@@ -1,7 +1,9 @@
 // A staged header lies in NsvDir, where a header from the network can lie too, so only a header
 // that names a bare plain file of the current directory after which it is itself named, and a
 // node of letters and digits, gets its step, and only when this node set it up: its record lies
-// beside the file, where the network does not write. A rejoin header must name a bare plain file.
+// beside the file, where the network does not write. A rejoin header must name a bare plain file
+// after which it is itself named, as every sender names it: any other could join another
+// transfer's parts into that file, short, and delete that transfer's real header.
 #include "files/received_names.h"
 
 #include "core/path_rule.h"
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr const char* kDirectoryTooLong = "the current directory is too long to name the file";
+constexpr const char* kNotNamedAfterItsFile = "the header is not named after its file";
 
 }  // namespace
 
@@ -23,10 +26,20 @@ bool PathPartsNameTheFile(const Text<79>& nameLine) {
          RunState.DirPart + RunState.NamePart + RunState.ExtPart == RunState.FullPath;
 }
 
-const char* RejoinHeaderFault() {
+void SetJoinedFileParts(const Text<79>& nameLine) {
+  Joined capitals;
+  for (int i = 0; i < nameLine.Length(); ++i) capitals.Append(DosUpper(nameLine[i]));
+  Text<67> dirPart;
+  SplitPath(capitals, dirPart, RunState.NamePart, RunState.ExtPart);
+  RunState.DirPart = RunState.NsvDir;
+  RunState.FullPath = RunState.DirPart + RunState.NamePart + RunState.ExtPart;
+}
+
+const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeIsNumber) {
   if (const char* fault = NameLineFault(RunState.FileName)) return fault;
-  SetPathParts(RunState.FileName);
-  if (!PathPartsNameTheFile(RunState.FileName)) return kDirectoryTooLong;
+  SetJoinedFileParts(RunState.FileName);
+  if (!(RunState.NamePart == headerName)) return kNotNamedAfterItsFile;
+  if (!sizeIsNumber) return "its size line is not a number";
   return nullptr;
 }
 
@@ -35,7 +48,7 @@ const char* StagedHeaderFault(const Text<8>& headerName) {
   if (!PlainNode(RunState.StagedNode)) return "the node is not 1 to 6 letters and digits";
   SetPathParts(RunState.FileName);
   if (!PathPartsNameTheFile(RunState.FileName)) return kDirectoryTooLong;
-  if (!(RunState.NamePart == headerName)) return "the header is not named after its file";
+  if (!(RunState.NamePart == headerName)) return kNotNamedAfterItsFile;
   return nullptr;
 }
 

@@ -11,9 +11,15 @@
 // current directory is too long.
 bool PathPartsNameTheFile(const Text<79>& nameLine);
 
-// Why a rejoin header whose name line is in FileName must not be acted on; nullptr when it may.
-// Sets the path parts of the named file.
-const char* RejoinHeaderFault();
+// The path parts of a file joined in NsvDir, from a checked name line: NamePart and ExtPart the
+// name in capitals, DirPart NsvDir, FullPath the two joined. Nothing of the current directory
+// goes in: the join happens in NsvDir only.
+void SetJoinedFileParts(const Text<79>& nameLine);
+
+// Why a rejoin header found as headerName.HDR, whose name line is in FileName, must not be
+// acted on; nullptr when it may. sizeIsNumber tells whether its size line was a number. Sets
+// the path parts of the named file in NsvDir.
+const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeIsNumber);
 
 // Why a staged header whose fields have been read, found as headerName.HDR, must not be acted
 // on; nullptr when it may. Sets the path parts of the named file.

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/io_check.h"
 #include "core/run_state.h"
 #include "platform/dos.h"
 #include "support/test_support.h"
@@ -41,8 +43,6 @@ void StdoutToStderr() {
   fflush(stdout);
   dup2(2, 1);
 }
-
-const char* const kRuntimeError106 = "^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$";
 
 TEST_F(TransferFilesTest, RejoinHeaderIsNameLineAndSize) {
   WriteRejoinHeader("REPORT.HDR", "REPORT.ZIP", 70000);
@@ -210,24 +210,36 @@ TEST_F(TransferFilesTest, ShortStagedHeaderGivesEmptyTextsAndZeros) {
   EXPECT_EQ(RunState.StagedDay, 0);
 }
 
-TEST_F(TransferFilesTest, NumberLineThatIsNoNumberStopsWith106) {
-  WriteFile(dir_ / "R.HDR", CrLf({"R.ZIP", "70k"}));
-  EXPECT_EXIT(
-      {
-        StdoutToStderr();
-        ReadHeaderKind(Dos("R.HDR"));
-        ReadRejoinSize();
-      },
-      testing::ExitedWithCode(106), kRuntimeError106);
+// A number line that is not a number is reported to the caller, nothing left pending, so that
+// one header from the network cannot stop the scan.
+TEST_F(TransferFilesTest, ANumberLineThatIsNoNumberIsReportedNotFatal) {
+  for (const char* size : {"70k", "xyz", "4294967300", "0x4"}) {
+    SCOPED_TRACE(size);
+    WriteFile(dir_ / "R.HDR", CrLf({"R.ZIP", size}));
+    ReadHeaderKind(Dos("R.HDR"));
+    EXPECT_FALSE(ReadRejoinSize());
+    EXPECT_EQ(IoResult, 0);
+    CloseHeader();
+  }
+  WriteFile(dir_ / "R.HDR", CrLf({"R.ZIP", "$10"}));
+  ReadHeaderKind(Dos("R.HDR"));
+  EXPECT_TRUE(ReadRejoinSize());
+  EXPECT_EQ(RunState.FileSize, 16);
+  CloseHeader();
 
-  WriteFile(dir_ / "S.HDR", CrLf({"30k Part Transfer", "S.ZIP", "70000", "12a", "7", "1", "2"}));
-  EXPECT_EXIT(
-      {
-        StdoutToStderr();
-        ReadHeaderKind(Dos("S.HDR"));
-        ReadStagedFields();
-      },
-      testing::ExitedWithCode(106), kRuntimeError106);
+  const std::pair<size_t, const char*> lines[] = {
+      {2, "size"}, {3, "next-part"}, {5, "month"}, {6, "day"}};
+  for (const auto& [line, name] : lines) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> staged = {"30k Part Transfer", "S.ZIP", "70000", "1", "7", "1", "2"};
+    staged[line] = "12a";
+    WriteFile(dir_ / "S.HDR", CrLf(staged));
+    ReadHeaderKind(Dos("S.HDR"));
+    const char* bad = ReadStagedFields();
+    EXPECT_STREQ(bad, name);
+    EXPECT_EQ(IoResult, 0);
+    CloseHeader();
+  }
 }
 
 TEST_F(TransferFilesTest, VanishedHeaderStopsWithError2) {

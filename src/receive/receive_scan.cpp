@@ -15,6 +15,7 @@
 #include "receive/rejoin.h"
 #include "receive/staged_handover.h"
 #include "relay/relay_config.h"
+#include "relay/run_lock.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void SayStagedHeaderReplaced(const StagedRecord& record, const Text<8>& headerNa
 
 void ReceiveScan() {
   ReadConfigAndShowNsvDir();
+  LockNsvDir();
   Say("Checking For Recieved File(s)...");
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   if (RunState.DosStatus != 0) {

@@ -440,7 +440,7 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
       {"another run joined meanwhile",
        "\"$PARLOWEN_REAL_COMSPEC\" \"$1\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.0?"
        "?\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.HDR\"; exit 1",
-       false, "its parts went away while it ran; nothing was deleted."},
+       false, "its parts or header went away while it ran."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

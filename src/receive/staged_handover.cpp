@@ -21,8 +21,11 @@ void SayStagedHeaderFound() {
 // this node's own transfers. Any other is reported, the found line first unless it has been
 // said already.
 bool ReadOwnStagedHeader(const Text<8>& headerName, bool foundSaid) {
-  ReadStagedFields();
-  const char* fault = StagedHeaderFault(headerName);
+  // A number line that is no number leaves the header alone; the fields after it are not read.
+  const char* badLine = ReadStagedFields();
+  Joined badNumber;
+  if (badLine != nullptr) badNumber = Joined("its ") + badLine + " line is not a number";
+  const char* fault = badLine != nullptr ? badNumber.CStr() : StagedHeaderFault(headerName);
   StagedRecord record;
   const bool recorded = fault == nullptr && FindStagedRecord(headerName, record);
   if (recorded && StagedRecordMatches(record)) return true;

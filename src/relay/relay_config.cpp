@@ -64,9 +64,7 @@ void SkipConfigLines(int32_t count) {
 // Passes over the blocks of the networks before NetNum, then to line 4 of its block, and reads
 // that line. At the end of the file the line reads as empty.
 void ReadDirectoryLine() {
-  if (RunState.NetNumCode == 0 && RunState.NetNum > 0) {
-    SkipConfigLines(kLinesPerBlock * static_cast<int32_t>(RunState.NetNum));
-  }
+  SkipConfigLines(kLinesPerBlock * static_cast<int32_t>(ConfigBlock()));
   RunState.ConfigLine.Clear();
   SkipConfigLines(kLinesBeforeDirectory);
   RunState.ConfigLine = ReadTextLine(255);
@@ -113,6 +111,18 @@ void RequireDirectoryFits() {
   DosExit(1);
 }
 
+// Without a directory word, NsvDir would become "\", the root of the current drive, and every
+// file of the run would be looked for or written there: the run stops instead, naming the file
+// and the block. (A file saved with LF line ends is one long line to the lookup.)
+void RequireDirectoryWord() {
+  if (RunState.ConfigIndex > 0) return;
+  SayLineEnd();
+  SayLine("No NSV directory in block " + NumberToText(ConfigBlock(), 6) + " of " +
+          RunState.ConfigPath +
+          ": line 4 of the block is missing or empty (lines must end in CR LF).");
+  DosExit(1);
+}
+
 void CloseWithBackslash() {
   if (RunState.NsvDir.Empty() || RunState.NsvDir.Last() != '\\') RunState.NsvDir.Append('\\');
 }
@@ -130,6 +140,7 @@ void ReadRelayConfig() {
   ReadDirectoryLine();
   TakeDirectoryWord();
   CloseConfigFile();
+  RequireDirectoryWord();
   RequireDirectoryFits();
   CloseWithBackslash();
 }
@@ -138,4 +149,8 @@ void ReadConfiguration() {
   Say("Reading Recvzip Config...");
   ReadRelayConfig();
   SayLine("Done.");
+}
+
+int16_t ConfigBlock() {
+  return RunState.NetNumCode == 0 && RunState.NetNum > 0 ? RunState.NetNum : 0;
 }

@@ -1,6 +1,8 @@
 // The relay configuration lookup.
 #pragma once
 
+#include <cstdint>
+
 // Reads Recvzip and WWIV_NET and the relay tool's configuration; leaves NetNum and NsvDir in
 // RunState. Writes "Net Num:-> " + the number + "..." to the console. A missing configuration
 // file ends the run through FatalNotFound.
@@ -8,3 +10,7 @@ void ReadRelayConfig();
 
 // The lookup as every mode starts with it: "Reading Recvzip Config...", the lookup, "Done.".
 void ReadConfiguration();
+
+// The block of the configuration file that the lookup reads: NetNum when it is a number above 0,
+// else 0.
+int16_t ConfigBlock();

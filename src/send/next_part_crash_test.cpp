@@ -72,6 +72,16 @@ int CurrentStep(const StagedNetwork& net) {
   return std::stoi(header.substr(at));
 }
 
+// The names in the sender's NsvDir but the lock file that a killed run leaves there (the lock
+// itself ends with the run; the next run that ends removes the file).
+std::vector<std::string> NsvNames(const StagedNetwork& net) {
+  std::vector<std::string> names;
+  for (const auto& name : testsupport::ListDir(net.SenderNsv())) {
+    if (name != ".parlowen-lock") names.push_back(name);
+  }
+  return names;
+}
+
 // The bytes of a file, or a note that it is missing.
 std::string Contents(const std::string& path) {
   return Exists(path) ? ReadFile(path) : "(" + path + " is missing)";
@@ -123,7 +133,7 @@ void FinishAndRebuild(StagedNetwork& net, std::string day, const std::string& by
   for (int n = 0; n < kPartCount; ++n) {
     EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT" + PartExtension(n))) << "part " << n;
   }
-  EXPECT_TRUE(testsupport::ListDir(net.SenderNsv()).empty());
+  EXPECT_TRUE(NsvNames(net).empty());
   EXPECT_TRUE(recordMayRemain || !Exists(net.SenderDir() + "/REPORT.STG"))
       << "the record outlives its transfer";
   RunResult rejoin = net.DeliverAndRejoin(AddDays(day, 1));
@@ -186,16 +196,16 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
 TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
   // How often each step reaches each stop: a part step starts the relay tool and the deletion
   // and renames the header into place once; the last step starts three commands and deletes the
-  // transfer's record.
+  // transfer's record; every run removes its lock file at its end.
   struct Points {
     int step;
     Stop stop;
     int count;
   };
   const Points table[] = {
-      {0, Stop::kProcessStart, 2}, {0, Stop::kHeaderRename, 1}, {0, Stop::kUnlink, 0},
-      {1, Stop::kProcessStart, 2}, {1, Stop::kHeaderRename, 1}, {1, Stop::kUnlink, 0},
-      {2, Stop::kProcessStart, 3}, {2, Stop::kHeaderRename, 0}, {2, Stop::kUnlink, 1},
+      {0, Stop::kProcessStart, 2}, {0, Stop::kHeaderRename, 1}, {0, Stop::kUnlink, 1},
+      {1, Stop::kProcessStart, 2}, {1, Stop::kHeaderRename, 1}, {1, Stop::kUnlink, 1},
+      {2, Stop::kProcessStart, 3}, {2, Stop::kHeaderRename, 0}, {2, Stop::kUnlink, 2},
   };
   for (const Points& points : table) {
     // Every point the step reaches, and the first one past its end (a whole run under strace).
@@ -278,7 +288,7 @@ bool RunSetUpKilled(const SetUpKill& kill) {
 
   std::string day = kSetUpDay;
   if (CurrentStep(net) < 0) {
-    for (const auto& name : testsupport::ListDir(net.SenderNsv())) {
+    for (const auto& name : NsvNames(net)) {
       EXPECT_EQ(name, "REPORT.$$$") << "left in NsvDir by a set-up that set nothing up";
     }
     day = AddDays(day, 1);

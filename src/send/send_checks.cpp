@@ -100,12 +100,15 @@ void RefuseBadPath() {
 void RefuseMissingOrBadSize() {
   SearchFirst(RunState.FullPath, kAttrArchive);
   if (RunState.DosStatus != 0) Refuse("file not found.");
-  RunState.FileSize = RunState.Found.Size;
-  if (RunState.FileSize == 0) Refuse("the file is empty.");
-  if (RunState.FileSize < 0 || RunState.FileSize > kLargestFile) {
+  // The whole size: its low 32 bits alone would take a file of 4 GiB and 1000 bytes for one of
+  // 1000 bytes.
+  const int64_t size = RunState.Found.FullSize;
+  if (size == 0) Refuse("the file is empty.");
+  if (size < 0 || size > kLargestFile) {
     Refuse("it is larger than " + DecimalText(kLargestFile) + " bytes (" + DecimalText(kMostParts) +
            " parts of " + DecimalText(kPartSize) + " bytes).");
   }
+  RunState.FileSize = static_cast<int32_t>(size);
 }
 
 // A .HDR file would be taken for a header at either end, and written over by its own rejoin

@@ -24,10 +24,11 @@ using testsupport::TempDir;
 using testsupport::Upper;
 using testsupport::WriteFile;
 
-// A relay configuration for network 0 in the directory.
+// A relay configuration for network 0 in the directory, and its NsvDir.
 void WriteRelayConfig(const TempDir& dir) {
   WriteFile(dir / "Recvzip.CFG", CrLf({"1", "TESTNET", DosPath(dir / "net"), DosPath(dir / "nsv"),
                                        DosPath(dir / "mail")}));
+  testsupport::MakeDirs(dir / "nsv");
 }
 
 struct RefusalCase {
@@ -268,7 +269,6 @@ TEST(SendRefusalBySize, TheWholeSizeCountsBeyond32Bits) {
     TempDir dir;
     TempDir logDir;
     WriteRelayConfig(dir);
-    testsupport::MakeDirs(dir / "nsv");
     { std::ofstream(dir / "huge.zip").put('x'); }
     std::filesystem::resize_file(dir / "huge.zip", 4294968296ULL);
     auto listing = [&dir] {

@@ -28,6 +28,7 @@
 #include "platform/dos.h"
 #include "relay/relay_config.h"
 #include "relay/run_command.h"
+#include "relay/run_lock.h"
 #include "send/send_checks.h"
 
 namespace {
@@ -90,6 +91,7 @@ void PutTransferInPlace() {
 
 void StagedSetup() {
   ReadConfiguration();
+  LockNsvDir();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
   RefuseWhatAStagedTransferWouldReplace();

@@ -21,6 +21,7 @@
 #include "relay/fatal_stop.h"
 #include "relay/relay_config.h"
 #include "relay/run_command.h"
+#include "relay/run_lock.h"
 #include "send/send_checks.h"
 
 namespace {
@@ -143,6 +144,7 @@ void ReportSent() {
 
 void WholeSend() {
   ReadConfiguration();
+  LockNsvDir();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
   RefusePartFilesInTheWay();

@@ -495,13 +495,14 @@ TEST_F(Faults, UnreadableNsvDir) {
   ExpectJoinedWhole();
 }
 
-// An NsvDir that is a file: the scan finds nothing and ends normally, the file untouched.
+// An NsvDir that is a file is no NsvDir: the run says so and ends with status 1, the file
+// untouched.
 TEST_F(Faults, NsvDirIsAFile) {
   std::filesystem::remove_all(Nsv7());
   WriteFile(Nsv7(), "not a directory");
   const RunResult received = Receive(ReceiverOptions());
-  EXPECT_EQ(received.status, 0) << received.err << received.out;
-  EXPECT_TRUE(received.err.ends_with("Checking For Recieved File(s)...NOT FOUND.\r\n"))
+  EXPECT_EQ(received.status, 1) << received.err << received.out;
+  EXPECT_TRUE(received.err.ends_with("does not exist: check line 4 of block 0 of Recvzip.CFG.\r\n"))
       << received.err;
   EXPECT_EQ(ReadFile(Nsv7()), "not a directory");
 }

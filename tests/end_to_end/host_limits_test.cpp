@@ -39,10 +39,13 @@ class HostLimits : public ::testing::Test {
     return files;
   }
 
-  // parlowen -r at node 7 after the shell's ulimit with the arguments.
+  // parlowen -r at node 7 after the shell's ulimit with the arguments, with no descriptor open
+  // but the standard three (what the test runner leaves open would count against the limit).
   RunResult ReceiveUnder(const std::string& limit) const {
-    return testsupport::Run({"/bin/sh", "-c", "ulimit " + limit + " && exec parlowen -r"},
-                            net_.OptionsFor(7));
+    return testsupport::Run(
+        {"/bin/sh", "-c",
+         "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; ulimit " + limit + " && exec parlowen -r"},
+        net_.OptionsFor(7));
   }
 
   void ExpectJoinedWhole() const {
