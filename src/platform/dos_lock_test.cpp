@@ -70,6 +70,7 @@ class Holder {
     End();
   }
   ~Holder() { End(); }
+  pid_t Pid() const { return pid_; }
 
  private:
   void Wait() {
@@ -155,6 +156,19 @@ TEST_F(DosLockTest, AKilledHolderLeavesTheDirectoryUnlocked) {
   Clock::duration took{};
   EXPECT_EQ(TryFor("5", &took), kDosOk);
   EXPECT_LT(took, std::chrono::seconds(1));
+}
+
+// A keyboard break cuts the wait short: the run can then end with "^C" at once.
+TEST_F(DosLockTest, AKeyboardBreakEndsTheWait) {
+  Holder holder;
+  ASSERT_EQ(holder.Start(Dos("nsv"), "0"), kDosOk);
+  Holder waiter;
+  const auto start = Clock::now();
+  waiter.Spawn(Dos("nsv"), "30");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(kill(waiter.Pid(), SIGINT), 0);
+  EXPECT_EQ(waiter.Result(), kDosLockViolation);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(DosLockTest, ADirectoryThatIsNotThereCannotBeLocked) {
