@@ -8,7 +8,6 @@
 // most one process holds the lock on the file that the name leads to.
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -24,8 +23,6 @@ namespace {
 // A dot-file: hidden from every DOS search, and no DOS name, so no header, part or arrival
 // can take it.
 constexpr char kLockFileName[] = ".parlowen-lock";
-constexpr int kDefaultWaitSeconds = 60;
-constexpr int kLongestWaitSeconds = 3600;
 constexpr long kPollNanoseconds = 50L * 1000 * 1000;
 
 int gLockFd = -1;
@@ -69,18 +66,6 @@ int TryLock() {
 }
 
 }  // namespace
-
-int DosLockWaitSeconds() {
-  const char* text = getenv("PARLOWEN_LOCK_WAIT");
-  if (text == nullptr || *text == '\0') return kDefaultWaitSeconds;
-  int seconds = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return kDefaultWaitSeconds;
-    seconds = seconds * 10 + (*p - '0');
-    if (seconds > kLongestWaitSeconds) return kDefaultWaitSeconds;
-  }
-  return seconds;
-}
 
 int DosLockDirectory(const char* dosDir) {
   if (gLockFd >= 0) return kDosOk;

@@ -38,13 +38,17 @@ void InstallBreakHandler() {
   SetConsoleCtrlHandler(OnBreak, TRUE);
 }
 
+bool BreakPending() {
+  return InterlockedCompareExchange(&gBreakPending, 0, 0) != 0;
+}
+
 }  // namespace doswin32
 
 int DosConsoleWrite(const char* buf, int count) {
   if (InterlockedCompareExchange(&gBreakPending, 0, 0) != 0) {
     static const char kBreak[] = "^C\r\n";
     WriteAll(STD_ERROR_HANDLE, kBreak, sizeof kBreak - 1);
-    ExitProcess(255);
+    DosExit(255);
   }
   return WriteAll(STD_ERROR_HANDLE, buf, count);
 }

@@ -47,5 +47,13 @@ HANDLE HandleOf(int handle);
 
 // Installs the keyboard-break handler: a break only marks itself for the next console write.
 void InstallBreakHandler();
+// Whether a keyboard break waits for the next console write.
+bool BreakPending();
+
+// ---- Directory lock (dos_win32_lock.cpp) ----
+
+// Deletes the lock file of the directory this process holds locked, and drops the lock; nothing
+// when it holds none. Called at every end of the program.
+void ReleaseDirectoryLock();
 
 }  // namespace doswin32

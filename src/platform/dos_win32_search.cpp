@@ -48,6 +48,9 @@ void FillEntry(const WIN32_FIND_DATAA& data, DosSearchRec& rec) {
   rec.Attr = entryAttr;
   rec.Time = DosPackedTime(data.ftLastWriteTime);
   rec.Size = static_cast<int32_t>(data.nFileSizeLow);
+  rec.FullSize =
+      static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  rec.Twin = false;
   UpperName(data.cFileName, rec.Name);
 }
 
@@ -79,8 +82,9 @@ int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec
 // first), ties between spellings going to the first in byte order. Gives 0 or the DOS error of
 // a directory that cannot be read.
 int ScanForNext(const char* hostDir, const char* pattern, const char* after, uint8_t attr,
-                bool& found, WIN32_FIND_DATAA& best) {
+                bool& found, bool& twin, WIN32_FIND_DATAA& best) {
   found = false;
+  twin = false;
   char fields[kFieldLength];
   PatternFields(pattern, fields);
   char all[kHostPathMax];
@@ -100,13 +104,18 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
     char upper[kNameCap];
     UpperName(entry, upper);
     if (std::strcmp(upper, after) <= 0) continue;
-    if (found) {
-      int order = std::strcmp(upper, bestUpper);
-      if (order > 0 || (order == 0 && std::strcmp(entry, best.cFileName) >= 0)) continue;
-    }
+    const int order = found ? std::strcmp(upper, bestUpper) : -1;
+    if (order > 0) continue;
     char entryFields[kFieldLength];
     NameFields(entry, entryFields);
     if (!FieldsMatch(fields, entryFields) || !KindTakesPart(data.dwFileAttributes, attr)) continue;
+    // Names that differ only in letter case (a case-sensitive directory): the first in byte
+    // order is the one found, and it has a twin.
+    if (order == 0 && std::strcmp(entry, best.cFileName) >= 0) {
+      twin = true;
+      continue;
+    }
+    twin = order == 0;
     found = true;
     std::memcpy(bestUpper, upper, sizeof upper);
     best = data;
@@ -117,11 +126,13 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
 
 int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec) {
   bool found = false;
+  bool twin = false;
   WIN32_FIND_DATAA best;
-  int result = ScanForNext(hostDir, pattern, rec.LastName, rec.SearchAttr, found, best);
+  int result = ScanForNext(hostDir, pattern, rec.LastName, rec.SearchAttr, found, twin, best);
   if (result != kDosOk) return result;
   if (!found) return first ? kDosFileNotFound : kDosNoMoreFiles;
   FillEntry(best, rec);
+  rec.Twin = twin;
   UpperName(best.cFileName, rec.LastName);
   return kDosOk;
 }

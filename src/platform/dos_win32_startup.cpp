@@ -88,6 +88,7 @@ void DosStartUp(int argc, char** argv) {
 }
 
 void DosExit(int status) {
+  ReleaseDirectoryLock();
   ExitProcess(static_cast<UINT>(status));
 }
 

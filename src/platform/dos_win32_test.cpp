@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <string>
 
 #include "platform/dos_test_dir.h"
 
@@ -201,6 +203,67 @@ TEST_F(DosExecTest, StartFailures) {
   EXPECT_EQ(Exec("NODIR\\MISSING.EXE", {}, status), kDosFileNotFound);
   EXPECT_EQ(Exec("FOLDER", {}, status), kDosAccessDenied);
   EXPECT_EQ(Exec(Interpreter(), {"/c exit 0"}, status, 17), kDosInvalidHandle);
+}
+
+// ---- The directory lock, between processes -------------------------------------------------
+
+// The other process of a lock test: this test program started again to play the part named in
+// PARLOWEN_LOCK_CHILD on the directory PARLOWEN_LOCK_DIR. "take" takes the lock and ends through
+// DosExit, "take-and-die" takes it and ends as a killed process does, "try" only tries; each
+// ends with the result of DosLockDirectory as its exit status.
+TEST(DosLockChild, DISABLED_PlaysItsPart) {
+  const char* part = std::getenv("PARLOWEN_LOCK_CHILD");
+  const char* dir = std::getenv("PARLOWEN_LOCK_DIR");
+  if (part == nullptr || dir == nullptr) GTEST_SKIP() << "started by DosLockTest only";
+  const int result = DosLockDirectory(dir);
+  if (std::string(part) == "take-and-die") TerminateProcess(GetCurrentProcess(), result);
+  DosExit(result);
+}
+
+class DosLockTest : public DosExecTest {
+ protected:
+  // The exit status of a child playing the part, waiting `seconds` for the lock on nsv.
+  int Child(const char* part, const char* seconds) {
+    SetEnvironmentVariableA("PARLOWEN_LOCK_CHILD", part);
+    SetEnvironmentVariableA("PARLOWEN_LOCK_DIR", Dos("nsv").c_str());
+    SetEnvironmentVariableA("PARLOWEN_LOCK_WAIT", seconds);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    int status = -1;
+    EXPECT_EQ(Exec(self,
+                   {"--gtest_also_run_disabled_tests",
+                    "--gtest_filter=DosLockChild.DISABLED_PlaysItsPart"},
+                   status),
+              kDosOk);
+    for (const char* name : {"PARLOWEN_LOCK_CHILD", "PARLOWEN_LOCK_DIR", "PARLOWEN_LOCK_WAIT"}) {
+      SetEnvironmentVariableA(name, nullptr);
+    }
+    return status;
+  }
+  bool LockFileThere() const {
+    return HostAttributes(Path("nsv/.parlowen-lock")) != INVALID_FILE_ATTRIBUTES;
+  }
+  static DWORD HostAttributes(const std::string& path) {
+    return GetFileAttributesA(Backslashes(path).c_str());
+  }
+};
+
+TEST_F(DosLockTest, OneProcessAtATimeAndTheLockEndsWithItsProcess) {
+  EXPECT_EQ(DosLockDirectory(Dos("missing").c_str()), kDosPathNotFound);
+  MakeDirs(Path("nsv"));
+  EXPECT_EQ(Child("take", "0"), kDosOk);
+  EXPECT_FALSE(LockFileThere()) << "a run that ended left its lock file";
+  EXPECT_EQ(Child("take-and-die", "0"), kDosOk);
+  EXPECT_TRUE(LockFileThere());
+  // The killed holder holds nothing: this process takes the lock at once.
+  ASSERT_EQ(DosLockDirectory(Dos("nsv").c_str()), kDosOk);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(Child("try", "1"), kDosLockViolation);
+  EXPECT_GE(GetTickCount() - start, 900u);
+  EXPECT_EQ(Child("try", "0"), kDosLockViolation);
+  DosSearchRec rec{};
+  EXPECT_EQ(DosFindFirst((Dos("nsv") + "\\*.*").c_str(), kAttrArchive | kAttrHidden, rec),
+            kDosFileNotFound);
 }
 
 }  // namespace
