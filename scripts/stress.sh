@@ -10,10 +10,11 @@
 # relaynet deliver loops carry the queue in shuffled orders. After the rounds, later days are
 # run one program at a time until every transfer has ended.
 #
-# The runs at one node that share its directories (-r and -p) take turns by default: parlowen
-# does not yet keep two runs at one node apart. --overlap-node runs them at once too.
+# The runs at one node that share its directories (-r and -p) run at once too: parlowen keeps
+# them apart itself, each run holding the node's NSV directory locked. --take-turns has them
+# take turns instead (--overlap-node, the default, is still accepted).
 #
-#   bash scripts/stress.sh [--rounds N] [--sends N] [--seed N] [--overlap-node] [--keep]
+#   bash scripts/stress.sh [--rounds N] [--sends N] [--seed N] [--take-turns] [--keep]
 #                          [--max-seconds N] [--bin DIR]
 #
 # --rounds: days of overlapping runs (10); --sends: whole sends per node a round (4); --seed:
@@ -25,13 +26,14 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=10 sends=4 seed=$$ overlap_node=0 keep=0 max_seconds=900 bin=
+rounds=10 sends=4 seed=$$ overlap_node=1 keep=0 max_seconds=900 bin=
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=$2; shift ;;
     --sends) sends=$2; shift ;;
     --seed) seed=$2; shift ;;
     --overlap-node) overlap_node=1 ;;
+    --take-turns) overlap_node=0 ;;
     --keep) keep=1 ;;
     --max-seconds) max_seconds=$2; shift ;;
     --bin) bin=$(cd "$2" && pwd) || exit 2; shift ;;
@@ -93,8 +95,8 @@ run() {
     "$log" >>"$runs_log"
 }
 
-# parlowen at a node, on a day, in a directory; -r and -p take the node's turn unless
-# --overlap-node.
+# parlowen at a node, on a day, in a directory; with --take-turns, -r and -p take the node's
+# turn.
 parlowen_at() {
   local node=$1 dir=$2 day=$3 expected=$4
   shift 4
@@ -166,7 +168,7 @@ for node in "${nodes[@]}"; do
   node_env "$bin/relaynet" node "$work/net" "$node" "$work/n$node" >/dev/null || exit 1
 done
 echo "stress: seed $seed, $rounds rounds, nodes ${nodes[*]}, in $work"
-[ "$overlap_node" = 1 ] && echo "stress: -r and -p at one node run at once (--overlap-node)"
+[ "$overlap_node" = 1 ] && echo "stress: -r and -p at one node run at once (--take-turns to have them wait)"
 
 declare -A staged_until sequence
 for node in "${nodes[@]}"; do staged_until[$node]=0 sequence[$node]=0; done
@@ -295,7 +297,7 @@ if [ -s "$problems" ]; then
   head -n 40 "$problems"
   [ "$(wc -l <"$problems")" -gt 40 ] && echo "... (all in $problems)"
   [ "$overlap_node" = 1 ] &&
-    echo "stress: -r and -p at one node ran at once (--overlap-node): a loss can be two runs at one node racing"
+    echo "stress: -r and -p at one node ran at once: a loss can be two runs at one node racing"
   echo "stress: FAIL: $figures. Everything is kept in $work"
   exit 1
 fi
