@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/dos_host_files.h"
 #include "platform/dos_posix_internal.h"
 
 using namespace dosposix;
@@ -117,12 +118,21 @@ int DosDelete(const char* dosPath) {
   return kDosOk;
 }
 
+namespace {
+
+// The host paths of a rename's two DOS paths.
+int HostPathsOfRename(const char* fromDosPath, const char* toDosPath, char* from, char* to) {
+  int result = DosHostPath(fromDosPath, from, kHostPathMax);
+  if (result != kDosOk) return result;
+  return DosHostPath(toDosPath, to, kHostPathMax);
+}
+
+}  // namespace
+
 int DosRename(const char* fromDosPath, const char* toDosPath) {
   char from[kHostPathMax];
   char to[kHostPathMax];
-  int result = DosHostPath(fromDosPath, from, sizeof from);
-  if (result != kDosOk) return result;
-  result = DosHostPath(toDosPath, to, sizeof to);
+  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
   if (result != kDosOk) return result;
   struct stat info;
   if (lstat(from, &info) != 0) return OpenFailure();
@@ -152,10 +162,12 @@ int DosCreateNew(const char* dosPath, int& handle) {
 int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
   char from[kHostPathMax];
   char to[kHostPathMax];
-  int result = DosHostPath(fromDosPath, from, sizeof from);
+  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
   if (result != kDosOk) return result;
-  result = DosHostPath(toDosPath, to, sizeof to);
-  if (result != kDosOk) return result;
+  return DosHostRenameNew(from, to);
+}
+
+int DosHostRenameNew(const char* from, const char* to) {
   struct stat info;
   if (lstat(from, &info) != 0) return OpenFailure();
   if (!S_ISREG(info.st_mode)) return kDosAccessDenied;

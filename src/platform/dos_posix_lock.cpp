@@ -5,7 +5,8 @@
 // The holder removes the lock file at its end, while it still holds the lock. A waiter may by
 // then have opened the old file and take its lock when the holder ends; it sees that the name
 // no longer leads to the file it locked and starts again with a fresh one. So at any time at
-// most one process holds the lock on the file that the name leads to.
+// most one process holds the lock on the file that the name leads to. A tool's lock on a host
+// file (DosHostLockFile) is the same lock on a file that stays.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/dos_host_files.h"
 #include "platform/dos_posix_internal.h"
 
 using namespace dosposix;
@@ -46,23 +48,36 @@ void Pause() {
   nanosleep(&pause, nullptr);
 }
 
-// One try: 0 when locked (gLockFd set), 33 when another process holds it, or the DOS error of
-// the open.
-int TryLock() {
-  int fd = open(gLockPath, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return errno == EINTR ? kDosLockViolation : DosErrorFromErrno(errno, HostOp::kOpen);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+// One try at the lock file at path: 0 when locked (fd set), 33 when another process holds it,
+// or the DOS error of the open.
+int TryLock(const char* path, int& fd) {
+  const int opened = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (opened < 0)
+    return errno == EINTR ? kDosLockViolation : DosErrorFromErrno(errno, HostOp::kOpen);
+  if (flock(opened, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    close(fd);
+    close(opened);
     if (error == EWOULDBLOCK || error == EINTR) return kDosLockViolation;
     return kDosAccessDenied;
   }
-  if (!StillNamed(fd, gLockPath)) {
-    close(fd);
+  if (!StillNamed(opened, path)) {
+    close(opened);
     return kDosLockViolation;  // the holder removed it as it ended: the next try takes a new one
   }
-  gLockFd = fd;
+  fd = opened;
   return kDosOk;
+}
+
+// Tries the lock file at path until it is locked, for waitSeconds at most and less when a
+// keyboard break is pending.
+int WaitForLock(const char* path, int waitSeconds, int& fd) {
+  const double end = Now() + waitSeconds;
+  for (;;) {
+    const int result = TryLock(path, fd);
+    if (result != kDosLockViolation) return result;
+    if (Now() >= end || BreakPending()) return kDosLockViolation;
+    Pause();
+  }
 }
 
 }  // namespace
@@ -74,13 +89,12 @@ int DosLockDirectory(const char* dosDir) {
   if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
   if (resolved != kDosOk) return kDosPathNotFound;
   if (!JoinHostPath(hostDir, kLockFileName, gLockPath, sizeof gLockPath)) return kDosPathNotFound;
-  const double end = Now() + DosLockWaitSeconds();
-  for (;;) {
-    const int result = TryLock();
-    if (result != kDosLockViolation) return result;
-    if (Now() >= end || BreakPending()) return kDosLockViolation;
-    Pause();
-  }
+  return WaitForLock(gLockPath, DosLockWaitSeconds(), gLockFd);
+}
+
+int DosHostLockFile(const char* hostPath, int waitSeconds) {
+  int fd = -1;  // stays open, and the lock held, until the process ends
+  return WaitForLock(hostPath, waitSeconds, fd);
 }
 
 namespace dosposix {

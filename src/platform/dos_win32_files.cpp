@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/dos_host_files.h"
 #include "platform/dos_win32_internal.h"
 
 using namespace doswin32;
@@ -192,17 +193,28 @@ int DosDelete(const char* dosPath) {
   return kDosOk;
 }
 
-int DosRename(const char* fromDosPath, const char* toDosPath) {
-  char from[kHostPathMax];
-  char to[kHostPathMax];
-  int result = DosHostPath(fromDosPath, from, sizeof from);
+namespace {
+
+// The host paths of a rename's two DOS paths, the file to rename a plain file and the target
+// no device.
+int HostPathsOfRename(const char* fromDosPath, const char* toDosPath, char* from, char* to) {
+  int result = DosHostPath(fromDosPath, from, kHostPathMax);
   if (result != kDosOk) return result;
-  result = DosHostPath(toDosPath, to, sizeof to);
+  result = DosHostPath(toDosPath, to, kHostPathMax);
   if (result != kDosOk) return result;
   DWORD attributes = 0;
   result = PlainFile(from, false, attributes);
   if (result != kDosOk) return result;
-  if (IsNullDevice(to)) return kDosAccessDenied;
+  return IsNullDevice(to) ? kDosAccessDenied : kDosOk;
+}
+
+}  // namespace
+
+int DosRename(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
+  if (result != kDosOk) return result;
   // A rename onto the file itself, in any letter case, changes nothing.
   if (lstrcmpiA(from, to) == 0) return kDosOk;
   DWORD target = HostAttributes(to);
@@ -230,14 +242,12 @@ int DosCreateNew(const char* dosPath, int& handle) {
 int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
   char from[kHostPathMax];
   char to[kHostPathMax];
-  int result = DosHostPath(fromDosPath, from, sizeof from);
+  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
   if (result != kDosOk) return result;
-  result = DosHostPath(toDosPath, to, sizeof to);
-  if (result != kDosOk) return result;
-  DWORD attributes = 0;
-  result = PlainFile(from, false, attributes);
-  if (result != kDosOk) return result;
-  if (IsNullDevice(to)) return kDosAccessDenied;
+  return DosHostRenameNew(from, to);
+}
+
+int DosHostRenameNew(const char* from, const char* to) {
   // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file, in one step.
   if (MoveFileExA(from, to, 0)) return kDosOk;
   DWORD error = GetLastError();

@@ -6,11 +6,13 @@
 // keeps its name until its last handle is closed, and cannot be opened meanwhile: a waiter that
 // already had it open may take its lock when the holder ends, and any other waits (its open is
 // refused) until that waiter has ended too. So at any time at most one process holds the lock.
+// A tool's lock on a host file (DosHostLockFile) is the same lock on a file that stays.
 #include <windows.h>
 
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/dos_host_files.h"
 #include "platform/dos_win32_internal.h"
 
 using namespace doswin32;
@@ -24,27 +26,39 @@ constexpr DWORD kPollMilliseconds = 50;
 HANDLE gLock = INVALID_HANDLE_VALUE;
 char gLockPath[kHostPathMax];
 
-// One try: 0 when locked (gLock set), 33 when another process holds it, or the DOS error of the
-// open.
-int TryLock() {
-  HANDLE file = CreateFileA(gLockPath, GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+// One try at the lock file at path: 0 when locked (file set), 33 when another process holds
+// it, or the DOS error of the open.
+int TryLock(const char* path, DWORD attributes, HANDLE& file) {
+  HANDLE opened = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, attributes, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A lock file that its holder deleted as it ended, still open in a waiter.
     if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return kDosLockViolation;
     return DosErrorFromWin32(error, HostOp::kOpen);
   }
   OVERLAPPED at = {};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+  if (!LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const DWORD error = GetLastError();
-    CloseHandle(file);
+    CloseHandle(opened);
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? kDosLockViolation
                                                                       : kDosAccessDenied;
   }
-  gLock = file;
+  file = opened;
   return kDosOk;
+}
+
+// Tries the lock file at path until it is locked, for waitSeconds at most and less when a
+// keyboard break is pending.
+int WaitForLock(const char* path, DWORD attributes, int waitSeconds, HANDLE& file) {
+  const ULONGLONG end = GetTickCount64() + 1000ULL * static_cast<ULONGLONG>(waitSeconds);
+  for (;;) {
+    const int result = TryLock(path, attributes, file);
+    if (result != kDosLockViolation) return result;
+    if (GetTickCount64() >= end || BreakPending()) return kDosLockViolation;
+    Sleep(kPollMilliseconds);
+  }
 }
 
 }  // namespace
@@ -65,13 +79,12 @@ int DosLockDirectory(const char* dosDir) {
   std::memcpy(gLockPath, hostDir, static_cast<size_t>(length));
   gLockPath[length] = '\\';
   std::memcpy(gLockPath + length + 1, kLockFileName, sizeof kLockFileName);
-  const ULONGLONG end = GetTickCount64() + 1000ULL * static_cast<ULONGLONG>(DosLockWaitSeconds());
-  for (;;) {
-    const int result = TryLock();
-    if (result != kDosLockViolation) return result;
-    if (GetTickCount64() >= end || BreakPending()) return kDosLockViolation;
-    Sleep(kPollMilliseconds);
-  }
+  return WaitForLock(gLockPath, FILE_ATTRIBUTE_HIDDEN, DosLockWaitSeconds(), gLock);
+}
+
+int DosHostLockFile(const char* hostPath, int waitSeconds) {
+  HANDLE file = INVALID_HANDLE_VALUE;  // stays open, and the lock held, until the process ends
+  return WaitForLock(hostPath, FILE_ATTRIBUTE_NORMAL, waitSeconds, file);
 }
 
 namespace doswin32 {

@@ -1,14 +1,13 @@
 // The network's queue: reading the items that recvzip.exe has written, listing them, and
 // carrying them to their nodes. The item format is described in relaynet.h.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
-#include "common/tool_host.h"
 #include "platform/dos.h"
+#include "platform/dos_host_files.h"
 #include "relaynet/relaynet.h"
 
 namespace relaynet {
@@ -117,6 +116,26 @@ void ReadEnvelope(QueueItem& item) {
   }
 }
 
+// What a DOS error number of the host services means, for an error line.
+std::string DosErrorText(int code) {
+  switch (code) {
+    case kDosFileNotFound:
+      return "file not found";
+    case kDosPathNotFound:
+      return "path not found";
+    case kDosTooManyOpenFiles:
+      return "too many open files";
+    case kDosAccessDenied:
+      return "access denied";
+    case kDosNotEnoughMemory:
+      return "not enough memory";
+    case kDosDiskWriteError:
+      return "disk full or write error";
+    default:
+      return "DOS error " + std::to_string(code);
+  }
+}
+
 std::string Describe(const QueueItem& item) {
   return "#" + std::to_string(item.Sequence) + " " + KindWord(item.Kind) + " " + item.Name +
          " from node " + std::to_string(item.From) + " to node " + std::to_string(item.To);
@@ -135,12 +154,12 @@ bool Selected(const QueueItem& item, const DeliverOptions& options) {
 // with the reason when it does not.
 bool TakeDeliveryLock(const fs::path& dir, int waitSeconds, std::string& error) {
   fs::path path = dir / kDeliveryLockName;
-  int result = HostHoldLock(path.string().c_str(), waitSeconds);
-  if (result == kHostLockBusy) {
+  int result = DosHostLockFile(path.string().c_str(), waitSeconds);
+  if (result == kDosLockViolation) {
     error = "another relaynet deliver has held " + path.string() + " for " +
             std::to_string(waitSeconds) + " seconds; nothing delivered";
   } else if (result != 0) {
-    error = "cannot lock " + path.string() + ": " + std::strerror(result);
+    error = "cannot lock " + path.string() + ": " + DosErrorText(result);
   }
   return result == 0;
 }
@@ -238,16 +257,17 @@ Carried CarryItem(const QueueItem& item, const fs::path& targetDir, fs::path& ar
     std::string name = item.Kind == ItemKind::kMail ? MailName(mailNumber, item.Name) : item.Name;
     arrived = targetDir / name;
     int failure = EntryNamed(targetDir, name)
-                      ? EEXIST
-                      : HostRenameNoReplace(temporary.string().c_str(), arrived.string().c_str());
-    if (failure == 0) return Carried::Done;
-    if (failure == EEXIST && item.Kind == ItemKind::kMail && mailNumber < kHighestMailNumber) {
+                      ? kDosFileExists
+                      : DosHostRenameNew(temporary.string().c_str(), arrived.string().c_str());
+    if (failure == kDosOk) return Carried::Done;
+    if (failure == kDosFileExists && item.Kind == ItemKind::kMail &&
+        mailNumber < kHighestMailNumber) {
       ++mailNumber;
       continue;
     }
     fs::remove(temporary, ignored);
-    if (failure == EEXIST && item.Kind == ItemKind::kFile) return Carried::NameTaken;
-    error = "cannot rename into " + arrived.string() + ": " + std::strerror(failure);
+    if (failure == kDosFileExists && item.Kind == ItemKind::kFile) return Carried::NameTaken;
+    error = "cannot rename into " + arrived.string() + ": " + DosErrorText(failure);
     return Carried::Failed;
   }
 }
