@@ -32,15 +32,6 @@ int DriveIndex(char drive) {
   return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
 }
 
-// Copies text into out (at most cap - 1 bytes) and NUL-terminates it.
-void CopyCut(const char* text, char* out, int cap) {
-  if (cap <= 0) return;
-  int length = static_cast<int>(std::strlen(text));
-  if (length > cap - 1) length = cap - 1;
-  std::memcpy(out, text, static_cast<size_t>(length));
-  out[length] = '\0';
-}
-
 // Appends the pieces to out; false when they do not fit.
 bool Append(char* out, int cap, const char* a, const char* b = "", const char* c = "") {
   int length = static_cast<int>(std::strlen(out));

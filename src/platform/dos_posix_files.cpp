@@ -118,21 +118,10 @@ int DosDelete(const char* dosPath) {
   return kDosOk;
 }
 
-namespace {
-
-// The host paths of a rename's two DOS paths.
-int HostPathsOfRename(const char* fromDosPath, const char* toDosPath, char* from, char* to) {
-  int result = DosHostPath(fromDosPath, from, kHostPathMax);
-  if (result != kDosOk) return result;
-  return DosHostPath(toDosPath, to, kHostPathMax);
-}
-
-}  // namespace
-
 int DosRename(const char* fromDosPath, const char* toDosPath) {
   char from[kHostPathMax];
   char to[kHostPathMax];
-  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
+  int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
   if (result != kDosOk) return result;
   struct stat info;
   if (lstat(from, &info) != 0) return OpenFailure();
@@ -157,14 +146,6 @@ int DosCreateNew(const char* dosPath, int& handle) {
   if (fd < 0) return errno == EEXIST ? kDosFileExists : OpenFailure();
   handle = fd;
   return kDosOk;
-}
-
-int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
-  char from[kHostPathMax];
-  char to[kHostPathMax];
-  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
-  if (result != kDosOk) return result;
-  return DosHostRenameNew(from, to);
 }
 
 int DosHostRenameNew(const char* from, const char* to) {

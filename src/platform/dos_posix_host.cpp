@@ -115,15 +115,7 @@ int DosErrorFromErrno(int error, HostOp op) {
     default:
       break;
   }
-  switch (op) {
-    case HostOp::kRead:
-      return kDosDiskReadError;
-    case HostOp::kWrite:
-      return kDosDiskWriteError;
-    case HostOp::kOpen:
-      break;
-  }
-  return kDosAccessDenied;
+  return dosshared::DosErrorOfOtherFailure(op);
 }
 
 bool ModeAllowsWrite(const struct stat& info) {
@@ -152,14 +144,7 @@ uint32_t DosPackedTime(long seconds) {
 }
 
 bool JoinHostPath(const char* dir, const char* name, char* out, int cap) {
-  int dirLength = static_cast<int>(std::strlen(dir));
-  while (dirLength > 0 && dir[dirLength - 1] == '/') --dirLength;
-  int nameLength = static_cast<int>(std::strlen(name));
-  if (dirLength + 1 + nameLength >= cap) return false;
-  std::memcpy(out, dir, static_cast<size_t>(dirLength));
-  out[dirLength] = '/';
-  std::memcpy(out + dirLength + 1, name, static_cast<size_t>(nameLength) + 1);
-  return true;
+  return dosshared::JoinWithSeparator(dir, name, '/', out, cap);
 }
 
 }  // namespace dosposix

@@ -9,12 +9,14 @@
 #include <cstdint>
 
 #include "platform/dos_name_rules.h"
+#include "platform/dos_shared.h"
 
 namespace dosposix {
 
-// DOS error numbers beyond those of dos.h that a host error can give.
-inline constexpr int kDosNotSameDevice = 17;
-inline constexpr int kDosDiskReadError = 100;
+using dosshared::CopyCut;
+using dosshared::HostOp;
+using dosshared::kDosDiskReadError;
+using dosshared::kDosNotSameDevice;
 
 // ---- Drive map (dos_posix_drives.cpp) ----
 
@@ -111,8 +113,6 @@ long DirScansOpened();
 
 // ---- Host errors and modes ----
 
-// What a host call was doing when it failed: the same errno can mean different DOS errors.
-enum class HostOp { kOpen, kRead, kWrite };
 // The DOS error number of a host errno.
 int DosErrorFromErrno(int error, HostOp op);
 

@@ -85,9 +85,8 @@ int WaitForLock(const char* path, int waitSeconds, int& fd) {
 int DosLockDirectory(const char* dosDir) {
   if (gLockFd >= 0) return kDosOk;
   char hostDir[kHostPathMax];
-  const int resolved = DosHostDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
-  if (resolved != kDosOk) return kDosPathNotFound;
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
   if (!JoinHostPath(hostDir, kLockFileName, gLockPath, sizeof gLockPath)) return kDosPathNotFound;
   return WaitForLock(gLockPath, DosLockWaitSeconds(), gLockFd);
 }

@@ -54,8 +54,9 @@ bool FillEntry(const char* hostPath, const char* hostName, uint8_t attr, DosSear
   return true;
 }
 
-// A pattern without wildcards: the one host entry of that name, found once.
-int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
+}  // namespace
+
+int dosshared::SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
   if (!first) return kDosNoMoreFiles;
   int nameLength = static_cast<int>(std::strlen(name));
   if (nameLength > 1 && name[nameLength - 1] == '.') --nameLength;  // "BIG." is BIG
@@ -76,6 +77,8 @@ int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec
   UpperName(rec.Name, rec.LastName);
   return kDosOk;
 }
+
+namespace {
 
 // The best candidate of a wildcard scan so far.
 struct Candidate {
@@ -131,7 +134,10 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
   return kDosOk;
 }
 
-int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec) {
+}  // namespace
+
+int dosshared::SearchByPattern(const char* hostDir, const char* pattern, bool first,
+                               DosSearchRec& rec) {
   // An entry that goes between the pass and its stat is passed over: the pass is made again.
   for (;;) {
     Candidate best;
@@ -147,53 +153,18 @@ int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSea
   }
 }
 
-// Runs the search that rec's continuation describes, from its last name on.
-int Search(DosSearchRec& rec, bool first) {
-  if (rec.Pattern[0] == '\0') return first ? kDosFileNotFound : kDosNoMoreFiles;
-  char dirPart[sizeof rec.Pattern];
-  const char* name = SplitPattern(rec.Pattern, dirPart, sizeof dirPart);
-  char hostDir[kHostPathMax];
-  int resolved = DosHostDirectory(dirPart, hostDir, sizeof hostDir);
+int dosshared::SearchDirectory(const char* dosDir, char* hostOut, int cap) {
+  int resolved = DosHostDirectory(dosDir, hostOut, cap);
   // Wanting a descriptor to read a parent is that, whether or not the parent was kept resolved.
   if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
-  if (resolved != kDosOk) return kDosPathNotFound;
-  if (!HasWildcard(name)) return SearchByName(hostDir, name, first, rec);
-  return SearchByPattern(hostDir, name, first, rec);
-}
-
-}  // namespace
-
-int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec) {
-  int length = static_cast<int>(std::strlen(pattern));
-  if (length > static_cast<int>(sizeof rec.Pattern) - 1) length = sizeof rec.Pattern - 1;
-  std::memcpy(rec.Pattern, pattern, static_cast<size_t>(length));
-  rec.Pattern[length] = '\0';
-  rec.LastName[0] = '\0';
-  rec.SearchAttr = attr;
-  // The entry fields are written only on success: fill a copy.
-  DosSearchRec work = rec;
-  int result = Search(work, true);
-  if (result == kDosOk) {
-    rec = work;
-  } else {
-    rec.Pattern[0] = '\0';  // a failed search has nothing to continue
-  }
-  return result;
-}
-
-int DosFindNext(DosSearchRec& rec) {
-  DosSearchRec work = rec;
-  int result = Search(work, false);
-  if (result == kDosOk) rec = work;
-  return result;
+  return resolved == kDosOk ? kDosOk : kDosPathNotFound;
 }
 
 int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
   if (cap > 0) nameOut[0] = '\0';
   char hostDir[kHostPathMax];
-  int resolved = DosHostDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
-  if (resolved != kDosOk) return kDosPathNotFound;
+  int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
   DirScan scan;
   if (!OpenDirScan(hostDir, scan)) {
     int error = ResourceError(errno);

@@ -1,5 +1,5 @@
-// Start and end of the program, the command line as DOS hands it over, the environment and the
-// date.
+// Start and end of the program (the command line is taken for dos_command_line.cpp), the
+// environment and the date.
 #include <errno.h>
 #include <signal.h>
 #include <time.h>
@@ -14,41 +14,8 @@ extern char** environ;
 
 using namespace dosposix;
 
-namespace {
-
-int gArgCount = 0;
-char** gArgs = nullptr;
-
-bool IsWordBreak(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-// Finds word n (from 1) of the arguments joined with blanks; the blank between two arguments is
-// a word break, so no word spans two arguments. Gives the count of words when n is past them.
-int FindWord(int n, const char*& start, int& length) {
-  int seen = 0;
-  for (int i = 1; i < gArgCount; ++i) {
-    const char* p = gArgs[i];
-    while (*p != '\0') {
-      while (*p != '\0' && IsWordBreak(*p)) ++p;
-      if (*p == '\0') break;
-      const char* wordStart = p;
-      while (*p != '\0' && !IsWordBreak(*p)) ++p;
-      if (++seen == n) {
-        start = wordStart;
-        length = static_cast<int>(p - wordStart);
-        return seen;
-      }
-    }
-  }
-  return seen;
-}
-
-}  // namespace
-
 void DosStartUp(int argc, char** argv) {
-  gArgCount = argc;
-  gArgs = argv;
+  dosshared::TakeArguments(argc, argv);
   char message[kHostPathMax + 200];
   if (!LoadDriveMap(message, sizeof message - 2)) {
     std::strcat(message, "\r\n");
@@ -65,24 +32,6 @@ void DosStartUp(int argc, char** argv) {
 void DosExit(int status) {
   ReleaseDirectoryLock();
   _exit(status);
-}
-
-int DosParamCount() {
-  const char* start;
-  int length;
-  return FindWord(0, start, length);
-}
-
-int DosParamStr(int n, char* buf, int cap) {
-  const char* start = "";
-  int length = 0;
-  if (n < 1 || FindWord(n, start, length) < n) length = 0;
-  if (cap > 0) {
-    int copied = length < cap - 1 ? length : cap - 1;
-    std::memcpy(buf, start, static_cast<size_t>(copied));
-    buf[copied] = '\0';
-  }
-  return length;
 }
 
 int DosEnvCount() {

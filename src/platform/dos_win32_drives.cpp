@@ -20,15 +20,6 @@ bool DriveExists(char drive) {
   return ((GetLogicalDrives() >> (letter - 'A')) & 1u) != 0;
 }
 
-// Copies text into out (at most cap - 1 bytes) and NUL-terminates it.
-void CopyCut(const char* text, char* out, int cap) {
-  if (cap <= 0) return;
-  int length = static_cast<int>(std::strlen(text));
-  if (length > cap - 1) length = cap - 1;
-  std::memcpy(out, text, static_cast<size_t>(length));
-  out[length] = '\0';
-}
-
 // The DOS form of a full Windows path's directories below its drive's root: capitals.
 void DosFormBelowRoot(const char* full, char* out, int cap) {
   const char* rest = full + 2;

@@ -195,15 +195,10 @@ int DosDelete(const char* dosPath) {
 
 namespace {
 
-// The host paths of a rename's two DOS paths, the file to rename a plain file and the target
-// no device.
-int HostPathsOfRename(const char* fromDosPath, const char* toDosPath, char* from, char* to) {
-  int result = DosHostPath(fromDosPath, from, kHostPathMax);
-  if (result != kDosOk) return result;
-  result = DosHostPath(toDosPath, to, kHostPathMax);
-  if (result != kDosOk) return result;
+// Whether a rename may act: the file to rename a plain file, the target no device.
+int RenameMayAct(const char* from, const char* to) {
   DWORD attributes = 0;
-  result = PlainFile(from, false, attributes);
+  int result = PlainFile(from, false, attributes);
   if (result != kDosOk) return result;
   return IsNullDevice(to) ? kDosAccessDenied : kDosOk;
 }
@@ -213,7 +208,8 @@ int HostPathsOfRename(const char* fromDosPath, const char* toDosPath, char* from
 int DosRename(const char* fromDosPath, const char* toDosPath) {
   char from[kHostPathMax];
   char to[kHostPathMax];
-  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
+  int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
+  if (result == kDosOk) result = RenameMayAct(from, to);
   if (result != kDosOk) return result;
   // A rename onto the file itself, in any letter case, changes nothing.
   if (lstrcmpiA(from, to) == 0) return kDosOk;
@@ -239,15 +235,9 @@ int DosCreateNew(const char* dosPath, int& handle) {
   return result;
 }
 
-int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
-  char from[kHostPathMax];
-  char to[kHostPathMax];
-  int result = HostPathsOfRename(fromDosPath, toDosPath, from, to);
-  if (result != kDosOk) return result;
-  return DosHostRenameNew(from, to);
-}
-
 int DosHostRenameNew(const char* from, const char* to) {
+  int result = RenameMayAct(from, to);
+  if (result != kDosOk) return result;
   // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file, in one step.
   if (MoveFileExA(from, to, 0)) return kDosOk;
   DWORD error = GetLastError();

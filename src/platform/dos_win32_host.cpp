@@ -47,15 +47,7 @@ int DosErrorFromWin32(DWORD error, HostOp op) {
     default:
       break;
   }
-  switch (op) {
-    case HostOp::kRead:
-      return kDosDiskReadError;
-    case HostOp::kWrite:
-      return kDosDiskWriteError;
-    case HostOp::kOpen:
-      break;
-  }
-  return kDosAccessDenied;
+  return dosshared::DosErrorOfOtherFailure(op);
 }
 
 DWORD HostAttributes(const char* hostPath) {

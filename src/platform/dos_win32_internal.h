@@ -8,20 +8,20 @@
 #include <cstdint>
 
 #include "platform/dos_name_rules.h"
+#include "platform/dos_shared.h"
 
 namespace doswin32 {
 
 using dosnames::IsForbiddenNameChar;
 using dosnames::IsNullDeviceName;
 
-// DOS error numbers beyond those of dos.h that a Windows error can give.
-inline constexpr int kDosNotSameDevice = 17;
-inline constexpr int kDosDiskReadError = 100;
+using dosshared::CopyCut;
+using dosshared::HostOp;
+using dosshared::kDosDiskReadError;
+using dosshared::kDosNotSameDevice;
 
 // ---- Windows errors ----
 
-// What a Windows call was doing when it failed: the same error can mean different DOS errors.
-enum class HostOp { kOpen, kRead, kWrite };
 // The DOS error number of a Windows error (GetLastError).
 int DosErrorFromWin32(DWORD error, HostOp op);
 

@@ -66,9 +66,8 @@ int WaitForLock(const char* path, DWORD attributes, int waitSeconds, HANDLE& fil
 int DosLockDirectory(const char* dosDir) {
   if (gLock != INVALID_HANDLE_VALUE) return kDosOk;
   char hostDir[kHostPathMax];
-  const int resolved = FullHostPath(dosDir, true, hostDir, sizeof hostDir);
-  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
-  if (resolved != kDosOk) return kDosPathNotFound;
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
   const DWORD attributes = HostAttributes(hostDir);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return kDosPathNotFound;

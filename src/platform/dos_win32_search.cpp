@@ -29,14 +29,7 @@ bool IsDotEntry(const char* name) {
 
 // "DIR\" + name, a host path for FindFirstFile; false when too long.
 bool JoinHostPath(const char* dir, const char* name, char* out, int cap) {
-  int dirLength = static_cast<int>(std::strlen(dir));
-  while (dirLength > 0 && dir[dirLength - 1] == '\\') --dirLength;
-  int nameLength = static_cast<int>(std::strlen(name));
-  if (dirLength + 1 + nameLength >= cap) return false;
-  std::memcpy(out, dir, static_cast<size_t>(dirLength));
-  out[dirLength] = '\\';
-  std::memcpy(out + dirLength + 1, name, static_cast<size_t>(nameLength) + 1);
-  return true;
+  return dosshared::JoinWithSeparator(dir, name, '\\', out, cap);
 }
 
 void FillEntry(const WIN32_FIND_DATAA& data, DosSearchRec& rec) {
@@ -54,8 +47,9 @@ void FillEntry(const WIN32_FIND_DATAA& data, DosSearchRec& rec) {
   UpperName(data.cFileName, rec.Name);
 }
 
-// A pattern without wildcards: the one entry of that name, found once.
-int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
+}  // namespace
+
+int dosshared::SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec) {
   if (!first) return kDosNoMoreFiles;
   int nameLength = static_cast<int>(std::strlen(name));
   if (nameLength > 1 && name[nameLength - 1] == '.') --nameLength;  // "BIG." is BIG
@@ -77,6 +71,8 @@ int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec
   UpperName(rec.Name, rec.LastName);
   return kDosOk;
 }
+
+namespace {
 
 // One pass over the directory: the smallest eligible upper-case name above after ("" for the
 // first), ties between spellings going to the first in byte order. Gives 0 or the DOS error of
@@ -124,7 +120,10 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
   return kDosOk;
 }
 
-int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec) {
+}  // namespace
+
+int dosshared::SearchByPattern(const char* hostDir, const char* pattern, bool first,
+                               DosSearchRec& rec) {
   bool found = false;
   bool twin = false;
   WIN32_FIND_DATAA best;
@@ -137,52 +136,17 @@ int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSea
   return kDosOk;
 }
 
-// Runs the search that rec's continuation describes, from its last name on.
-int Search(DosSearchRec& rec, bool first) {
-  if (rec.Pattern[0] == '\0') return first ? kDosFileNotFound : kDosNoMoreFiles;
-  char dirPart[sizeof rec.Pattern];
-  const char* name = SplitPattern(rec.Pattern, dirPart, sizeof dirPart);
-  char hostDir[kHostPathMax];
-  int resolved = FullHostPath(dirPart, true, hostDir, sizeof hostDir);
+int dosshared::SearchDirectory(const char* dosDir, char* hostOut, int cap) {
+  int resolved = FullHostPath(dosDir, true, hostOut, cap);
   if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
-  if (resolved != kDosOk) return kDosPathNotFound;
-  if (!HasWildcard(name)) return SearchByName(hostDir, name, first, rec);
-  return SearchByPattern(hostDir, name, first, rec);
-}
-
-}  // namespace
-
-int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec) {
-  int length = static_cast<int>(std::strlen(pattern));
-  if (length > static_cast<int>(sizeof rec.Pattern) - 1) length = sizeof rec.Pattern - 1;
-  std::memcpy(rec.Pattern, pattern, static_cast<size_t>(length));
-  rec.Pattern[length] = '\0';
-  rec.LastName[0] = '\0';
-  rec.SearchAttr = attr;
-  // The entry fields are written only on success: fill a copy.
-  DosSearchRec work = rec;
-  int result = Search(work, true);
-  if (result == kDosOk) {
-    rec = work;
-  } else {
-    rec.Pattern[0] = '\0';  // a failed search has nothing to continue
-  }
-  return result;
-}
-
-int DosFindNext(DosSearchRec& rec) {
-  DosSearchRec work = rec;
-  int result = Search(work, false);
-  if (result == kDosOk) rec = work;
-  return result;
+  return resolved == kDosOk ? kDosOk : kDosPathNotFound;
 }
 
 int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
   if (cap > 0) nameOut[0] = '\0';
   char hostDir[kHostPathMax];
-  int resolved = FullHostPath(dosDir, true, hostDir, sizeof hostDir);
-  if (resolved == kDosTooManyOpenFiles || resolved == kDosNotEnoughMemory) return resolved;
-  if (resolved != kDosOk) return kDosPathNotFound;
+  int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
   char all[kHostPathMax];
   if (!JoinHostPath(hostDir, "*", all, sizeof all)) return kDosPathNotFound;
   WIN32_FIND_DATAA data;

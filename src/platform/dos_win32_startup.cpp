@@ -1,5 +1,5 @@
-// Start and end of the program, the command line as DOS hands it over, the environment and the
-// date, over Win32.
+// Start and end of the program (the command line is taken for dos_command_line.cpp), the
+// environment and the date, over Win32.
 #include <stdlib.h>
 
 #include <cstring>
@@ -10,16 +10,6 @@
 using namespace doswin32;
 
 namespace {
-
-// The command tail: what follows the program's name on the command line.
-const char* gTail = "";
-// A caller's own argument vector (not the process's): its words are joined as on POSIX.
-int gArgCount = 0;
-char** gArgs = nullptr;
-
-bool IsWordBreak(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
 
 // The command line past the program's name, which Windows puts first: up to the closing quote
 // when it starts with one, else up to the first blank or tab.
@@ -35,46 +25,15 @@ const char* TailOfCommandLine(const char* line) {
   return p;
 }
 
-// Finds word n (from 1) of one text; counts words into seen. True when word n was found.
-bool FindWordIn(const char* p, int n, int& seen, const char*& start, int& length) {
-  while (*p != '\0') {
-    while (*p != '\0' && IsWordBreak(*p)) ++p;
-    if (*p == '\0') break;
-    const char* wordStart = p;
-    while (*p != '\0' && !IsWordBreak(*p)) ++p;
-    if (++seen == n) {
-      start = wordStart;
-      length = static_cast<int>(p - wordStart);
-      return true;
-    }
-  }
-  return false;
-}
-
-// Finds word n (from 1); gives the count of words when n is past them.
-int FindWord(int n, const char*& start, int& length) {
-  int seen = 0;
-  if (gArgs == nullptr) {
-    FindWordIn(gTail, n, seen, start, length);
-    return seen;
-  }
-  for (int i = 1; i < gArgCount; ++i) {
-    if (FindWordIn(gArgs[i], n, seen, start, length)) return seen;
-  }
-  return seen;
-}
-
 }  // namespace
 
 void DosStartUp(int argc, char** argv) {
   // The program's own arguments are read from the command line itself, as DOS hands it over:
   // the C run-time's argument vector has had its quotes taken out.
   if (argv == __argv) {
-    gArgs = nullptr;
-    gTail = TailOfCommandLine(GetCommandLineA());
+    dosshared::TakeCommandTail(TailOfCommandLine(GetCommandLineA()));
   } else {
-    gArgCount = argc;
-    gArgs = argv;
+    dosshared::TakeArguments(argc, argv);
   }
   char cwd[MAX_PATH + 1];
   DWORD length = GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -90,24 +49,6 @@ void DosStartUp(int argc, char** argv) {
 void DosExit(int status) {
   ReleaseDirectoryLock();
   ExitProcess(static_cast<UINT>(status));
-}
-
-int DosParamCount() {
-  const char* start;
-  int length;
-  return FindWord(0, start, length);
-}
-
-int DosParamStr(int n, char* buf, int cap) {
-  const char* start = "";
-  int length = 0;
-  if (n < 1 || FindWord(n, start, length) < n) length = 0;
-  if (cap > 0) {
-    int copied = length < cap - 1 ? length : cap - 1;
-    std::memcpy(buf, start, static_cast<size_t>(copied));
-    buf[copied] = '\0';
-  }
-  return length;
 }
 
 int DosEnvCount() {

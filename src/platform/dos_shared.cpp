@@ -1,0 +1,56 @@
+// Text helpers, host errors and the no-replace rename that every host implementation of the
+// DOS services shares.
+#include "platform/dos_shared.h"
+
+#include <cstring>
+
+#include "platform/dos_host_files.h"
+
+namespace dosshared {
+
+void CopyCut(const char* text, char* out, int cap) {
+  if (cap <= 0) return;
+  int length = static_cast<int>(std::strlen(text));
+  if (length > cap - 1) length = cap - 1;
+  std::memcpy(out, text, static_cast<size_t>(length));
+  out[length] = '\0';
+}
+
+bool JoinWithSeparator(const char* dir, const char* name, char separator, char* out, int cap) {
+  int dirLength = static_cast<int>(std::strlen(dir));
+  while (dirLength > 0 && dir[dirLength - 1] == separator) --dirLength;
+  int nameLength = static_cast<int>(std::strlen(name));
+  if (dirLength + 1 + nameLength >= cap) return false;
+  std::memcpy(out, dir, static_cast<size_t>(dirLength));
+  out[dirLength] = separator;
+  std::memcpy(out + dirLength + 1, name, static_cast<size_t>(nameLength) + 1);
+  return true;
+}
+
+int HostPathsOf(const char* fromDosPath, const char* toDosPath, char* from, char* to) {
+  int result = DosHostPath(fromDosPath, from, kHostPathMax);
+  if (result != kDosOk) return result;
+  return DosHostPath(toDosPath, to, kHostPathMax);
+}
+
+int DosErrorOfOtherFailure(HostOp op) {
+  switch (op) {
+    case HostOp::kRead:
+      return kDosDiskReadError;
+    case HostOp::kWrite:
+      return kDosDiskWriteError;
+    case HostOp::kOpen:
+      break;
+  }
+  return kDosAccessDenied;
+}
+
+}  // namespace dosshared
+
+int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
+  if (result != kDosOk) return result;
+  return DosHostRenameNew(from, to);
+}

@@ -1,0 +1,57 @@
+// What the host implementations of the DOS services share beyond the name rules: small text
+// helpers, the kinds of host call whose failures map to DOS errors, and the host-neutral parts
+// of the directory search and the command line (dos_search.cpp, dos_command_line.cpp), with
+// the pieces each host gives them. Only the host implementations (dos_posix_*.cpp,
+// dos_win32_*.cpp) and the host-neutral files of src/platform include it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace dosshared {
+
+// ---- Text (dos_shared.cpp) ----
+
+// Copies text into out (at most cap - 1 bytes) and NUL-terminates it.
+void CopyCut(const char* text, char* out, int cap);
+// Joins a host directory and a name into out, one separator between (none doubled); false when
+// too long.
+bool JoinWithSeparator(const char* dir, const char* name, char separator, char* out, int cap);
+
+// ---- Files (dos_shared.cpp) ----
+
+// The host paths (kHostPathMax bytes each) of a rename's two DOS paths: 0 or the DOS error of
+// DosHostPath.
+int HostPathsOf(const char* fromDosPath, const char* toDosPath, char* from, char* to);
+
+// ---- Host errors (dos_shared.cpp) ----
+
+// DOS error numbers beyond those of dos.h that a host error can give.
+inline constexpr int kDosNotSameDevice = 17;
+inline constexpr int kDosDiskReadError = 100;
+
+// What a host call was doing when it failed: the same host error can mean different DOS errors.
+enum class HostOp { kOpen, kRead, kWrite };
+// The DOS error of a host failure that has no number of its own: a read or write error, or
+// access denied for an open.
+int DosErrorOfOtherFailure(HostOp op);
+
+// ---- Command line (dos_command_line.cpp) ----
+
+// The words of DosParamStr come from the arguments after the program's name...
+void TakeArguments(int argc, char** argv);
+// ...or from the command tail, the command line past the program's name.
+void TakeCommandTail(const char* tail);
+
+// ---- Directory search (dos_search.cpp over these, which each host gives) ----
+
+// The host directory of a search's directory part (every component a directory): 0, 3, or 4
+// or 8 when it cannot be read for want of descriptors or memory.
+int SearchDirectory(const char* dosDir, char* hostOut, int cap);
+// A pattern without wildcards in the host directory: the one entry of that name, found once.
+int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec);
+// A pattern with wildcards: the first matching entry above rec's last name.
+int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec);
+
+}  // namespace dosshared
