@@ -18,6 +18,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+# shellcheck source=scripts/demo-build.sh
+. scripts/demo-build.sh
 
 if [ -t 1 ]; then
   bold=$'\e[1m' green=$'\e[32m' red=$'\e[31m' plain=$'\e[0m'
@@ -59,13 +61,7 @@ for tool in cmake ninja faketime sha256sum binkd crashmail flock setsid timeout;
 done
 binkd=$(PATH="$PATH:/usr/sbin" command -v binkd)
 jobs=${PARLOWEN_JOBS:-$(nproc)}
-build_log=$(mktemp "${TMPDIR:-/tmp}/parlowen-build.XXXXXX")
-if ! { cmake -S . -B build -G Ninja && cmake --build build --target parlowen_programs -j "$jobs"; } \
-  >"$build_log" 2>&1; then
-  tail -n 40 "$build_log"
-  fail "the build failed (whole log: $build_log)"
-fi
-rm -f "$build_log"
+build_programs
 bin="$source_dir/build/bin"
 hook="$source_dir/scripts/parlowen-binkd-hook"
 

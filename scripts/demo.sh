@@ -18,6 +18,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+# shellcheck source=scripts/demo-build.sh
+. scripts/demo-build.sh
 
 # ---- Presentation ----
 
@@ -50,15 +52,9 @@ fi
 for tool in cmake ninja faketime sha256sum awk; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed"
 done
-build_log=$(mktemp "${TMPDIR:-/tmp}/parlowen-build.XXXXXX")
 jobs=${PARLOWEN_JOBS:-$(nproc)}
 say "cmake -S . -B build -G Ninja && cmake --build build --target parlowen_programs -j $jobs"
-if ! { cmake -S . -B build -G Ninja && cmake --build build --target parlowen_programs -j "$jobs"; } \
-  >"$build_log" 2>&1; then
-  tail -n 40 "$build_log"
-  fail "the build failed (whole log: $build_log)"
-fi
-rm -f "$build_log"
+build_programs
 bin="$source_dir/build/bin"
 for program in parlowen doscmd split.exe recvzip.exe relaynet; do
   [ -x "$bin/$program" ] || fail "the build made no $bin/$program"

@@ -21,9 +21,8 @@ int OpenFailure() {
 
 // Opens for writing with the extra flags; a directory or a read-only file is 5.
 int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
-  handle = kNoHandle;
   char host[kHostPathMax];
-  int result = DosHostPath(dosPath, host, sizeof host);
+  int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
   struct stat info;
   if (stat(host, &info) == 0 && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) {
@@ -38,9 +37,8 @@ int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
 }  // namespace
 
 int DosOpenRead(const char* dosPath, int& handle) {
-  handle = kNoHandle;
   char host[kHostPathMax];
-  int result = DosHostPath(dosPath, host, sizeof host);
+  int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
   int fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return OpenFailure();
@@ -138,9 +136,8 @@ int DosRename(const char* fromDosPath, const char* toDosPath) {
 }
 
 int DosCreateNew(const char* dosPath, int& handle) {
-  handle = kNoHandle;
   char host[kHostPathMax];
-  int result = DosHostPath(dosPath, host, sizeof host);
+  int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
   int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno == EEXIST ? kDosFileExists : OpenFailure();

@@ -147,22 +147,10 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
 }
 
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {
-  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT"};
-  int nameLength = static_cast<int>(std::strlen(name));
-  if (nameLength == 0 || std::strpbrk(name, "/\\") != nullptr) return false;
-  const char* dot = std::strchr(name, '.');
-  for (const char* ext : kExtensions) {
-    // A name with an extension is only itself, and only with one of the three.
+  if (std::strpbrk(name, "/\\") != nullptr) return false;
+  for (int i = 0; i < dosshared::kProgramExtensions; ++i) {
     char candidate[kHostPathMax];
-    if (dot != nullptr) {
-      if (!SameNameIgnoringCase(dot, ext, 4)) continue;
-      if (nameLength >= kHostPathMax) return false;
-      std::strcpy(candidate, name);
-    } else {
-      if (nameLength + 4 >= kHostPathMax) return false;
-      std::strcpy(candidate, name);
-      std::strcat(candidate, ext);
-    }
+    if (!dosshared::ProgramFileName(name, i, candidate, sizeof candidate)) continue;
     char host[kHostPathMax];
     int len = static_cast<int>(std::strlen(hostDir));
     if (len >= kHostPathMax) return false;

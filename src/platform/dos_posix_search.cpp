@@ -173,9 +173,7 @@ int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int ca
   bool found = false;
   unsigned char type;
   while (const char* entry = NextDirEntry(scan, type)) {
-    if (IsHidden(entry) || std::strcmp(entry, after) <= 0) continue;
-    if (found && std::strcmp(entry, nameOut) >= 0) continue;
-    if (static_cast<int>(std::strlen(entry)) >= cap) continue;
+    if (!dosshared::IsNextHostName(entry, after, found ? nameOut : nullptr, cap)) continue;
     if (!EntryTakesPart(scan.fd, entry, type, kAttrArchive)) continue;
     std::strcpy(nameOut, entry);
     found = true;

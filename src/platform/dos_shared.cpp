@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dos_host_files.h"
+#include "platform/dos_name_rules.h"
 
 namespace dosshared {
 
@@ -27,10 +28,38 @@ bool JoinWithSeparator(const char* dir, const char* name, char separator, char* 
   return true;
 }
 
+int HostPathToOpen(const char* dosPath, char* host, int& handle) {
+  handle = kNoHandle;
+  return DosHostPath(dosPath, host, kHostPathMax);
+}
+
 int HostPathsOf(const char* fromDosPath, const char* toDosPath, char* from, char* to) {
   int result = DosHostPath(fromDosPath, from, kHostPathMax);
   if (result != kDosOk) return result;
   return DosHostPath(toDosPath, to, kHostPathMax);
+}
+
+bool IsNextHostName(const char* entry, const char* after, const char* best, int cap) {
+  if (entry[0] == '.' || std::strcmp(entry, after) <= 0) return false;
+  if (best != nullptr && std::strcmp(entry, best) >= 0) return false;
+  return static_cast<int>(std::strlen(entry)) < cap;
+}
+
+bool ProgramFileName(const char* name, int i, char* out, int cap) {
+  static const char* const kExtensions[kProgramExtensions] = {".COM", ".EXE", ".BAT"};
+  const char* ext = kExtensions[i];
+  const int nameLength = static_cast<int>(std::strlen(name));
+  const char* dot = std::strchr(name, '.');
+  if (nameLength == 0) return false;
+  if (dot != nullptr) {
+    if (!dosnames::SameNameIgnoringCase(dot, ext, 4) || nameLength >= cap) return false;
+    std::memcpy(out, name, static_cast<size_t>(nameLength) + 1);
+    return true;
+  }
+  if (nameLength + 4 >= cap) return false;
+  std::memcpy(out, name, static_cast<size_t>(nameLength));
+  std::memcpy(out + nameLength, ext, 5);
+  return true;
 }
 
 int DosErrorOfOtherFailure(HostOp op) {

@@ -21,9 +21,21 @@ bool JoinWithSeparator(const char* dir, const char* name, char separator, char* 
 
 // ---- Files (dos_shared.cpp) ----
 
+// No handle yet, and the host path (kHostPathMax bytes) of a file to open: 0 or the DOS error
+// of DosHostPath.
+int HostPathToOpen(const char* dosPath, char* host, int& handle);
 // The host paths (kHostPathMax bytes each) of a rename's two DOS paths: 0 or the DOS error of
 // DosHostPath.
 int HostPathsOf(const char* fromDosPath, const char* toDosPath, char* from, char* to);
+
+// ---- Programs (dos_shared.cpp) ----
+
+// A program word stands for name + ".COM", ".EXE" and ".BAT", tried in this order; a name with
+// an extension stands only for itself, and only with one of the three.
+inline constexpr int kProgramExtensions = 3;
+// The file name that the word stands for with extension i (0 to 2), into out; false when it
+// stands for none with that extension, or the name is empty or too long for cap.
+bool ProgramFileName(const char* name, int i, char* out, int cap);
 
 // ---- Host errors (dos_shared.cpp) ----
 
@@ -44,8 +56,14 @@ void TakeArguments(int argc, char** argv);
 // ...or from the command tail, the command line past the program's name.
 void TakeCommandTail(const char* tail);
 
-// ---- Directory search (dos_search.cpp over these, which each host gives) ----
+// ---- Directory search ----
 
+// DosNextHostName's choice, one entry at a time (dos_shared.cpp): whether a host name is a
+// candidate nearer than the best so far (nullptr for none yet): not hidden (a leading dot),
+// above after, below best, and shorter than cap.
+bool IsNextHostName(const char* entry, const char* after, const char* best, int cap);
+
+// dos_search.cpp runs the search over these, which each host gives.
 // The host directory of a search's directory part (every component a directory): 0, 3, or 4
 // or 8 when it cannot be read for want of descriptors or memory.
 int SearchDirectory(const char* dosDir, char* hostOut, int cap);

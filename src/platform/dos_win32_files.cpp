@@ -73,18 +73,20 @@ HANDLE StreamOf(int handle) {
   return IsOpen(handle) ? gHandles[handle] : INVALID_HANDLE_VALUE;
 }
 
+// Whether an existing entry (never the null device) has one of the attribute bits.
+bool HasAttribute(const char* host, DWORD bits) {
+  if (IsNullDevice(host)) return false;
+  DWORD attributes = HostAttributes(host);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & bits) != 0;
+}
+
 // Opens for writing; a directory or a read-only file is 5.
 int OpenForWriting(const char* dosPath, DWORD disposition, int& handle) {
-  handle = kNoHandle;
   char host[kHostPathMax];
-  int result = DosHostPath(dosPath, host, sizeof host);
+  int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
-  if (!IsNullDevice(host)) {
-    DWORD attributes = HostAttributes(host);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-      return kDosAccessDenied;
-    }
+  if (HasAttribute(host, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    return kDosAccessDenied;
   }
   return OpenHost(host, GENERIC_WRITE, disposition, handle);
 }
@@ -113,16 +115,10 @@ HANDLE HandleOf(int handle) {
 }  // namespace doswin32
 
 int DosOpenRead(const char* dosPath, int& handle) {
-  handle = kNoHandle;
   char host[kHostPathMax];
-  int result = DosHostPath(dosPath, host, sizeof host);
+  int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
-  if (!IsNullDevice(host)) {
-    DWORD attributes = HostAttributes(host);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return kDosAccessDenied;
-    }
-  }
+  if (HasAttribute(host, FILE_ATTRIBUTE_DIRECTORY)) return kDosAccessDenied;
   return OpenHost(host, GENERIC_READ, OPEN_EXISTING, handle);
 }
 
@@ -223,9 +219,8 @@ int DosRename(const char* fromDosPath, const char* toDosPath) {
 }
 
 int DosCreateNew(const char* dosPath, int& handle) {
-  handle = kNoHandle;
   char host[kHostPathMax];
-  int result = DosHostPath(dosPath, host, sizeof host);
+  int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
   result = OpenHost(host, GENERIC_WRITE, CREATE_NEW, handle);
   if (result != kDosOk &&

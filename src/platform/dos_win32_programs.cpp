@@ -111,27 +111,20 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
 }
 
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {
-  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT"};
-  int nameLength = static_cast<int>(std::strlen(name));
-  if (nameLength == 0 || std::strpbrk(name, "/\\:") != nullptr) return false;
-  const char* dot = std::strchr(name, '.');
+  if (std::strpbrk(name, "/\\:") != nullptr) return false;
   int dirLength = static_cast<int>(std::strlen(hostDir));
   while (dirLength > 0 && (hostDir[dirLength - 1] == '\\' || hostDir[dirLength - 1] == '/')) {
     --dirLength;
   }
-  for (const char* ext : kExtensions) {
-    // A name with an extension is only itself, and only with one of the three.
-    if (dot != nullptr && !dosnames::SameNameIgnoringCase(dot, ext, 4)) continue;
-    int extLength = dot != nullptr ? 0 : 4;
-    if (dirLength + 1 + nameLength + extLength >= cap || dirLength + 6 + nameLength >= MAX_PATH) {
-      return false;
-    }
+  for (int i = 0; i < dosshared::kProgramExtensions; ++i) {
+    char candidate[MAX_PATH + 1];
+    if (!dosshared::ProgramFileName(name, i, candidate, sizeof candidate)) continue;
+    int nameLength = static_cast<int>(std::strlen(candidate));
+    if (dirLength + 1 + nameLength >= cap || dirLength + 2 + nameLength >= MAX_PATH) return false;
     char host[MAX_PATH + 1];
     std::memcpy(host, hostDir, static_cast<size_t>(dirLength));
     host[dirLength] = '\\';
-    std::memcpy(host + dirLength + 1, name, static_cast<size_t>(nameLength));
-    std::memcpy(host + dirLength + 1 + nameLength, ext, static_cast<size_t>(extLength));
-    host[dirLength + 1 + nameLength + extLength] = '\0';
+    std::memcpy(host + dirLength + 1, candidate, static_cast<size_t>(nameLength) + 1);
     DWORD attributes = HostAttributes(host);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       continue;

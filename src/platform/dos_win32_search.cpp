@@ -32,6 +32,20 @@ bool JoinHostPath(const char* dir, const char* name, char* out, int cap) {
   return dosshared::JoinWithSeparator(dir, name, '\\', out, cap);
 }
 
+// Starts a pass over every entry of a host directory: 0 with find open and the first entry in
+// data, 18 when the directory holds none, or the DOS error of a directory that cannot be read
+// (4 or 8 for want of handles or memory, else 3).
+int StartScan(const char* hostDir, WIN32_FIND_DATAA& data, HANDLE& find) {
+  char all[kHostPathMax];
+  if (!JoinHostPath(hostDir, "*", all, sizeof all)) return kDosPathNotFound;
+  find = FindFirstFileA(all, &data);
+  if (find != INVALID_HANDLE_VALUE) return kDosOk;
+  DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kDosNoMoreFiles;
+  int code = DosErrorFromWin32(error, HostOp::kRead);
+  return code == kDosTooManyOpenFiles || code == kDosNotEnoughMemory ? code : kDosPathNotFound;
+}
+
 void FillEntry(const WIN32_FIND_DATAA& data, DosSearchRec& rec) {
   DWORD attributes = data.dwFileAttributes;
   uint8_t entryAttr = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kAttrDirectory : kAttrArchive;
@@ -83,16 +97,10 @@ int ScanForNext(const char* hostDir, const char* pattern, const char* after, uin
   twin = false;
   char fields[kFieldLength];
   PatternFields(pattern, fields);
-  char all[kHostPathMax];
-  if (!JoinHostPath(hostDir, "*", all, sizeof all)) return kDosPathNotFound;
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(all, &data);
-  if (find == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kDosOk;
-    int code = DosErrorFromWin32(error, HostOp::kRead);
-    return code == kDosTooManyOpenFiles || code == kDosNotEnoughMemory ? code : kDosPathNotFound;
-  }
+  HANDLE find = INVALID_HANDLE_VALUE;
+  int started = StartScan(hostDir, data, find);
+  if (started != kDosOk) return started == kDosNoMoreFiles ? kDosOk : started;
   char bestUpper[kNameCap] = "";
   do {
     const char* entry = data.cFileName;
@@ -147,21 +155,14 @@ int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int ca
   char hostDir[kHostPathMax];
   int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
   if (resolved != kDosOk) return resolved;
-  char all[kHostPathMax];
-  if (!JoinHostPath(hostDir, "*", all, sizeof all)) return kDosPathNotFound;
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(all, &data);
-  if (find == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kDosNoMoreFiles;
-    return kDosPathNotFound;
-  }
+  HANDLE find = INVALID_HANDLE_VALUE;
+  int started = StartScan(hostDir, data, find);
+  if (started != kDosOk) return started;
   bool found = false;
   do {
     const char* entry = data.cFileName;
-    if (entry[0] == '.' || std::strcmp(entry, after) <= 0) continue;
-    if (found && std::strcmp(entry, nameOut) >= 0) continue;
-    if (static_cast<int>(std::strlen(entry)) >= cap) continue;
+    if (!dosshared::IsNextHostName(entry, after, found ? nameOut : nullptr, cap)) continue;
     if (!KindTakesPart(data.dwFileAttributes, kAttrArchive)) continue;
     std::strcpy(nameOut, entry);
     found = true;

@@ -73,17 +73,25 @@ const char* DosEnvString(int index) {
   return entry;
 }
 
-void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+namespace {
+
+SYSTEMTIME LocalNow() {
   SYSTEMTIME local;
   GetLocalTime(&local);
+  return local;
+}
+
+}  // namespace
+
+void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  const SYSTEMTIME local = LocalNow();
   year = static_cast<uint16_t>(local.wYear);
   month = static_cast<uint8_t>(local.wMonth);
   day = static_cast<uint8_t>(local.wDay);
 }
 
 void DosGetTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
-  SYSTEMTIME local;
-  GetLocalTime(&local);
+  const SYSTEMTIME local = LocalNow();
   hour = static_cast<uint8_t>(local.wHour);
   minute = static_cast<uint8_t>(local.wMinute);
   second = static_cast<uint8_t>(local.wSecond);

@@ -212,11 +212,7 @@ RunResult BinkpNetwork::Hook(int number, const std::vector<std::string>& prefix)
 
 RunResult BinkpNetwork::Parlowen(int number, const std::vector<std::string>& words,
                                  const std::vector<std::string>& prefix) const {
-  std::vector<std::string> argv = {BinDir() + "/parlowen"};
-  argv.insert(argv.end(), words.begin(), words.end());
-  RunOptions options = OptionsFor(number);
-  options.prefix = prefix;
-  return Run(argv, options);
+  return RunParlowen(words, OptionsFor(number), prefix);
 }
 
 std::vector<std::vector<std::string>> BinkpNetwork::TossNetmail(int number) const {

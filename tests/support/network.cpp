@@ -57,11 +57,7 @@ RunOptions Network::OptionsFor(int number) const {
 
 RunResult Network::Parlowen(int number, const std::vector<std::string>& words,
                             const std::vector<std::string>& prefix) const {
-  std::vector<std::string> argv = {BinDir() + "/parlowen"};
-  argv.insert(argv.end(), words.begin(), words.end());
-  RunOptions options = OptionsFor(number);
-  options.prefix = prefix;
-  return Run(argv, options);
+  return RunParlowen(words, OptionsFor(number), prefix);
 }
 
 }  // namespace testsupport

@@ -111,6 +111,10 @@ struct RunOptions {
 // Runs argv[0] (a path, or a name looked up in BinDir()) with the arguments and waits.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = RunOptions());
 
+// Runs BinDir()/parlowen with the words, as the options say but with the prefix words before it.
+RunResult RunParlowen(const std::vector<std::string>& words, RunOptions options,
+                      const std::vector<std::string>& prefix);
+
 // Runs every command at the same moment, with the options (input none), and waits for them all:
 // each is started and then held at a gate until all are started. Gives their results in order.
 std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& commands,

@@ -233,4 +233,12 @@ std::vector<std::string> Faketime(const std::string& date) {
           "FAKETIME_DONT_FAKE_MONOTONIC=1"};
 }
 
+RunResult RunParlowen(const std::vector<std::string>& words, RunOptions options,
+                      const std::vector<std::string>& prefix) {
+  std::vector<std::string> argv = {BinDir() + "/parlowen"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  options.prefix = prefix;
+  return Run(argv, options);
+}
+
 }  // namespace testsupport

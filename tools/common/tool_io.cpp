@@ -45,3 +45,11 @@ int CountBytes(const Joined& path, int64_t& size) {
   int closed = DosClose(handle);
   return result != kDosOk ? result : closed;
 }
+
+int FinishReplacement(int handle, int result, const Joined& temporary, const Joined& target) {
+  int closed = DosClose(handle);
+  if (result == kDosOk) result = closed;
+  if (result == kDosOk) result = DosRename(temporary.CStr(), target.CStr());
+  if (result != kDosOk) DosDelete(temporary.CStr());
+  return result;
+}

@@ -1,5 +1,6 @@
 // What the stand-in tools share: their console and standard-output messages, reading an answer
-// line from standard input, and measuring a file.
+// line from standard input, measuring a file, and finishing a file written whole under a
+// temporary name.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,7 @@ void StdoutText(const Joined& text);
 bool ReadAnswer(Joined& answer);
 // Counts the bytes of a file by reading it through; gives 0 or the DOS error.
 int CountBytes(const Joined& path, int64_t& size);
+// Finishes a temporary file written to replace a file whole: closes the handle and, when all
+// went well so far (result 0), renames it over the target; else, or when that fails, deletes
+// it. Gives the first error, or 0.
+int FinishReplacement(int handle, int result, const Joined& temporary, const Joined& target);

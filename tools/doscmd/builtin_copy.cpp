@@ -9,9 +9,6 @@ namespace doscmd {
 
 namespace {
 
-// The search record keeps patterns of up to 79 characters; a longer one would be cut and
-// search for something else.
-constexpr int kPatternMax = 79;
 // The join goes to TARGET + this suffix: beside the target, and not an 8.3 name, so that no
 // wildcard source can ever match it.
 constexpr const char* kTempSuffix = ".$$$";
@@ -32,10 +29,6 @@ struct CopyPlaces {
   char TempHost[kHostPathMax];
 };
 
-bool IsPieceEnd(char c) {
-  return c == '\0' || c == '/' || c == '+';
-}
-
 // Reads the arguments into sources and target: a name after a '+' is one more source, the
 // first name without one after the sources is the target. "/b" may stand anywhere; all copies
 // are binary, so it changes nothing. False after saying what is wrong.
@@ -46,14 +39,11 @@ bool ReadCopyRequest(const CommandLine& command, int out, CopyRequest& request) 
   for (int i = 0; i < command.ArgCount; ++i) {
     const char* p = Arg(command, i);
     while (*p != '\0') {
-      if (*p == '+') {
+      Joined piece = NextPiece(p);
+      if (piece[0] == '+') {
         joinNext = true;
-        ++p;
         continue;
       }
-      Joined piece;
-      do piece.Append(*p++);
-      while (!IsPieceEnd(*p));
       if (piece[0] == '/') {
         if (SameWord(piece.CStr(), "/B")) continue;
         Say(out, "Invalid switch - " + piece);

@@ -7,14 +7,6 @@ namespace doscmd {
 
 namespace {
 
-// The search record keeps patterns of up to 79 characters; a longer one would be cut and
-// match other files.
-constexpr int kPatternMax = 79;
-
-bool IsPieceEnd(char c) {
-  return c == '\0' || c == '/' || c == '+';
-}
-
 // Reads the one name from the arguments: '+' ends a name and is dropped, '/' starts a switch,
 // and del has none. False after saying what is wrong.
 bool ReadDelName(const CommandLine& command, int out, Joined& name) {
@@ -22,13 +14,8 @@ bool ReadDelName(const CommandLine& command, int out, Joined& name) {
   for (int i = 0; i < command.ArgCount; ++i) {
     const char* p = Arg(command, i);
     while (*p != '\0') {
-      if (*p == '+') {
-        ++p;
-        continue;
-      }
-      Joined piece;
-      do piece.Append(*p++);
-      while (!IsPieceEnd(*p));
+      Joined piece = NextPiece(p);
+      if (piece[0] == '+') continue;
       if (piece[0] == '/') {
         Say(out, "Invalid switch - " + piece);
         return false;

@@ -33,6 +33,17 @@ int DirectoryPartLength(const char* path) {
   return length;
 }
 
+Joined NextPiece(const char*& p) {
+  Joined piece;
+  if (*p == '+') {
+    piece.Append(*p++);
+    return piece;
+  }
+  do piece.Append(*p++);
+  while (*p != '\0' && *p != '/' && *p != '+');
+  return piece;
+}
+
 Joined FoundPath(const Joined& name, const char* foundName) {
   if (!HasWildcards(name.CStr())) return name;
   Joined path;

@@ -9,6 +9,14 @@ namespace doscmd {
 // Equality of two words without regard to letter case (letters a to z).
 bool SameWord(const char* a, const char* b);
 
+// The search record keeps patterns of up to 79 characters; a longer one would be cut and
+// search for something else.
+inline constexpr int kPatternMax = 79;
+
+// The next piece of a built-in's argument at p (not at its end), p moved past it: "+", or a
+// name or switch up to the next '+', '/' or the end.
+Joined NextPiece(const char*& p);
+
 // Whether a name holds the wildcards '?' or '*'.
 bool HasWildcards(const char* name);
 

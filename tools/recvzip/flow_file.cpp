@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/tool_io.h"
 #include "platform/dos.h"
 
 namespace {
@@ -109,11 +110,7 @@ int AddToFlowFile(const OutboundPlace& place, const char* hostPath) {
   if (result == kDosOk)
     result = DosWrite(handle, hostPath, static_cast<int>(std::strlen(hostPath)));
   if (result == kDosOk) result = DosWrite(handle, "\r\n", 2);
-  int closed = DosClose(handle);
-  if (result == kDosOk) result = closed;
-  if (result == kDosOk) result = DosRename(temporary.CStr(), list.CStr());
-  if (result != kDosOk) DosDelete(temporary.CStr());
-  return result;
+  return FinishReplacement(handle, result, temporary, list);
 }
 
 bool FlowFileNames(const OutboundPlace& place, const char* hostPath) {

@@ -194,9 +194,5 @@ int AddToNetmailPacket(const OutboundPlace& place, const uint8_t* header, const 
   if (result == kDosOk)
     result = DosWrite(handle, reinterpret_cast<const char*>(message), messageLength);
   if (result == kDosOk) result = DosWrite(handle, "\0\0", 2);
-  int closed = DosClose(handle);
-  if (result == kDosOk) result = closed;
-  if (result == kDosOk) result = DosRename(temporary.CStr(), packet.CStr());
-  if (result != kDosOk) DosDelete(temporary.CStr());
-  return result;
+  return FinishReplacement(handle, result, temporary, packet);
 }

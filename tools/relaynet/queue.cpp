@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/tool_io.h"
 #include "platform/dos.h"
 #include "platform/dos_host_files.h"
 #include "relaynet/relaynet.h"
@@ -116,26 +117,6 @@ void ReadEnvelope(QueueItem& item) {
   }
 }
 
-// What a DOS error number of the host services means, for an error line.
-std::string DosErrorText(int code) {
-  switch (code) {
-    case kDosFileNotFound:
-      return "file not found";
-    case kDosPathNotFound:
-      return "path not found";
-    case kDosTooManyOpenFiles:
-      return "too many open files";
-    case kDosAccessDenied:
-      return "access denied";
-    case kDosNotEnoughMemory:
-      return "not enough memory";
-    case kDosDiskWriteError:
-      return "disk full or write error";
-    default:
-      return "DOS error " + std::to_string(code);
-  }
-}
-
 std::string Describe(const QueueItem& item) {
   return "#" + std::to_string(item.Sequence) + " " + KindWord(item.Kind) + " " + item.Name +
          " from node " + std::to_string(item.From) + " to node " + std::to_string(item.To);
@@ -159,7 +140,7 @@ bool TakeDeliveryLock(const fs::path& dir, int waitSeconds, std::string& error) 
     error = "another relaynet deliver has held " + path.string() + " for " +
             std::to_string(waitSeconds) + " seconds; nothing delivered";
   } else if (result != 0) {
-    error = "cannot lock " + path.string() + ": " + DosErrorText(result);
+    error = "cannot lock " + path.string() + DosErrorSuffix(result).CStr();
   }
   return result == 0;
 }
@@ -267,7 +248,7 @@ Carried CarryItem(const QueueItem& item, const fs::path& targetDir, fs::path& ar
     }
     fs::remove(temporary, ignored);
     if (failure == kDosFileExists && item.Kind == ItemKind::kFile) return Carried::NameTaken;
-    error = "cannot rename into " + arrived.string() + ": " + DosErrorText(failure);
+    error = "cannot rename into " + arrived.string() + DosErrorSuffix(failure).CStr();
     return Carried::Failed;
   }
 }
