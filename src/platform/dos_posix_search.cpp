@@ -160,11 +160,7 @@ int dosshared::SearchDirectory(const char* dosDir, char* hostOut, int cap) {
   return resolved == kDosOk ? kDosOk : kDosPathNotFound;
 }
 
-int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
-  if (cap > 0) nameOut[0] = '\0';
-  char hostDir[kHostPathMax];
-  int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved != kDosOk) return resolved;
+int dosshared::NextHostNameIn(const char* hostDir, const char* after, char* nameOut, int cap) {
   DirScan scan;
   if (!OpenDirScan(hostDir, scan)) {
     int error = ResourceError(errno);

@@ -1,5 +1,6 @@
-// The directory search on every host: the search record's continuation (the pattern and the
-// last name returned) run again from its last name on, by the host's search of one directory.
+// The directory searches on every host: the search record's continuation (the pattern and the
+// last name returned) run again from its last name on, and the next host name of a directory,
+// by the host's search of one directory.
 #include <cstring>
 
 #include "platform/dos.h"
@@ -48,4 +49,12 @@ int DosFindNext(DosSearchRec& rec) {
   int result = Search(work, false);
   if (result == kDosOk) rec = work;
   return result;
+}
+
+int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
+  if (cap > 0) nameOut[0] = '\0';
+  char hostDir[kHostPathMax];
+  int resolved = SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
+  return NextHostNameIn(hostDir, after, nameOut, cap);
 }

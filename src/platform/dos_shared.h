@@ -71,5 +71,7 @@ int SearchDirectory(const char* dosDir, char* hostOut, int cap);
 int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec);
 // A pattern with wildcards: the first matching entry above rec's last name.
 int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec);
+// DosNextHostName in the host directory: nameOut holds "" when called.
+int NextHostNameIn(const char* hostDir, const char* after, char* nameOut, int cap);
 
 }  // namespace dosshared

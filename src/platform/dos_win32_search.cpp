@@ -150,11 +150,7 @@ int dosshared::SearchDirectory(const char* dosDir, char* hostOut, int cap) {
   return resolved == kDosOk ? kDosOk : kDosPathNotFound;
 }
 
-int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
-  if (cap > 0) nameOut[0] = '\0';
-  char hostDir[kHostPathMax];
-  int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved != kDosOk) return resolved;
+int dosshared::NextHostNameIn(const char* hostDir, const char* after, char* nameOut, int cap) {
   WIN32_FIND_DATAA data;
   HANDLE find = INVALID_HANDLE_VALUE;
   int started = StartScan(hostDir, data, find);
