@@ -2,8 +2,9 @@
 //
 // This is the one narrow interface between the program and the host. Everything above
 // src/platform speaks DOS: drive letters, backslashes, 8.3 names matched without regard to
-// case, DOS error numbers. The POSIX implementation lives beside this header; a Win32 one can
-// be added without touching any caller. No caller includes a host header.
+// case, DOS error numbers. The POSIX (dos_posix_*.cpp) and Win32 (dos_win32_*.cpp)
+// implementations live beside this header, with what both share (dos_shared.h); no caller
+// includes a host header.
 //
 // Strings are NUL-terminated byte strings in caller-owned buffers; nothing here allocates.
 #pragma once

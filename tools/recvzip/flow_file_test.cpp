@@ -6,17 +6,12 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "recvzip/address_test_support.h"
 #include "support/test_support.h"
 
 namespace ts = testsupport;
 
 namespace {
-
-FtnAddress Address(const char* text) {
-  FtnAddress address;
-  EXPECT_TRUE(ParseFtnAddress(Joined(text), address)) << text;
-  return address;
-}
 
 TEST(OutboundPlace, NamesAsTheConventionHasThem) {
   struct Case {

@@ -7,17 +7,12 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "recvzip/address_test_support.h"
 #include "support/test_support.h"
 
 namespace ts = testsupport;
 
 namespace {
-
-FtnAddress Address(const char* text) {
-  FtnAddress address;
-  EXPECT_TRUE(ParseFtnAddress(Joined(text), address)) << text;
-  return address;
-}
 
 int Word(const uint8_t* bytes, int at) {
   return bytes[at] | (bytes[at + 1] << 8);
