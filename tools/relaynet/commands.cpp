@@ -107,6 +107,12 @@ int AddNode(const fs::path& dir, const std::string& numberWord, const fs::path& 
   return 0;
 }
 
+// Whether an option's value is a count: decimal digits only, 1 to maxDigits of them.
+bool IsCount(const std::string& text, size_t maxDigits) {
+  return !text.empty() && text.size() <= maxDigits &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Reads the options of deliver; false with a message for an unknown or incomplete one.
 bool ParseDeliverOptions(const std::vector<std::string>& words, size_t from,
                          DeliverOptions& options, std::string& error) {
@@ -119,16 +125,14 @@ bool ParseDeliverOptions(const std::vector<std::string>& words, size_t from,
       (word == "--only" ? options.Only : options.Except).push_back(words[++i]);
     } else if (word == "--first" && hasValue) {
       const std::string& count = words[++i];
-      if (count.empty() || count.size() > 9 ||
-          count.find_first_not_of("0123456789") != std::string::npos) {
+      if (!IsCount(count, 9)) {
         error = "--first needs a count, not \"" + count + "\"";
         return false;
       }
       options.First = std::stoul(count);
     } else if (word == "--wait" && hasValue) {
       const std::string& seconds = words[++i];
-      if (seconds.empty() || seconds.size() > 5 ||
-          seconds.find_first_not_of("0123456789") != std::string::npos) {
+      if (!IsCount(seconds, 5)) {
         error = "--wait needs a number of seconds, not \"" + seconds + "\"";
         return false;
       }
