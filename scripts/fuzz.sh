@@ -49,7 +49,7 @@ if [ -z "$compiler" ]; then
 fi
 
 build=$root/build-fuzz
-flags="-isystem $root/fuzz/compat -fsanitize=fuzzer-no-link,address,undefined"
+flags="-fsanitize=fuzzer-no-link,address,undefined"
 flags+=" -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPARLOWEN_FUZZ=ON -DPARLOWEN_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" \

@@ -19,7 +19,7 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPARLOWEN_WERROR=ON \
   -DPARLOWEN_LINUX_BIN_DIR="$PWD/build/bin" >/dev/null
 cmake --build build-windows -j "$jobs"
 

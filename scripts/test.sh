@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Builds Parlowen twice (plain, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs every test of both builds with ctest; then the Windows build and its tests under Wine
-# (scripts/test-windows.sh).
+# Builds Parlowen three times (plain with g++, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a release build with clang++) and runs every test of each
+# build with ctest; then the Windows build and its tests under Wine (scripts/test-windows.sh).
+# Warnings are errors here (PARLOWEN_WERROR), not in a packager's build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-for variant in plain sanitize; do
-  if [ "$variant" = plain ]; then dir=build; flags=(); else dir=build-sanitize; flags=(-DPARLOWEN_SANITIZE=ON); fi
-  cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+clang=$(command -v clang++-14 || command -v clang++ || true)
+if [ -z "$clang" ]; then
+  echo "scripts/test.sh needs clang++ (bash scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+for variant in plain sanitize clang; do
+  case $variant in
+    plain) dir=build flags=() ;;
+    sanitize) dir=build-sanitize flags=(-DPARLOWEN_SANITIZE=ON) ;;
+    clang) dir=build-clang flags=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Release) ;;
+  esac
+  cmake -S . -B "$dir" -G Ninja -DPARLOWEN_WERROR=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $variant build"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900

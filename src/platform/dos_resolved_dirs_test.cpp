@@ -86,7 +86,8 @@ TEST_F(DosResolvedDirsTest, KeptDirectoryFollowsChangesBetweenCalls) {
   };
   int number = 0;
   for (const auto& c : cases) {
-    const std::string folder = "c" + std::to_string(++number);
+    std::string folder = "c";
+    folder += std::to_string(++number);
     const std::string host = Path(folder);
     MakeDirs(host + "/data/nsv");
     WriteFile(host + "/data/nsv/FILE.TXT", "");

@@ -88,26 +88,34 @@ Screen RunInPane(const std::string& cwd, const std::vector<std::string>& words) 
   }
   TempDir scratch;
   std::string command = "exec env -i";
-  for (const std::string& entry : BaseEnvironment()) command += " " + ShellQuote(entry);
-  command += " " + ShellQuote(BinDir() + "/parlowen");
-  for (const std::string& word : words) command += " " + ShellQuote(word);
+  const auto addWord = [&command](const std::string& word) {
+    command += ' ';
+    command += ShellQuote(word);
+  };
+  for (const std::string& entry : BaseEnvironment()) addWord(entry);
+  addWord(BinDir() + "/parlowen");
+  for (const std::string& word : words) addWord(word);
   const std::string go = scratch / "go";
-  WriteFile(scratch / "pane.sh",
-            "i=0; while [ $i -lt 60 ]; do echo \"an older line $i\"; i=$((i+1)); done\n"
-            "n=0; while [ ! -e " +
-                ShellQuote(go) +
-                " ] && [ $n -lt 400 ]; do sleep 0.05; "
-                "n=$((n+1)); done\n"
-                "stty -onlcr\n"
-                "printf '%s' " +
-                ShellQuote(kBegin) +
-                "\n"
-                "(cd " +
-                ShellQuote(cwd) + " && " + command +
-                ")\n"
-                "status=$?\n"
-                "printf '[exit %d]\\r\\n' \"$status\"\n"
-                "sleep 120\n");
+  std::string pane =
+      "i=0; while [ $i -lt 60 ]; do echo \"an older line $i\"; i=$((i+1)); done\n"
+      "n=0; while [ ! -e ";
+  pane += ShellQuote(go);
+  pane +=
+      " ] && [ $n -lt 400 ]; do sleep 0.05; "
+      "n=$((n+1)); done\n"
+      "stty -onlcr\n"
+      "printf '%s' ";
+  pane += ShellQuote(kBegin);
+  pane += "\n(cd ";
+  pane += ShellQuote(cwd);
+  pane += " && ";
+  pane += command;
+  pane +=
+      ")\n"
+      "status=$?\n"
+      "printf '[exit %d]\\r\\n' \"$status\"\n"
+      "sleep 120\n";
+  WriteFile(scratch / "pane.sh", pane);
   Tmux tmux;
   RunResult started =
       tmux.Command({"new-session", "-d", "-s", "pane", "-x", std::to_string(kPaneWidth), "-y",
