@@ -91,7 +91,7 @@ bench_transfer() {
   mb=$(printf '%s\n' "${base[@]}" | median)
   local rt
   rt=$(ratio "$mo" "$mb")
-  row "whole transfer, 100 parts (ms)" "$(ms "$mo")" "$(ms "$mb")" "$rt" "<= 1.5" "$(verdict "$rt" 1.5)"
+  row "whole transfer, 100 parts (ms)" "$(ms "$mo")" "$(ms "$mb")" "$rt" "<= 0.9" "$(verdict "$rt" 0.9)"
   row "  parlowen -s | baseline split" "$(column_ms "$work/steps-parlowen" 1)" "$(column_ms "$work/steps-baseline" 1)" "" "" ""
   row "  relaynet deliver | cp to spool" "$(column_ms "$work/steps-parlowen" 2)" "$(column_ms "$work/steps-baseline" 2)" "" "" ""
   row "  parlowen -r | mv to destination" "$(column_ms "$work/steps-parlowen" 3)" "$(column_ms "$work/steps-baseline" 3)" "" "" ""
@@ -254,7 +254,10 @@ bench_memory() {
   [ -d "$work/n4" ] || { node 4; fill_nsv 4 10000; head -c 30720 /dev/urandom >"$work/PART0"; }
 
   local refs
-  refs=$(nm -C --undefined-only "$bin/parlowen" | grep -cE 'operator new|malloc|calloc|realloc' || true)
+  # Defined or needed, from the symbol table and the dynamic one (the C++ run-time is linked in,
+  # so its operator new would be defined in the binary, not needed from a library).
+  refs=$({ nm "$bin/parlowen"; nm --dynamic "$bin/parlowen"; } |
+    grep -cE ' (_Znw|_Zna|malloc|calloc|realloc)' || true)
   row "parlowen: references to new/malloc" "$refs" "" "" "0" "$([ "$refs" = 0 ] && echo met || echo MISSED)"
 
   local empty_total empty_peak empty_rss
@@ -300,8 +303,11 @@ bench_startup() {
   truth=$("$bin/bench_run" -n "$starts" -- /bin/true | median)
   ours=$("$bin/bench_run" -n "$starts" -- parlowen | median)
   shell=$("$bin/bench_run" -n "$starts" -- doscmd /c rem | median)
-  row "start-up, parlowen (us)" "$ours" "$truth" "$(ratio "$ours" "$truth")" "" "vs /bin/true"
-  row "start-up, doscmd /c rem (us)" "$shell" "$truth" "$(ratio "$shell" "$truth")" "" "vs /bin/true"
+  local ro rs
+  ro=$(ratio "$ours" "$truth")
+  rs=$(ratio "$shell" "$truth")
+  row "start-up, parlowen (us)" "$ours" "$truth" "$ro" "<= 1.0" "$(verdict "$ro" 1.0)"
+  row "start-up, doscmd /c rem (us)" "$shell" "$truth" "$rs" "<= 1.0" "$(verdict "$rs" 1.0)"
 }
 
 wants transfer && bench_transfer
