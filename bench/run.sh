@@ -299,10 +299,17 @@ bench_memory() {
 # ---------------------------------------------------------------- start-up
 bench_startup() {
   echo "== start-up: $starts runs each" >&2
-  local truth ours shell
-  truth=$("$bin/bench_run" -n "$starts" -- /bin/true | median)
-  ours=$("$bin/bench_run" -n "$starts" -- parlowen | median)
-  shell=$("$bin/bench_run" -n "$starts" -- doscmd /c rem | median)
+  # Ten rounds of the three in turn, so that load from other work reaches all three alike.
+  local truth ours shell round per=$(((starts + 9) / 10))
+  : >"$work/start-true" && : >"$work/start-parlowen" && : >"$work/start-doscmd"
+  for ((round = 0; round < 10; round++)); do
+    "$bin/bench_run" -n "$per" -- /bin/true >>"$work/start-true"
+    "$bin/bench_run" -n "$per" -- parlowen >>"$work/start-parlowen"
+    "$bin/bench_run" -n "$per" -- doscmd /c rem >>"$work/start-doscmd"
+  done
+  truth=$(median <"$work/start-true")
+  ours=$(median <"$work/start-parlowen")
+  shell=$(median <"$work/start-doscmd")
   local ro rs
   ro=$(ratio "$ours" "$truth")
   rs=$(ratio "$shell" "$truth")

@@ -21,11 +21,26 @@ Text<Capacity> Word(int n) {
   return Text<Capacity>(chars);
 }
 
-// True when word n is exactly the switch: the same length and the same bytes.
+// True when word n is exactly the switch or option: the same length and the same bytes.
 bool WordIs(int n, const char* expected) {
-  char chars[4];
+  char chars[16];
   int length = DosParamStr(n, chars, sizeof chars);
-  return length < static_cast<int>(sizeof chars) && Text<3>(chars) == expected;
+  return length < static_cast<int>(sizeof chars) && Text<15>(chars) == expected;
+}
+
+// The host's conventions for a program's one word: "--help" shows the usage screen as a run
+// without words does, "--version" writes one line on standard output and leaves the screen as
+// it is. Any other word, and these among others, keeps its meaning.
+bool IsHelpRequest(int words) {
+  return words == 1 && WordIs(1, "--help");
+}
+bool IsVersionRequest(int words) {
+  return words == 1 && WordIs(1, "--version");
+}
+
+void ShowVersion() {
+  const Joined line = Joined("parlowen ") + PARLOWEN_VERSION + "\r\n";
+  DosStdoutWrite(line.Data(), line.Length());
 }
 
 // Forward slashes in the file word are read as backslashes, the directory separator of every
@@ -84,9 +99,13 @@ void TakeSendArguments() {
 }
 
 void Dispatch() {
-  ClearScreen();
   int words = DosParamCount();
-  if (words < 1) {
+  if (IsVersionRequest(words)) {
+    ShowVersion();
+    return;
+  }
+  ClearScreen();
+  if (words < 1 || IsHelpRequest(words)) {
     ShowUsage();
   } else if (words > 3) {
     ShowUsage();

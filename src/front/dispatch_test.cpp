@@ -50,9 +50,9 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, AWrongNumberOfWordsShowsTheUsageScreen) {
   std::vector<std::vector<std::string>> cases = {
       {},           {"-s", "1234"}, {"-s", "1", "FILE.ZIP", "extra"}, {"-r", "a", "b", "c", "d"},
-      {"-s 1234"},   // the words of the command line, not the arguments, count
-      {"-s\t1234"},  // a tab separates words too
-      {" ", "\t"},
+      {"-s 1234"},               // the words of the command line, not the arguments, count
+      {"-s\t1234"},              // a tab separates words too
+      {" ", "\t"},  {"--help"},  // the host's convention, shown as the run without words shows it
   };
   for (const auto& args : cases) {
     auto result = RunWith(args);
@@ -74,6 +74,13 @@ TEST_F(CommandLine, AnyOtherSwitchIsRefusedAfterTheBanner) {
       {"-S", "1", "FILE.ZIP"},
       {"-send", "1", "FILE.ZIP"},
       {"-P", "1", "FILE.ZIP"},
+      // The host's options only as the one word, spelled exactly so.
+      {"--HELP"},
+      {"--Version"},
+      {"-help"},
+      {"--versions"},
+      {"--help", "1", "FILE.ZIP"},
+      {"--version", "1", "FILE.ZIP"},
   };
   for (const auto& args : cases) {
     auto result = RunWith(args);
@@ -81,6 +88,14 @@ TEST_F(CommandLine, AnyOtherSwitchIsRefusedAfterTheBanner) {
     EXPECT_EQ(result.out, "") << ArgsText(args);
     EXPECT_EQ(result.status, 0) << ArgsText(args);
   }
+}
+
+// "--version": one line on standard output; the screen is neither cleared nor written.
+TEST_F(CommandLine, VersionIsOneLineOnStandardOutput) {
+  auto result = RunWith({"--version"});
+  EXPECT_EQ(result.out, std::string("parlowen ") + PARLOWEN_VERSION + "\r\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(CommandLine, TheReceiveModeIsAnnouncedOnTheThirdLine) {

@@ -16,6 +16,22 @@ void StdoutText(const Joined& text) {
   DosStdoutWrite(text.Data(), text.Length());
 }
 
+bool AnswerHostOption(const char* program, const char* usage) {
+  char word[16];
+  if (DosParamCount() != 1 || DosParamStr(1, word, sizeof word) >= static_cast<int>(sizeof word)) {
+    return false;
+  }
+  const Text<15> only = word;
+  if (only == "--help") {
+    StdoutText(Joined(usage));
+  } else if (only == "--version") {
+    StdoutText(Joined(program) + " " + PARLOWEN_VERSION + "\r\n");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ReadAnswer(Joined& answer) {
   answer.Clear();
   bool any = false;

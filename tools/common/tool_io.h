@@ -15,6 +15,10 @@ void ConsoleLine(const Joined& text);
 void StdoutText(const Joined& text);
 // Reads one answer line from standard input (CR and LF taken off); false at its end.
 bool ReadAnswer(Joined& answer);
+// The host's conventions for a tool's command line: when it is exactly "--help" (writes the
+// usage text) or "--version" (one line naming the program and its version), on standard output.
+// True when it answered one of them; the tool then ends with exit status 0.
+bool AnswerHostOption(const char* program, const char* usage);
 // Counts the bytes of a file by reading it through; gives 0 or the DOS error.
 int CountBytes(const Joined& path, int64_t& size);
 // Finishes a temporary file written to replace a file whole: closes the handle and, when all

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/tool_io.h"
 #include "doscmd/builtin_copy.h"
 #include "doscmd/builtin_del.h"
 #include "doscmd/command_line.h"
@@ -77,6 +78,7 @@ int RunLine(const Joined& line) {
 int RunDoscmd(int wordCount, const char* const* words) {
   char tail[kLineMax + 3];  // "/c" and a line of kLineMax characters
   if (wordCount == 0) return Usage();
+  if (AnswerHostOption("doscmd", kUsage)) return 0;
   if (!JoinWords(wordCount, words, tail, sizeof tail)) {
     Say(kNoHandle, "Command line too long");
     return 1;

@@ -10,6 +10,13 @@
 
 namespace {
 
+constexpr const char* kUsageLine = "Recvzip -nNODE FILE, or Recvzip -nNODE -m FILE for mail";
+constexpr const char* kUsage =
+    "Usage: Recvzip -nNODE FILE          queues a copy of FILE for node NODE\r\n"
+    "       Recvzip -nNODE -m FILE       asks \"Send this message?\" and queues FILE as mail\r\n"
+    "The relay configuration is the file that RECVZIP names, else Recvzip.CFG in the\r\n"
+    "current directory; WWIV_NET chooses its block.\r\n";
+
 struct Request {
   int32_t To = 0;
   bool Mail = false;
@@ -57,7 +64,7 @@ bool ParseCommandLine(Request& request, Joined& error) {
     }
   }
   if (!haveNode || request.File.Empty()) {
-    error = Joined("Recvzip: usage: Recvzip -nNODE FILE, or Recvzip -nNODE -m FILE for mail");
+    error = Joined("Recvzip: usage: ") + kUsageLine;
     return false;
   }
   return true;
@@ -84,6 +91,7 @@ void Question(const char* text) {
 }  // namespace
 
 int RecvzipMain() {
+  if (AnswerHostOption("recvzip.exe", kUsage)) return 0;
   Request request;
   Joined error;
   RelayBlock block;

@@ -148,8 +148,12 @@ bool ParseDeliverOptions(const std::vector<std::string>& words, size_t from,
 }  // namespace
 
 int RelaynetMain(const std::vector<std::string>& words) {
-  if (words.empty()) {
+  if (words.empty() || (words.size() == 1 && words[0] == "--help")) {
     ShowUsage(std::cout);
+    return 0;
+  }
+  if (words.size() == 1 && words[0] == "--version") {
+    std::cout << "relaynet " << PARLOWEN_VERSION << '\n';
     return 0;
   }
   const std::string& command = words[0];

@@ -22,6 +22,13 @@ bool Ask(const char* question, Joined& answer) {
 }  // namespace
 
 int SplitMain() {
+  if (AnswerHostOption("split.exe",
+                       "Usage: split.exe (no words): asks \"Go on? (y/n)\", the DOS path of the "
+                       "file and the part size\r\n"
+                       "in kilobytes, and writes the parts beside the file: NAME.000, NAME.001, "
+                       "...\r\n")) {
+    return 0;
+  }
   Joined answer;
   if (!Ask("Split cuts a file into parts.\r\nGo on? (y/n) ", answer)) return 1;
   if (!(answer == "y" || answer == "Y")) {
