@@ -64,14 +64,49 @@ class Installed : public ::testing::Test {
   TempDir home_;
 };
 
-TEST_F(Installed, ProgramsAndManualPagesUnderThePrefix) {
-  for (const char* program :
-       {"parlowen", "doscmd", "split.exe", "recvzip.exe", "relaynet", "parlowen-binkd-hook"}) {
-    EXPECT_TRUE(Exists(Prefix() + "/bin/" + program)) << program;
+// Every program installed has its manual page; the guide is in the documentation folder.
+TEST_F(Installed, ProgramsManualPagesAndGuideUnderThePrefix) {
+  const std::vector<std::string> programs = ListDir(Prefix() + "/bin");
+  EXPECT_EQ(programs, (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook",
+                                                "recvzip.exe", "relaynet", "split.exe"}));
+  for (const std::string& program : programs) {
+    std::string title = Upper(program);
+    EXPECT_EQ(
+        ReadFile(Prefix() + "/share/man/man1/" + program + ".1").rfind(".TH " + title + " 1 ", 0),
+        0u)
+        << program;
   }
-  EXPECT_EQ(ReadFile(Prefix() + "/share/man/man1/parlowen.1").rfind(".TH PARLOWEN 1 ", 0), 0u);
-  EXPECT_EQ(ReadFile(Prefix() + "/share/man/man1/doscmd.1").rfind(".TH DOSCMD 1 ", 0), 0u);
+  EXPECT_EQ(ReadFile(Prefix() + "/share/doc/parlowen/README.md"),
+            ReadFile(SourceDir() + "/README.md"));
   EXPECT_TRUE(Exists(Prefix() + "/share/parlowen/systemd/parlowen-daily.timer"));
+}
+
+// The EXAMPLES of parlowen(1), as the page shows them, in a new shell with the installed
+// programs on the PATH.
+TEST_F(Installed, TheManualPagesExampleRunsAsShown) {
+  RunResult rendered =
+      testsupport::Run({"/usr/bin/groff", "-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=2000n",
+                        "-rHY=0", Prefix() + "/share/man/man1/parlowen.1"});
+  ASSERT_EQ(rendered.status, 0) << rendered.err;
+  const size_t section = rendered.out.find("\nEXAMPLES\n");
+  ASSERT_NE(section, std::string::npos);
+  // The block of lines that begin with "export COMSPEC=" and end before the next empty line.
+  const size_t start = rendered.out.find("export COMSPEC=", section);
+  const size_t end = rendered.out.find("\n\n", start);
+  ASSERT_NE(start, std::string::npos);
+  std::string script;
+  for (size_t at = start; at < end;) {
+    size_t lineEnd = rendered.out.find('\n', at);
+    if (lineEnd > end) lineEnd = end;
+    std::string line = rendered.out.substr(at, lineEnd - at);
+    line.erase(0, line.find_first_not_of(' '));
+    script += line + "\n";
+    at = lineEnd + 1;
+  }
+  RunResult ran =
+      NewShell(home_.Path(), home_.Path(), "export PATH=\"" + Prefix() + "/bin:$PATH\"\n" + script);
+  EXPECT_EQ(ran.status, 0) << script << ran.out << ran.err;
+  EXPECT_NE(ran.err.find("File Name is REPORT.ZIP\r\n"), std::string::npos) << ran.err;
 }
 
 // The walkthrough sends a file from node 1 and joins it at node 7; then node 7's hook script,
