@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos_posix_internal.h"
 #include "platform/dos_test_fixture.h"
 
 using dostest::DosTest;
@@ -66,8 +67,11 @@ TEST_F(DosTest, TooManyOpenFiles) {
       if (code == kDosOk) ++opened;
     }
     if (opened == 0) _exit(97);
-    // Creating a file and searching a directory run into the same limit.
+    // Creating a file and searching a directory run into the same limit (a search that has to
+    // read the directory: the listing kept by the lookups above would answer without a
+    // descriptor).
     if (DosCreate("G", handle) != kDosTooManyOpenFiles) _exit(96);
+    dosposix::ForgetListings();
     DosSearchRec rec{};
     if (DosFindFirst("*.*", kAttrArchive, rec) != kDosTooManyOpenFiles) _exit(95);
     _exit(code);

@@ -21,7 +21,9 @@
 // The cache is bounded (fixed entries; a path too long for an entry is simply not kept) and
 // belongs to one process.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -195,24 +197,53 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
   return kDosOk;
 }
 
-// A directory's stamp, taken as it is opened for reading. Change times come from a clock that
-// may be as coarse as a scheduler tick (whole seconds on some filesystems): a change made just
-// after the read, within the same tick, could leave the stamp as it was. So a stamp is settled,
-// fit to vouch for the read, only when it lay a clear margin before the read began.
+namespace {
+
+// The host's real time, as the filesystem stamps change times. Asked of the kernel itself: a
+// date moved for the program (libfaketime, for the tests) must not move this clock.
+struct timespec RealNow() {
+  struct timespec now = {};
+  syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
+  return now;
+}
+
+// How long ago the change time lay, by that clock, in nanoseconds; and the margin after which
+// it vouches for a read. Change times come from a clock that may be as coarse as a scheduler
+// tick (whole seconds on some filesystems): a change made just after a read, within the same
+// tick, could leave the stamp as it was.
+long long ChangeAgeNs(const struct timespec& changed) {
+  const struct timespec now = RealNow();
+  return (static_cast<long long>(now.tv_sec) - changed.tv_sec) * 1000000000LL +
+         (now.tv_nsec - changed.tv_nsec);
+}
+long long ChangeMarginNs(const struct timespec& changed) {
+  // A stamp without nanoseconds comes from a filesystem that keeps whole seconds (or two).
+  return changed.tv_nsec == 0 ? 2000000000LL : kFineMarginNs;
+}
+
+}  // namespace
+
+bool ChangeSettled(const struct timespec& changed) {
+  return ChangeAgeNs(changed) >= ChangeMarginNs(changed);
+}
+
+bool WithinChangeMargin(const struct timespec& changed) {
+  const long long age = ChangeAgeNs(changed);
+  // A change time ahead of this clock (another host's clock) is within no margin.
+  return age >= 0 && age < ChangeMarginNs(changed);
+}
+
+// A directory's stamp, taken as it is opened for reading: settled, fit to vouch for the read,
+// only when its change time lay a clear margin before the read began.
 void TakeDirStamp(int fd, DirStamp& stamp) {
   stamp.taken = true;
   stamp.settled = false;
-  struct timespec now;
   struct stat info;
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(fd, &info) != 0) return;
+  if (fstat(fd, &info) != 0) return;
   stamp.dev = info.st_dev;
   stamp.ino = info.st_ino;
   stamp.changed = info.st_ctim;
-  // A stamp without nanoseconds comes from a filesystem that keeps whole seconds (or two).
-  long long marginNs = info.st_ctim.tv_nsec == 0 ? 2000000000LL : 20000000LL;
-  long long ageNs = (static_cast<long long>(now.tv_sec) - info.st_ctim.tv_sec) * 1000000000LL +
-                    (now.tv_nsec - info.st_ctim.tv_nsec);
-  stamp.settled = ageNs >= marginNs;
+  stamp.settled = ChangeSettled(info.st_ctim);
 }
 
 }  // namespace dosposix

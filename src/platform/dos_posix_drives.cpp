@@ -232,6 +232,7 @@ int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, in
 bool LoadDriveMap(char* errorOut, int cap) {
   gLoaded = true;
   ForgetCachedDirs();
+  ForgetListings();
   std::memset(gMapped, 0, sizeof gMapped);
   const char* map = getenv("PARLOWEN_DRIVES");
   if (map == nullptr || map[0] == '\0') {
@@ -276,6 +277,37 @@ const char* DriveHostCwd(char drive) {
   return DosUpper(drive) == gCurrentDrive ? gHostCwd : gRoots[index];
 }
 
+namespace {
+
+constexpr int kListingNone = -1;
+
+// The first case-insensitive match in byte order of the name in the kept listing of dir,
+// written over spelling when found. Gives 0, the DOS error of a directory that cannot be read
+// for want of descriptors or memory, or kListingNone when the listing does not answer (a name
+// longer than any kept, a directory too large to keep or that cannot be read: the pass below
+// then tells).
+int ListedSpelling(const char* dir, const char* name, int nameLength, char* spelling, bool& exists,
+                   DirStamp* readFrom) {
+  if (nameLength >= static_cast<int>(sizeof(ListedEntry::name))) return kListingNone;
+  Listing listing;
+  if (!ListDirectory(dir, listing)) {
+    const int error = errno != 0 ? ResourceError(errno) : kDosOk;
+    return error != kDosOk ? error : kListingNone;
+  }
+  if (readFrom != nullptr) *readFrom = listing.stamp;
+  char wanted[sizeof(ListedEntry::name)];
+  std::memcpy(wanted, name, static_cast<size_t>(nameLength));
+  wanted[nameLength] = '\0';
+  const int found = FirstListedNamed(listing, wanted);
+  if (found >= 0) {
+    std::memcpy(spelling, listing.entries[found].name, static_cast<size_t>(nameLength));
+    exists = true;
+  }
+  return kDosOk;
+}
+
+}  // namespace
+
 int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
                        bool& exists, DirStamp* readFrom) {
   exists = false;
@@ -289,6 +321,9 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
   struct stat info;
   if (lstat(host, &info) == 0) {
     exists = true;
+  } else if (int listed = ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom);
+             listed != kListingNone) {
+    if (listed != kDosOk) return listed;
   } else {
     // No entry of that exact spelling: take the first case-insensitive match in byte order.
     DirScan scan;

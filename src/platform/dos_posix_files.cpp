@@ -25,11 +25,12 @@ int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
   int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
   struct stat info;
-  if (stat(host, &info) == 0 && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) {
-    return kDosAccessDenied;
-  }
+  const bool existed = stat(host, &info) == 0;
+  if (existed && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) return kDosAccessDenied;
+  if (!existed) ListingBeforeChange(host);
   int fd = open(host, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
   if (fd < 0) return OpenFailure();
+  if (!existed) ListingAfterChange(host, true);
   handle = fd;
   return kDosOk;
 }
@@ -112,7 +113,9 @@ int DosDelete(const char* dosPath) {
   } else if (!S_ISLNK(info.st_mode)) {
     return kDosAccessDenied;  // a directory or a device
   }
+  ListingBeforeChange(host);
   if (unlink(host) != 0) return OpenFailure();
+  ListingAfterChange(host, false);
   return kDosOk;
 }
 
@@ -131,7 +134,11 @@ int DosRename(const char* fromDosPath, const char* toDosPath) {
         S_ISLNK(target.st_mode) || (S_ISREG(target.st_mode) && ModeAllowsWrite(target));
     if (!replaceable) return kDosAccessDenied;
   }
+  ListingBeforeChange(from);
+  ListingBeforeChange(to);
   if (rename(from, to) != 0) return OpenFailure();
+  ListingAfterChange(from, false);
+  ListingAfterChange(to, true);
   return kDosOk;
 }
 

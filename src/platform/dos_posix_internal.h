@@ -87,8 +87,48 @@ void ForgetCachedDirs();
 // each of which must be an existing directory: from the longest kept directory that still
 // holds, the rest resolved and kept in turn. Gives 0, 3, or the error of AppendResolvedName.
 int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count);
-// A directory's stamp, taken as it is opened for reading by AppendResolvedName.
+// A directory's stamp, taken as it is opened for reading.
 void TakeDirStamp(int fd, DirStamp& stamp);
+// Whether a change time lay a clear margin (a clock tick and more) before now, so that any later
+// change shows as another change time; whether it lies within that margin. The clock is the
+// host's real one, whatever date the program is shown.
+bool ChangeSettled(const struct timespec& changed);
+// The margin of a filesystem that keeps change times in nanoseconds (whole-second ones: 2 s).
+inline constexpr long kFineMarginNs = 20000000L;
+bool WithinChangeMargin(const struct timespec& changed);
+
+// ---- Kept directory listings (dos_posix_listing.cpp) ----
+
+// An entry of a listing: a name of up to 16 characters (a DOS name and the 4 of a temporary
+// file's ".$$$") and its d_type byte.
+struct ListedEntry {
+  char name[17];
+  unsigned char type;
+};
+// A directory's entries of up to 16 characters, in ascending order of their names in capitals,
+// twins of one name in byte order; valid until the next call of these services.
+struct Listing {
+  const ListedEntry* entries;
+  int count;
+  DirStamp stamp;
+};
+// The kept listing of a host directory while it is unchanged, else read now. False with errno
+// set when the directory cannot be opened, and with errno 0 when it is too large to keep (the
+// caller then reads it itself).
+bool ListDirectory(const char* hostDir, Listing& listing);
+// The index of the first entry whose name in capitals is above `after` (in capitals); of the
+// first whose name in capitals equals `name`'s, or -1.
+int FirstListedAbove(const Listing& listing, const char* after);
+int FirstListedNamed(const Listing& listing, const char* name);
+// Around a change of this process to a directory entry (its host path): a file created
+// (added), deleted or renamed away (not added). The kept listing of its directory takes the
+// change, or is forgotten when it no longer held before it.
+void ListingBeforeChange(const char* hostPath);
+void ListingAfterChange(const char* hostPath, bool added);
+// After a program this process ran: the listings not settled are forgotten.
+void ForgetUnsettledListings();
+// Forgets every kept listing (a new drive map, the tests).
+void ForgetListings();
 // Whether the host path names a directory ("" is the root); info holds what stat gave.
 bool IsHostDirectory(const char* host, struct stat& info);
 

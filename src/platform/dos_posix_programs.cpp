@@ -143,6 +143,8 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   SwapBack(input);
   if (result != kDosOk) return result;
   exitStatus = WaitFor(pid);
+  // The program may have changed directories within the clock tick of a listing's read.
+  ForgetUnsettledListings();
   return kDosOk;
 }
 

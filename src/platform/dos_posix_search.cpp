@@ -1,7 +1,7 @@
 // The directory search: DOS 8.3 wildcard matching over a host directory, entries in ascending
-// order of their upper-case names. Each call makes one pass over the directory and takes the
-// smallest eligible name above the last one returned, so a scan never depends on what the
-// directory held before.
+// order of their upper-case names. Each call takes the smallest eligible name above the last
+// one returned, from the directory as it is now (its kept listing while it is unchanged), so a
+// scan never depends on what the directory held before.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -97,15 +97,60 @@ bool TakesPart(int dirFd, const char* entry, unsigned char type, const char* fie
   return FieldsMatch(fields, entryFields) && EntryTakesPart(dirFd, entry, type, attr);
 }
 
-// One pass over the directory: the smallest eligible upper-case name above after ("" for the
-// first), ties between host spellings going to the first in byte order. Gives 0 or the DOS
-// error number of a directory that cannot be read.
+// Whether a kept entry takes part in the search: a valid 8.3 name that the pattern's fields
+// match, of a kind the attribute byte asks for (by its type byte, or for links and entries of
+// unknown type, the ones this process made, by stat).
+bool ListedEntryTakesPart(const char* hostDir, const ListedEntry& entry, const char* fields,
+                          uint8_t attr) {
+  if (!IsValid83(entry.name)) return false;
+  char entryFields[kFieldLength];
+  NameFields(entry.name, entryFields);
+  if (!FieldsMatch(fields, entryFields)) return false;
+  if (entry.type == DT_REG) return true;
+  if (entry.type == DT_DIR) return (attr & kAttrDirectory) != 0;
+  if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
+  char hostPath[kHostPathMax];
+  struct stat info;
+  return JoinHostPath(hostDir, entry.name, hostPath, sizeof hostPath) &&
+         stat(hostPath, &info) == 0 && KindTakesPart(info.st_mode, attr);
+}
+
+// The same answer as the pass below, from the kept listing: its entries are in the order the
+// pass chooses by, so the first eligible one above after is the one, and its twins follow it.
+void NextFromListing(const char* hostDir, const Listing& listing, const char* fields,
+                     const char* after, uint8_t attr, Candidate& best) {
+  int i = FirstListedAbove(listing, after);
+  for (; i < listing.count; ++i) {
+    if (ListedEntryTakesPart(hostDir, listing.entries[i], fields, attr)) break;
+  }
+  if (i == listing.count) return;
+  const ListedEntry& found = listing.entries[i];
+  best.found = true;
+  UpperName(found.name, best.upper);
+  std::strcpy(best.host, found.name);  // a valid 8.3 name: at most 12 characters
+  for (int j = i + 1; j < listing.count && !best.twin; ++j) {
+    char upper[kNameCap];
+    UpperName(listing.entries[j].name, upper);
+    if (std::strcmp(upper, best.upper) != 0) break;
+    best.twin = ListedEntryTakesPart(hostDir, listing.entries[j], fields, attr);
+  }
+}
+
+// The smallest eligible upper-case name above after ("" for the first), ties between host
+// spellings going to the first in byte order: from the kept listing, or for a directory too
+// large to keep by one pass over it. Gives 0 or the DOS error number of a directory that cannot
+// be read.
 int ScanForNext(const char* hostDir, const char* pattern, const char* after, uint8_t attr,
                 Candidate& best) {
   char fields[kFieldLength];
   PatternFields(pattern, fields);
+  Listing listing;
+  if (ListDirectory(hostDir, listing)) {
+    NextFromListing(hostDir, listing, fields, after, attr, best);
+    return kDosOk;
+  }
   DirScan scan;
-  if (!OpenDirScan(hostDir, scan)) {
+  if (errno != 0 || !OpenDirScan(hostDir, scan)) {
     int error = ResourceError(errno);
     return error != kDosOk ? error : kDosPathNotFound;
   }

@@ -127,10 +127,11 @@ TEST_F(DosResolvedDirsTest, GivenCaseStillDecidesBetweenTwins) {
       EXPECT_EQ(Host(c.dosPath), Path(c.expected)) << c.dosPath << " round " << round;
     }
   }
-  // A deeper directory starts from the kept one above it: only MORE is read, for MOST.
+  // A deeper directory starts from the kept one above it, and MORE's entries, read for the
+  // cases above, are kept as well: MOST is found without reading anything.
   EXPECT_EQ(
       ReadsOf([&] { EXPECT_EQ(Host("SUB\\DEEP\\MORE\\MOST\\X"), Path("SUB/deep/more/most/X")); }),
-      1);
+      0);
   // Absolute paths through the drive's root resolve alike (the root is read for TMP).
   std::string dir = dir_.Path();
   for (char& ch : dir) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -146,8 +147,8 @@ TEST_F(DosResolvedDirsTest, SearchReadsOnlyItsDirectoryAndFollowsAReplacedOne) {
   DosSearchRec rec{};
   ASSERT_EQ(DosFindFirst("NET\\QUEUE\\*.ITM", kAttrArchive, rec), kDosOk);
   EXPECT_STREQ(rec.Name, "A.ITM");
-  // Each step makes its one pass over the directory and reads no parent.
-  EXPECT_EQ(ReadsOf([&] { ASSERT_EQ(DosFindNext(rec), kDosOk); }), 1);
+  // A step reads no parent, and the directory's entries are kept from the first step.
+  EXPECT_EQ(ReadsOf([&] { ASSERT_EQ(DosFindNext(rec), kDosOk); }), 0);
   EXPECT_STREQ(rec.Name, "B.ITM");
 
   // The directory is swapped for another between two steps: the scan goes on in the new one.

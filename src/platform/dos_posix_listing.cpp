@@ -1,0 +1,290 @@
+// The kept directory listings of the POSIX layer.
+//
+// A wildcard search takes, at every step, the smallest eligible name above the last one
+// returned, and a name that does not exist in its exact case is looked up without regard to
+// case: each of these is a whole pass over the directory. A receive scan among thousands of
+// files makes dozens of them per header. So the entries a directory read gave are kept, sorted
+// by their names in capitals, and answer the next steps while the directory is unchanged:
+//  - its identity (device and inode) and its change time, checked by a stat on every use: an
+//    entry added, removed or renamed, by anyone, changes the change time;
+//  - a change time is a clock tick, and a change made within the same tick after the read could
+//    leave it as it was. A listing read a clear margin after the directory's last change is
+//    "settled": every later change shows. A listing read sooner is used only within that margin
+//    of the change, and only until this process runs a program (which may have changed the
+//    directory within the tick); after that it is read again. So what another program does is
+//    seen at most one margin late, as a read a moment later would have seen it; what this
+//    process and the programs it waited for did is always seen.
+//  - this process's own changes through these services (a file created, deleted or renamed)
+//    are applied to the listing as they are made, and the listing takes the new change time,
+//    as a listing read just then.
+// Only entries of up to 16 characters are kept: a DOS name, or one with the ".$$$" of a
+// temporary file; longer names are looked up pass by pass. The listings live
+// in one static pool (no heap); a directory too large for it is read pass by pass as before.
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
+
+namespace dosposix {
+
+namespace {
+
+constexpr int kListings = 4;
+constexpr int kPoolEntries = 262144;  // 4.7 MB, touched only as far as used
+// Room kept after a listing for the entries this process adds to it.
+constexpr int kSpareEntries = 256;
+
+struct KeptListing {
+  bool used;
+  unsigned lastUse;
+  int start;     // first entry in the pool
+  int count;     // entries held
+  int capacity;  // entries it may grow to
+  DirStamp stamp;
+  char hostDir[kHostPathMax];
+};
+
+ListedEntry gPool[kPoolEntries];
+int gPoolUsed = 0;
+KeptListing gListings[kListings];
+unsigned gListingClock = 0;
+
+int CompareUpper(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char x = static_cast<unsigned char>(DosUpper(*a));
+    const unsigned char y = static_cast<unsigned char>(DosUpper(*b));
+    if (x != y || x == '\0') return x - y;
+  }
+}
+
+// Names in capitals first, twins of one name in byte order.
+bool EntryBefore(const ListedEntry& a, const ListedEntry& b) {
+  const int order = CompareUpper(a.name, b.name);
+  return order != 0 ? order < 0 : std::strcmp(a.name, b.name) < 0;
+}
+
+bool StampHolds(const KeptListing& listing) {
+  struct stat info;
+  const char* dir = listing.hostDir[0] != '\0' ? listing.hostDir : "/";
+  if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  const DirStamp& stamp = listing.stamp;
+  if (info.st_dev != stamp.dev || info.st_ino != stamp.ino ||
+      info.st_ctim.tv_sec != stamp.changed.tv_sec ||
+      info.st_ctim.tv_nsec != stamp.changed.tv_nsec) {
+    return false;
+  }
+  return stamp.settled || WithinChangeMargin(stamp.changed);
+}
+
+KeptListing* FindListing(const char* hostDir) {
+  for (KeptListing& listing : gListings) {
+    if (listing.used && std::strcmp(listing.hostDir, hostDir) == 0) return &listing;
+  }
+  return nullptr;
+}
+
+// A slot for a new listing: a free one, else the one used longest ago.
+KeptListing& SlotToReplace() {
+  KeptListing* oldest = &gListings[0];
+  for (KeptListing& listing : gListings) {
+    if (!listing.used) return listing;
+    if (listing.lastUse < oldest->lastUse) oldest = &listing;
+  }
+  oldest->used = false;
+  return *oldest;
+}
+
+// Makes the pool hold only what lies at and after `keepFrom`, moved to its start: the other
+// listings are forgotten. Gives the new offset of keepFrom.
+int CompactPoolKeeping(int keepFrom) {
+  for (KeptListing& listing : gListings) listing.used = false;
+  const int kept = gPoolUsed - keepFrom;
+  std::memmove(gPool, gPool + keepFrom, sizeof(ListedEntry) * static_cast<size_t>(kept));
+  gPoolUsed = kept;
+  return 0;
+}
+
+// A directory this large (some 30,000 entries on ext4) costs more to read than the margin: a
+// read of it that would not be settled waits out the margin first, so that its listing holds
+// for the rest of the run instead of only within the margin.
+constexpr off_t kWaitWorthBytes = 1 << 20;
+
+void WaitUntilSettled(const char* hostDir) {
+  struct stat info;
+  if (stat(hostDir[0] != '\0' ? hostDir : "/", &info) != 0 || info.st_size < kWaitWorthBytes) {
+    return;
+  }
+  // Only the short margin of a filesystem with fine change times is worth the wait; at most
+  // that, once.
+  if (info.st_ctim.tv_nsec == 0 || !WithinChangeMargin(info.st_ctim)) return;
+  const struct timespec pause = {0, kFineMarginNs};
+  nanosleep(&pause, nullptr);
+}
+
+// Reads the directory into the pool. False with errno set when it cannot be opened, with errno
+// 0 when its entries do not fit.
+bool ReadListing(const char* hostDir, KeptListing*& out) {
+  WaitUntilSettled(hostDir);
+  DirScan scan;
+  if (!OpenDirScan(hostDir, scan)) return false;
+  DirStamp stamp;
+  TakeDirStamp(scan.fd, stamp);
+  int start = gPoolUsed;
+  bool fits = true;
+  unsigned char type;
+  while (const char* entry = NextDirEntry(scan, type)) {
+    const size_t length = std::strlen(entry);
+    if (length >= sizeof(ListedEntry::name)) continue;
+    if (gPoolUsed == kPoolEntries) {
+      if (start == 0) {
+        fits = false;
+        break;
+      }
+      start = CompactPoolKeeping(start);
+    }
+    ListedEntry& kept = gPool[gPoolUsed++];
+    std::memcpy(kept.name, entry, length + 1);
+    kept.type = type;
+  }
+  CloseDirScan(scan);
+  if (!fits) {
+    gPoolUsed = 0;
+    errno = 0;
+    return false;
+  }
+  std::sort(gPool + start, gPool + gPoolUsed, EntryBefore);
+  KeptListing& listing = SlotToReplace();
+  listing.used = true;
+  listing.lastUse = ++gListingClock;
+  listing.start = start;
+  listing.count = gPoolUsed - start;
+  listing.capacity = std::min(listing.count + kSpareEntries, kPoolEntries - start);
+  gPoolUsed = start + listing.capacity;
+  listing.stamp = stamp;
+  std::strcpy(listing.hostDir, hostDir);
+  out = &listing;
+  return true;
+}
+
+// Splits a host path into its directory (as the listings key it) and its last name.
+bool SplitHostPath(const char* hostPath, char* dir, const char*& name) {
+  const char* slash = std::strrchr(hostPath, '/');
+  if (slash == nullptr) return false;
+  const size_t length = static_cast<size_t>(slash - hostPath);
+  if (length >= kHostPathMax) return false;
+  std::memcpy(dir, hostPath, length);
+  dir[length] = '\0';
+  name = slash + 1;
+  return true;
+}
+
+// The listing takes the directory's change time after a change of this process, as a listing
+// read then; a directory that cannot be looked at loses its listing.
+void Restamp(KeptListing& listing) {
+  struct stat info;
+  const char* dir = listing.hostDir[0] != '\0' ? listing.hostDir : "/";
+  if (stat(dir, &info) != 0) {
+    listing.used = false;
+    return;
+  }
+  listing.stamp.changed = info.st_ctim;
+  listing.stamp.settled = ChangeSettled(info.st_ctim);
+}
+
+}  // namespace
+
+bool ListDirectory(const char* hostDirGiven, Listing& out) {
+  // One key for a directory: without a closing "/", "" for the root.
+  char hostDir[kHostPathMax];
+  int length = static_cast<int>(std::strlen(hostDirGiven));
+  if (length >= kHostPathMax) length = kHostPathMax - 1;
+  while (length > 0 && hostDirGiven[length - 1] == '/') --length;
+  std::memcpy(hostDir, hostDirGiven, static_cast<size_t>(length));
+  hostDir[length] = '\0';
+  KeptListing* listing = FindListing(hostDir);
+  if (listing != nullptr && !StampHolds(*listing)) {
+    listing->used = false;
+    listing = nullptr;
+  }
+  if (listing == nullptr && !ReadListing(hostDir, listing)) return false;
+  listing->lastUse = ++gListingClock;
+  out.entries = gPool + listing->start;
+  out.count = listing->count;
+  out.stamp = listing->stamp;
+  return true;
+}
+
+int FirstListedAbove(const Listing& listing, const char* after) {
+  const ListedEntry* end = listing.entries + listing.count;
+  const ListedEntry* found = std::partition_point(
+      listing.entries, end,
+      [after](const ListedEntry& e) { return CompareUpper(e.name, after) <= 0; });
+  return static_cast<int>(found - listing.entries);
+}
+
+int FirstListedNamed(const Listing& listing, const char* name) {
+  const ListedEntry* end = listing.entries + listing.count;
+  const ListedEntry* found =
+      std::partition_point(listing.entries, end,
+                           [name](const ListedEntry& e) { return CompareUpper(e.name, name) < 0; });
+  if (found == end || CompareUpper(found->name, name) != 0) return -1;
+  return static_cast<int>(found - listing.entries);
+}
+
+void ListingBeforeChange(const char* hostPath) {
+  char dir[kHostPathMax];
+  const char* name;
+  if (!SplitHostPath(hostPath, dir, name)) return;
+  KeptListing* listing = FindListing(dir);
+  if (listing != nullptr && !StampHolds(*listing)) listing->used = false;
+}
+
+void ListingAfterChange(const char* hostPath, bool added) {
+  char dir[kHostPathMax];
+  const char* name;
+  if (!SplitHostPath(hostPath, dir, name)) return;
+  KeptListing* listing = FindListing(dir);
+  if (listing == nullptr) return;
+  const size_t length = std::strlen(name);
+  ListedEntry* entries = gPool + listing->start;
+  ListedEntry* end = entries + listing->count;
+  ListedEntry probe = {};
+  if (length < sizeof probe.name) std::memcpy(probe.name, name, length + 1);
+  ListedEntry* at = std::lower_bound(entries, end, probe, EntryBefore);
+  const bool present = at != end && std::strcmp(at->name, probe.name) == 0;
+  if (length >= sizeof probe.name) {
+    // Not a name the listing holds.
+  } else if (added && !present) {
+    if (listing->count == listing->capacity) {
+      listing->used = false;
+      return;
+    }
+    std::memmove(at + 1, at, sizeof(ListedEntry) * static_cast<size_t>(end - at));
+    probe.type = DT_UNKNOWN;  // its kind is looked up when a search meets it
+    *at = probe;
+    ++listing->count;
+  } else if (!added && present) {
+    std::memmove(at, at + 1, sizeof(ListedEntry) * static_cast<size_t>(end - at - 1));
+    --listing->count;
+  }
+  Restamp(*listing);
+}
+
+void ForgetUnsettledListings() {
+  for (KeptListing& listing : gListings) {
+    if (listing.used && !listing.stamp.settled) listing.used = false;
+  }
+}
+
+void ForgetListings() {
+  for (KeptListing& listing : gListings) listing.used = false;
+  gPoolUsed = 0;
+}
+
+}  // namespace dosposix
