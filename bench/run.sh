@@ -206,6 +206,12 @@ check_scan() {
     { echo "scan of $2 files: headers or parts left" >&2; exit 1; }
 }
 label() { echo "$1" | sed -e :a -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/;ta'; }
+# Bytes that getdents64 gave the processes of a command (perf trace), and so the directory
+# entries it read, in units of one whole pass over a directory: one ls -f of it, counted alike.
+getdents_bytes() {
+  perf trace -f -e getdents64 -o "$work/getdents.trace" -- "$@" >/dev/null 2>&1 || true
+  awk '/getdents64\(/ { s += $NF } END { print s + 0 }' "$work/getdents.trace"
+}
 bench_scan() {
   local n=${runs:-5}
   echo "== scan scaling: $n runs each of 1,000, 10,000, 100,000 files" >&2
@@ -222,6 +228,23 @@ bench_scan() {
       local rt
       rt=$(ratio "$t" "$previous")
       row "scan, $(label $count) files (ms) / previous" "$(ms "$t")" "$(ms "$previous")" "$rt" "<= 12" "$(verdict "$rt" 12)"
+    fi
+    if [ $count = 100000 ]; then
+      # One ls -f pass over the same directory, timed alike, and what the scan read in passes.
+      local pass
+      pass=$("$bin/bench_run" -n "$n" -- ls -f "$work/n$number/NSV" | median)
+      row "  one ls -f pass, same directory (ms)" "$(ms "$pass")" "" "" "" ""
+      if command -v perf >/dev/null; then
+        sh -c "$(headers_prep $number)"
+        local readBytes passBytes passes
+        readBytes=$(cd "$work/n$number" && getdents_bytes parlowen -r)
+        check_scan $number $count
+        passBytes=$(getdents_bytes ls -f "$work/n$number/NSV")
+        passes=$(awk -v a="$readBytes" -v b="$passBytes" 'BEGIN { printf "%.1f", a / b }')
+        row "  entries read, in whole passes" "$passes" "" "" "<= 42" "$(verdict "$passes" 42)"
+      else
+        row "  entries read, in whole passes" "(perf missing)" "" "" "<= 42" ""
+      fi
     fi
     previous=$t
     number=$((number + 1))

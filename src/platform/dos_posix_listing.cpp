@@ -131,6 +131,11 @@ void WaitUntilSettled(const char* hostDir) {
 // 0 when its entries do not fit.
 bool ReadListing(const char* hostDir, KeptListing*& out) {
   WaitUntilSettled(hostDir);
+  // The space after the last listing still kept is free again.
+  gPoolUsed = 0;
+  for (const KeptListing& listing : gListings) {
+    if (listing.used) gPoolUsed = std::max(gPoolUsed, listing.start + listing.capacity);
+  }
   DirScan scan;
   if (!OpenDirScan(hostDir, scan)) return false;
   DirStamp stamp;
