@@ -124,6 +124,21 @@ run_parlowen() {
     fail "node $node: parlowen $* ended with exit status $status, not $expected"
 }
 
+# parlowen-status at a node: where its transfers stand (it changes nothing).
+#   run_status NODE DATE|-
+run_status() {
+  local node=$1 day=$2 prefix=() when=''
+  if [ "$day" != - ]; then
+    prefix=("$faketime_program" "$day 12:00:00")
+    when=" (system date $day)"
+  fi
+  printf '\n  %snode %s%s:%s D:\\N%s>parlowen-status\n' "$bold" "$node" "$when" "$plain" "$node"
+  local output
+  output=$(cd "$demo_dir/n$node" && node_env "${prefix[@]}" "$bin/parlowen-status" </dev/null | tr -d '\r') ||
+    fail "node $node: parlowen-status failed"
+  printf '%s\n' "$output" | indent '|'
+}
+
 # The names in a directory, on one line.
 names() { (cd "$1" && ls -1 | paste -s -d ' '); }
 show_dir() { printf '    %s: %s\n' "$2" "$(names "$1")"; }
@@ -180,6 +195,9 @@ relaynet deliver "$net" --only 'REPORT.0*' --reverse --first 4
 show_dir "$demo_dir/n7/NSV" "node 7's NSV"
 run_parlowen 7 0 - -r
 forbid_file "$demo_dir/n7/NSV/REPORT.ZIP" "node 7 joined REPORT.ZIP with parts missing"
+say ""
+say "What node 7 waits for, without changing anything:"
+run_status 7 -
 
 chapter "The rest arrives"
 relaynet deliver "$net"
@@ -216,6 +234,10 @@ the file's name and size, the next part, the node, and the month and day of the 
 indent '|' <"$demo_dir/n1/NSV/MAP.HDR"
 show_dir "$demo_dir/n1" "node 1's directory"
 
+say ""
+say "Where node 1's staged transfer stands, on the set-up day and on the next:"
+run_status 1 "${days[0]}"
+run_status 1 "${days[1]}"
 say ""
 say "A receive run on the set-up day itself sends nothing:"
 run_parlowen 1 0 "${days[0]}" -r

@@ -11,6 +11,7 @@
 
 #include "core/io_check.h"
 #include "core/numbers.h"
+#include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/whole_file.h"
 #include "platform/dos.h"
@@ -44,4 +45,9 @@ void WriteStagedHeaderTemporary(const Joined& path, const Joined& nameLine, int3
                                 int16_t nextPart, const Text<6>& node, uint16_t month,
                                 uint16_t day) {
   WriteTemporary(path, nameLine, size, nextPart, node, month, day);
+}
+
+bool StagedStepDue() {
+  return RunState.StagedMonth != static_cast<int32_t>(RunState.TodayMonth) ||
+         RunState.StagedDay != static_cast<int32_t>(RunState.TodayDay);
 }

@@ -17,6 +17,7 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_reader.h"
+#include "files/part_census.h"
 #include "files/received_names.h"
 #include "receive/receive_scan.h"
 #include "relay/run_command.h"
@@ -35,27 +36,8 @@ Joined PartInNsvDir(int n) {
   return RunState.NsvDir + RunState.NamePart + PartExtension(n);
 }
 
-// The whole size of the ordinary file of that name, or -1 when there is none.
-int64_t SizeOnDisk(const Joined& path) {
-  DosSearchRec entry;
-  return FindEntry(path, kAttrArchive, entry) ? entry.FullSize : -1;
-}
-
-// How many files match the pattern, each DOS name once; twin gets the first name that has a
-// twin in other letter case (empty when none has).
-int MatchingFiles(const Joined& pattern, Text<12>& twin) {
-  int count = 0;
-  twin.Clear();
-  DosSearchRec entry;
-  for (bool found = FindEntry(pattern, kAttrArchive, entry); found; found = FindNextEntry(entry)) {
-    ++count;
-    if (entry.Twin && twin.Empty()) twin = entry.Name;
-  }
-  return count;
-}
-
 bool SizeJoinable() {
-  if (RunState.FileSize >= 1 && RunState.FileSize <= kLargestFile) return true;
+  if (JoinableSize(RunState.FileSize)) return true;
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
           " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
   return false;
@@ -63,42 +45,30 @@ bool SizeJoinable() {
 
 // True when the parts 0 to count - 1 are in NsvDir with their sizes and no other file matches
 // the pattern that the copy joins; otherwise says why the file waits.
-bool EveryPartHere(int count) {
-  int present = 0;
-  int wrongPart = -1;
-  int64_t wrongSize = 0;
-  for (int n = 0; n < count; ++n) {
-    int64_t size = SizeOnDisk(PartInNsvDir(n));
-    if (size < 0) continue;
-    ++present;
-    if (wrongPart < 0 && size != ExpectedPartSize(n, count, RunState.FileSize)) {
-      wrongPart = n;
-      wrongSize = size;
-    }
-  }
-  if (present < count) {
-    SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(present) + " of " +
+bool EveryPartHere() {
+  const PartCensus census = TakePartCensus();
+  const int count = census.Count;
+  if (census.Present < count) {
+    SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(census.Present) + " of " +
             Decimal(count) + " here.");
     return false;
   }
-  if (wrongPart >= 0) {
-    SayLine("Part " + RunState.NamePart + PartExtension(wrongPart) + " has " +
-            DecimalText(wrongSize) + " bytes, not " +
-            Decimal(ExpectedPartSize(wrongPart, count, RunState.FileSize)) + ": " +
+  if (census.WrongPart >= 0) {
+    SayLine("Part " + RunState.NamePart + PartExtension(census.WrongPart) + " has " +
+            DecimalText(census.WrongSize) + " bytes, not " +
+            Decimal(ExpectedPartSize(census.WrongPart, count, RunState.FileSize)) + ": " +
             AnnouncedName() + " is not joined.");
     return false;
   }
-  Text<12> twin;
-  int matching = MatchingFiles(RunState.NsvDir + RunState.NamePart + kPartPattern, twin);
   // Which of two twins the copy would take is the host's choice.
-  if (!twin.Empty()) {
-    SayLine("Part " + twin + " has a twin in another letter case: " + AnnouncedName() +
+  if (!census.Twin.Empty()) {
+    SayLine("Part " + census.Twin + " has a twin in another letter case: " + AnnouncedName() +
             " is not joined.");
     return false;
   }
-  if (matching != count) {
-    SayLine("Found " + Decimal(matching) + " files " + RunState.NamePart + kPartPattern + " for " +
-            Decimal(count) + " parts: " + AnnouncedName() + " is not joined.");
+  if (census.Matching != count) {
+    SayLine("Found " + Decimal(census.Matching) + " files " + RunState.NamePart + kPartPattern +
+            " for " + Decimal(count) + " parts: " + AnnouncedName() + " is not joined.");
     return false;
   }
   return true;
@@ -177,7 +147,7 @@ void RejoinAnnouncedFile(const Text<8>& headerName) {
   if (!SizeJoinable()) return;
   if (JoinedFileInTheWay()) return;
   const int count = PartCountFor(RunState.FileSize);
-  if (!EveryPartHere(count)) return;
+  if (!EveryPartHere()) return;
   // The header is read; it is closed before the interpreter deletes it (a file deleted while
   // open stays listed on Windows until it is closed).
   CloseHeader();

@@ -118,13 +118,6 @@ void SendRejoinHeader() {
   }
 }
 
-// Due when the header's month or day differs from today's. No year is kept, so a header written
-// on this date in another year is not due.
-bool StagedStepDue() {
-  return RunState.StagedMonth != static_cast<int32_t>(RunState.TodayMonth) ||
-         RunState.StagedDay != static_cast<int32_t>(RunState.TodayDay);
-}
-
 }  // namespace
 
 void SendNextPart() {

@@ -23,6 +23,7 @@ const Tool kTools[] = {
     {"split.exe", "Usage: split.exe (no words): asks \"Go on? (y/n)\"", "\r\n"},
     {"recvzip.exe", "Usage: Recvzip -nNODE FILE ", "\r\n"},
     {"relaynet", "relaynet: a simulated store-and-forward network", "\n"},
+    {"parlowen-status", "Usage: parlowen-status (no words)", "\r\n"},
 };
 
 TEST(HostOptions, HelpAndVersionAloneAnswerOnStandardOutput) {

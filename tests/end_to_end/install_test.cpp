@@ -67,8 +67,9 @@ class Installed : public ::testing::Test {
 // Every program installed has its manual page; the guide is in the documentation folder.
 TEST_F(Installed, ProgramsManualPagesAndGuideUnderThePrefix) {
   const std::vector<std::string> programs = ListDir(Prefix() + "/bin");
-  EXPECT_EQ(programs, (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook",
-                                                "recvzip.exe", "relaynet", "split.exe"}));
+  EXPECT_EQ(programs,
+            (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook",
+                                      "parlowen-status", "recvzip.exe", "relaynet", "split.exe"}));
   for (const std::string& program : programs) {
     std::string title = Upper(program);
     EXPECT_EQ(

@@ -20,8 +20,8 @@ namespace {
 
 using namespace testsupport;
 
-const std::vector<std::string> kPrograms = {"doscmd", "parlowen", "recvzip.exe", "relaynet",
-                                            "split.exe"};
+const std::vector<std::string> kPrograms = {"doscmd",      "parlowen", "parlowen-status",
+                                            "recvzip.exe", "relaynet", "split.exe"};
 
 std::string BuildDir() {
   const std::string bin = BinDir();

@@ -97,14 +97,18 @@ int RecvzipMain() {
   RelayBlock block;
   Joined inbound;
   if (IsArrivalsForm(inbound)) {
-    if (!ReadRecvzipConfig(block, error)) {
-      ConsoleLine(error);
+    if (!ReadRelayBlock(block, error)) {
+      ConsoleLine("Recvzip: " + error);
       return 1;
     }
     return TakeInArrivals(block, inbound);
   }
-  if (!ParseCommandLine(request, error) || !ReadRecvzipConfig(block, error)) {
+  if (!ParseCommandLine(request, error)) {
     ConsoleLine(error);
+    return 1;
+  }
+  if (!ReadRelayBlock(block, error)) {
+    ConsoleLine("Recvzip: " + error);
     return 1;
   }
   Joined name = DosNameOf(request.File);

@@ -23,23 +23,12 @@
 #include <cstdint>
 
 #include "common/queue_item.h"
+#include "common/relay_block.h"
 #include "common/tool_io.h"
 #include "core/text.h"
 
-// The five lines of this node's block of the relay configuration.
-struct RelayBlock {
-  int32_t ThisNode = 0;
-  Joined NetworkName;
-  Joined NetworkDir;  // closed with a backslash
-  Joined NsvDir;
-  Joined MailDir;
-};
-
 // The whole tool, over the command line of DosParamStr; gives the exit status.
 int RecvzipMain();
-
-// Reads this node's block; false with the reason in error.
-bool ReadRecvzipConfig(RelayBlock& block, Joined& error);
 
 // Queues the file at sourcePath for node `to` under the name; false with the reason in error,
 // and then nothing is queued.

@@ -1,10 +1,11 @@
 // This node's block of the relay configuration, found and read as parlowen reads it.
+#include "common/relay_block.h"
+
 #include "core/environment.h"
 #include "core/io_check.h"
 #include "core/line_reading.h"
 #include "core/numbers.h"
 #include "core/run_state.h"
-#include "recvzip/recvzip.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int16_t NetworkNumber() {
 
 }  // namespace
 
-bool ReadRecvzipConfig(RelayBlock& block, Joined& error) {
+bool ReadRelayBlock(RelayBlock& block, Joined& error) {
   Joined path = EnvironmentValue("Recvzip");
   if (path.Empty()) path = "Recvzip.CFG";
   TextFile& in = RunState.InFile;
@@ -39,7 +40,7 @@ bool ReadRecvzipConfig(RelayBlock& block, Joined& error) {
   IoResult = 0;
   OpenForReading(in);
   if (IoResult != 0) {
-    error = "Recvzip: no configuration: cannot open " + path + " (DOS error " +
+    error = "no configuration: cannot open " + path + " (DOS error " +
             DecimalText(static_cast<int64_t>(IoResult)) + ")";
     IoResult = 0;
     return false;
@@ -55,14 +56,14 @@ bool ReadRecvzipConfig(RelayBlock& block, Joined& error) {
   CloseFile(in);
   IoResult = 0;
   if (readResult != 0) {
-    error = "Recvzip: cannot read " + path + " (DOS error " +
-            DecimalText(static_cast<int64_t>(readResult)) + ")";
+    error = "cannot read " + path + " (DOS error " + DecimalText(static_cast<int64_t>(readResult)) +
+            ")";
     return false;
   }
   int16_t code = 0;
   block.ThisNode = TextToNumber(FirstWord(lines[0]), code);
   if (code != 0 || block.ThisNode < 1 || block.ThisNode > 65535) {
-    error = "Recvzip: " + path + " gives no node number (1 to 65535) for this network";
+    error = path + " gives no node number (1 to 65535) for this network";
     return false;
   }
   block.NetworkName = lines[1];
@@ -70,7 +71,7 @@ bool ReadRecvzipConfig(RelayBlock& block, Joined& error) {
   block.NsvDir = ClosedWithBackslash(FirstWord(lines[3]));
   block.MailDir = ClosedWithBackslash(FirstWord(lines[4]));
   if (block.NetworkDir.Empty()) {
-    error = "Recvzip: " + path + " names no network directory for this network";
+    error = path + " names no network directory for this network";
     return false;
   }
   return true;
