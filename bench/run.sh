@@ -324,20 +324,30 @@ bench_startup() {
   echo "== start-up: $starts runs each" >&2
   # Ten rounds of the three in turn, so that load from other work reaches all three alike.
   local truth ours shell round per=$(((starts + 9) / 10))
+  # Two more, to tell where parlowen's time goes: a run that writes 3 console lines instead of
+  # the usage screen's 17, and parlowen linked wholly static (bench_parlowen_static, not shipped).
   : >"$work/start-true" && : >"$work/start-parlowen" && : >"$work/start-doscmd"
+  : >"$work/start-refused" && : >"$work/start-static"
   for ((round = 0; round < 10; round++)); do
     "$bin/bench_run" -n "$per" -- /bin/true >>"$work/start-true"
     "$bin/bench_run" -n "$per" -- parlowen >>"$work/start-parlowen"
     "$bin/bench_run" -n "$per" -- doscmd /c rem >>"$work/start-doscmd"
+    "$bin/bench_run" -n "$per" -- parlowen -R >>"$work/start-refused"
+    "$bin/bench_run" -n "$per" -- "$bin/bench_parlowen_static" >>"$work/start-static"
   done
   truth=$(median <"$work/start-true")
   ours=$(median <"$work/start-parlowen")
   shell=$(median <"$work/start-doscmd")
+  local refused static
+  refused=$(median <"$work/start-refused")
+  static=$(median <"$work/start-static")
   local ro rs
   ro=$(ratio "$ours" "$truth")
   rs=$(ratio "$shell" "$truth")
   row "start-up, parlowen (us)" "$ours" "$truth" "$ro" "<= 1.0" "$(verdict "$ro" 1.0)"
   row "start-up, doscmd /c rem (us)" "$shell" "$truth" "$rs" "<= 1.0" "$(verdict "$rs" 1.0)"
+  row "  parlowen -R, 3 lines (us)" "$refused" "$truth" "$(ratio "$refused" "$truth")" "" ""
+  row "  parlowen wholly static (us)" "$static" "$truth" "$(ratio "$static" "$truth")" "" "not shipped"
 }
 
 wants transfer && bench_transfer
