@@ -72,8 +72,8 @@ TEST_F(DosListingTest, ASettledDirectoryIsReadOnceUntilItChanges) {
   EXPECT_EQ(DosFindNext(rec), kDosNoMoreFiles);
 }
 
-// What this process creates, deletes and renames through the services is in the listing at
-// once, without a read.
+// What this process creates, deletes and renames through the services (also without
+// replacing) is in the listing at once, without a read.
 TEST_F(DosListingTest, OwnChangesAreTakenWithoutAReread) {
   for (const char* name : {"PART.000", "PART.001", "PART.002", "OTHER.TXT"}) {
     WriteFile(Path(name), "x");
@@ -88,10 +88,15 @@ TEST_F(DosListingTest, OwnChangesAreTakenWithoutAReread) {
               ASSERT_EQ(DosCreate("PART.00A", handle), kDosOk);
               ASSERT_EQ(DosClose(handle), kDosOk);
               ASSERT_EQ(DosRename("OTHER.TXT", "PART.X"), kDosOk);
+              ASSERT_EQ(DosCreateNew("PART.00B", handle), kDosOk);
+              ASSERT_EQ(DosClose(handle), kDosOk);
+              ASSERT_EQ(DosRenameNew("PART.00B", "PART.00C"), kDosOk);
               ASSERT_EQ(DosFindNext(rec), kDosOk);
               EXPECT_STREQ(rec.Name, "PART.002");
               ASSERT_EQ(DosFindNext(rec), kDosOk);
               EXPECT_STREQ(rec.Name, "PART.00A");
+              ASSERT_EQ(DosFindNext(rec), kDosOk);
+              EXPECT_STREQ(rec.Name, "PART.00C");
               ASSERT_EQ(DosFindNext(rec), kDosOk);
               EXPECT_STREQ(rec.Name, "PART.X");
               EXPECT_EQ(DosFindNext(rec), kDosNoMoreFiles);

@@ -142,20 +142,10 @@ int DosRename(const char* fromDosPath, const char* toDosPath) {
   return kDosOk;
 }
 
-int DosCreateNew(const char* dosPath, int& handle) {
-  char host[kHostPathMax];
-  int result = dosshared::HostPathToOpen(dosPath, host, handle);
-  if (result != kDosOk) return result;
-  int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return errno == EEXIST ? kDosFileExists : OpenFailure();
-  handle = fd;
-  return kDosOk;
-}
+namespace {
 
-int DosHostRenameNew(const char* from, const char* to) {
-  struct stat info;
-  if (lstat(from, &info) != 0) return OpenFailure();
-  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+// Renames without ever replacing a file at `to`: 0, 80 when there is one, or the DOS error.
+int RenameWithoutReplacing(const char* from, const char* to) {
   if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return kDosOk;
   if (errno == EEXIST) return kDosFileExists;
   if (errno != EINVAL && errno != ENOSYS) return OpenFailure();
@@ -167,11 +157,45 @@ int DosHostRenameNew(const char* from, const char* to) {
   return failure;
 }
 
+}  // namespace
+
+int DosCreateNew(const char* dosPath, int& handle) {
+  char host[kHostPathMax];
+  int result = dosshared::HostPathToOpen(dosPath, host, handle);
+  if (result != kDosOk) return result;
+  ListingBeforeChange(host);
+  int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno == EEXIST ? kDosFileExists : OpenFailure();
+  ListingAfterChange(host, true);
+  handle = fd;
+  return kDosOk;
+}
+
+int DosHostRenameNew(const char* from, const char* to) {
+  struct stat info;
+  if (lstat(from, &info) != 0) return OpenFailure();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  ListingBeforeChange(from);
+  ListingBeforeChange(to);
+  result = RenameWithoutReplacing(from, to);
+  if (result == kDosOk) {
+    ListingAfterChange(from, false);
+    ListingAfterChange(to, true);
+  } else {
+    ForgetListings();  // a fallback that failed halfway made and unmade a second name
+  }
+  return result;
+}
+
 int DosMakeDir(const char* dosPath) {
   char host[kHostPathMax];
   int result = DosHostPath(dosPath, host, sizeof host);
   if (result != kDosOk) return result;
-  if (mkdir(host, 0777) == 0) return kDosOk;
+  ListingBeforeChange(host);
+  if (mkdir(host, 0777) == 0) {
+    ListingAfterChange(host, true);
+    return kDosOk;
+  }
   if (errno == EEXIST) return kDosAccessDenied;
   if (errno == ENOENT || errno == ENOTDIR) return kDosPathNotFound;
   return OpenFailure();

@@ -20,8 +20,13 @@ namespace {
 
 using namespace testsupport;
 
-const std::vector<std::string> kPrograms = {"doscmd",      "parlowen", "parlowen-status",
-                                            "recvzip.exe", "relaynet", "split.exe"};
+// Every program the package installs; all but the binkd hook (a shell script) are compiled.
+const std::vector<std::string> kPrograms = {"doscmd",          "parlowen",    "parlowen-binkd-hook",
+                                            "parlowen-status", "recvzip.exe", "relaynet",
+                                            "split.exe"};
+bool Compiled(const std::string& program) {
+  return program != "parlowen-binkd-hook";
+}
 
 std::string BuildDir() {
   const std::string bin = BinDir();
@@ -97,7 +102,9 @@ class Package : public ::testing::Test {
 
 // Debian's places, every program with its manual page, and the programs stripped.
 TEST_F(Package, HoldsTheProgramsPagesAndGuideUnderUsr) {
-  std::vector<std::string> expected = {"usr/share/doc/parlowen/README.md"};
+  std::vector<std::string> expected = {"usr/share/doc/parlowen/README.md",
+                                       "usr/share/parlowen/systemd/parlowen-daily.service",
+                                       "usr/share/parlowen/systemd/parlowen-daily.timer"};
   for (const std::string& program : kPrograms) {
     expected.push_back("usr/bin/" + program);
     expected.push_back("usr/share/man/man1/" + program + ".1");
@@ -109,6 +116,7 @@ TEST_F(Package, HoldsTheProgramsPagesAndGuideUnderUsr) {
   RunResult extracted = testsupport::Run({"/usr/bin/dpkg-deb", "--extract", deb_, unpacked.Path()});
   ASSERT_EQ(extracted.status, 0) << extracted.err;
   for (const std::string& program : kPrograms) {
+    if (!Compiled(program)) continue;
     RunResult sections = testsupport::Run(
         {"/usr/bin/readelf", "--section-headers", unpacked / ("usr/bin/" + program)});
     EXPECT_EQ(sections.status, 0) << program << sections.err;
