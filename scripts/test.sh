@@ -22,4 +22,8 @@ for variant in plain sanitize clang; do
   echo "== tests: $variant build"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
 done
+# g++ at -O3 warns where -O2 does not: the Release build of the whole tree must compile too.
+cmake -S . -B build-release -G Ninja -DPARLOWEN_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+echo "== build: g++ Release"
+cmake --build build-release -j "$jobs"
 bash scripts/test-windows.sh

@@ -34,7 +34,9 @@ class BinkpQueue : public ::testing::Test {
 
   std::string Flow() const { return ts::ReadFile(net_.Outbound(1) + "/00010007.flo"); }
   std::string SpoolCopy(const std::string& name) const { return net_.Spool(1) + "/7/" + name; }
-  std::string FlowLine(const std::string& name) const { return "^" + SpoolCopy(name) + "\r\n"; }
+  std::string FlowLine(const std::string& name) const {
+    return std::string("^") + SpoolCopy(name) + "\r\n";
+  }
 
   ts::BinkpNetwork net_;
 };
@@ -161,7 +163,7 @@ TEST_F(BinkpQueue, RunsAtOnceEachQueueTheirFile) {
   ASSERT_EQ(listed.size(), 8u);
   for (int i = 0; i < 8; ++i) {
     const std::string name = "PART.00" + std::to_string(i);
-    EXPECT_EQ(listed[i], "^" + SpoolCopy(name) + "\r");
+    EXPECT_EQ(listed[i], std::string("^") + SpoolCopy(name) + "\r");
     EXPECT_EQ(ts::ReadFile(SpoolCopy(name)), name);
   }
   EXPECT_EQ(ts::FilesBelow(net_.Outbound(1)), std::vector<std::string>{"00010007.flo"});

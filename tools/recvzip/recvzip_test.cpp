@@ -188,7 +188,8 @@ TEST_F(Recvzip, ManyRunsAtOnceEachQueueTheirItem) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::vector<std::string>> commands;
     for (int i = 0; i < kRuns; ++i) {
-      std::string name = "R" + std::to_string(round) + "F" + std::to_string(i) + ".000";
+      std::string name =
+          std::string("R") + std::to_string(round) + "F" + std::to_string(i) + ".000";
       std::string data = ts::RandomBytes(3000 + 1000 * static_cast<size_t>(i), round * 100 + i);
       ts::WriteFile(net_.NodeDir(1) + "/" + name, data);
       expected[name] = data;

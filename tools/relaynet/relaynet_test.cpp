@@ -189,7 +189,8 @@ TEST_F(Relaynet, DeliveriesAtOnceCarryEachItemOnce) {
   constexpr int kRounds = 3;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    for (int i = 0; i < kItems; ++i) Queue("F" + std::to_string(i) + ".000", std::to_string(i));
+    for (int i = 0; i < kItems; ++i)
+      Queue(std::string("F") + std::to_string(i) + ".000", std::to_string(i));
     std::vector<std::vector<std::string>> delivers(
         4, {ts::BinDir() + "/relaynet", "deliver", net_.Root()});
     int delivered = 0;
@@ -202,7 +203,7 @@ TEST_F(Relaynet, DeliveriesAtOnceCarryEachItemOnce) {
     std::vector<std::string> arrived = ts::ListDir(net_.NsvDir(7));
     EXPECT_EQ(arrived.size(), static_cast<size_t>(kItems));
     for (int i = 0; i < kItems; ++i) {
-      std::string name = "F" + std::to_string(i) + ".000";
+      std::string name = std::string("F") + std::to_string(i) + ".000";
       EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/" + name), std::to_string(i)) << name;
       std::filesystem::remove(net_.NsvDir(7) + "/" + name);
     }
