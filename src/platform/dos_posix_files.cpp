@@ -177,7 +177,7 @@ int DosHostRenameNew(const char* from, const char* to) {
   if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
   ListingBeforeChange(from);
   ListingBeforeChange(to);
-  result = RenameWithoutReplacing(from, to);
+  const int result = RenameWithoutReplacing(from, to);
   if (result == kDosOk) {
     ListingAfterChange(from, false);
     ListingAfterChange(to, true);
