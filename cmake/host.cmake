@@ -5,10 +5,11 @@ if(WIN32)
   # The POSIX implementation of the DOS services, and its tests.
   set(PARLOWEN_OTHER_HOST_SOURCES "(/dos_posix_[^/]*|_posix)\\.cpp$")
   # cmd.exe is the command interpreter; CMake adds .exe to every program.
-  set(PARLOWEN_TOOLS split recvzip relaynet)
+  set(PARLOWEN_TOOLS split recvzip relaynet status)
   foreach(tool ${PARLOWEN_TOOLS})
     set(PARLOWEN_TOOL_OUTPUT_${tool} ${tool})
   endforeach()
+  set(PARLOWEN_TOOL_OUTPUT_status parlowen-status)
   # Listing the tests runs each program under Wine: once, when ctest starts.
   set(PARLOWEN_TEST_DISCOVERY DISCOVERY_MODE PRE_TEST)
 else()

@@ -3,9 +3,14 @@
 // node of letters and digits, gets its step, and only when this node set it up: its record lies
 // beside the file, where the network does not write. A rejoin header must name a bare plain file
 // after which it is itself named, as every sender names it: any other could join another
-// transfer's parts into that file, short, and delete that transfer's real header.
+// transfer's parts into that file, short, and delete that transfer's real header. Its file is
+// joined only when every part is in NsvDir with its size, nothing else matches the pattern that
+// the copy joins, and no file of its name is there to be written over. A staged transfer moves
+// one step on each calendar day that differs from its last step's.
 #include "files/received_names.h"
 
+#include "core/directory_search.h"
+#include "core/part_files.h"
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
@@ -16,6 +21,19 @@ namespace {
 
 constexpr const char* kDirectoryTooLong = "the current directory is too long to name the file";
 constexpr const char* kNotNamedAfterItsFile = "the header is not named after its file";
+
+// How many files match the pattern, each DOS name once; twin gets the first name that has a
+// twin in other letter case (empty when none has).
+int16_t MatchingFiles(const Joined& pattern, Text<12>& twin) {
+  int16_t count = 0;
+  twin.Clear();
+  DosSearchRec entry;
+  for (bool found = FindEntry(pattern, kAttrArchive, entry); found; found = FindNextEntry(entry)) {
+    ++count;
+    if (entry.Twin && twin.Empty()) twin = entry.Name;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -62,4 +80,68 @@ bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record) {
 bool StagedRecordMatches(const StagedRecord& record) {
   return record.NameLine == RunState.FileName && record.Size == RunState.FileSize &&
          record.Node == RunState.StagedNode;
+}
+
+Joined OwnStagedHeaderFault(const Text<8>& headerName, const char* badLine, StagedRecord& record,
+                            bool& replaced) {
+  replaced = false;
+  if (badLine != nullptr) return Joined("its ") + badLine + " line is not a number";
+  if (const char* fault = StagedHeaderFault(headerName)) return fault;
+  if (!FindStagedRecord(headerName, record)) return "this node did not set it up";
+  if (StagedRecordMatches(record)) return "";
+  replaced = true;
+  return "it does not match the record of the transfer this node set up under its name";
+}
+
+bool RejoinSizeJoinable(int32_t size) {
+  return size >= 1 && size <= kLargestFile;
+}
+
+int64_t OrdinaryFileSize(const Joined& path) {
+  DosSearchRec entry;
+  return FindEntry(path, kAttrArchive, entry) ? entry.FullSize : -1;
+}
+
+bool JoinedFileInTheWay() {
+  return OrdinaryFileSize(RunState.NsvDir + RunState.NamePart + RunState.ExtPart) >= 0;
+}
+
+void FindRejoinParts(RejoinParts& parts) {
+  parts.Count = PartCountFor(RunState.FileSize);
+  parts.Present = 0;
+  parts.WrongPart = -1;
+  parts.WrongSize = 0;
+  parts.Matching = -1;
+  parts.Twin.Clear();
+  for (int n = 0; n < kMostParts; ++n) parts.Here[n] = false;
+  for (int n = 0; n < parts.Count && n < kMostParts; ++n) {
+    const int64_t size = OrdinaryFileSize(RunState.NsvDir + RunState.NamePart + PartExtension(n));
+    if (size < 0) continue;
+    parts.Here[n] = true;
+    ++parts.Present;
+    if (parts.WrongPart < 0 && size != ExpectedPartSize(n, parts.Count, RunState.FileSize)) {
+      parts.WrongPart = static_cast<int16_t>(n);
+      parts.WrongSize = size;
+    }
+  }
+  if (parts.Present == parts.Count && parts.WrongPart < 0) {
+    parts.Matching = MatchingFiles(RunState.NsvDir + RunState.NamePart + kPartPattern, parts.Twin);
+  }
+}
+
+JoinState JoinStateOf(const RejoinParts& parts) {
+  if (parts.Present < parts.Count) return JoinState::kPartsMissing;
+  if (parts.WrongPart >= 0) return JoinState::kWrongPartSize;
+  if (!parts.Twin.Empty()) return JoinState::kTwinPart;
+  if (parts.Matching != parts.Count) return JoinState::kStrayFiles;
+  return JoinState::kJoinable;
+}
+
+bool StagedStepDue() {
+  return RunState.StagedMonth != static_cast<int32_t>(RunState.TodayMonth) ||
+         RunState.StagedDay != static_cast<int32_t>(RunState.TodayDay);
+}
+
+bool StagedPartsLeft() {
+  return RunState.NextPart < RunState.PartCount;
 }

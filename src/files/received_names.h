@@ -1,9 +1,13 @@
-// The judgement of a header that arrived in NsvDir: the names read from it are checked before
-// any of them reaches a command line or a file path. Nothing here writes to the console or
-// changes a file, so a tool that only reports on headers judges them the same way.
+// The judgement of a header found in NsvDir: the names read from it are checked before any of
+// them reaches a command line or a file path; the parts of the file it announces are looked for;
+// a staged transfer's step is found due or not. Nothing here writes to the console or changes a
+// file, so a tool that only reports on headers judges them the same way.
 #pragma once
 
+#include <cstdint>
+
 #include "core/text.h"
+#include "core/transfer_names.h"
 #include "files/staged_record.h"
 
 // After SetPathParts on a checked name line: true when NamePart and ExtPart hold the name in
@@ -34,3 +38,56 @@ bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record);
 // True when the record holds the fields just read from the staged header: the name line
 // (FileName), the size (FileSize) and the node (StagedNode).
 bool StagedRecordMatches(const StagedRecord& record);
+
+// Why a staged header found as headerName.HDR, whose fields have been read, is not one of this
+// node's own transfers; empty when it is. badLine is the number line that was no number, as
+// ReadStagedFields gives it, or nullptr. The reason is that line's, StagedHeaderFault's, or
+// "this node did not set it up" when no record of it lies beside the file. `replaced` tells that
+// a record lies there which the header does not match (an arrival took the place of this node's
+// staged header); `record` then holds it.
+Joined OwnStagedHeaderFault(const Text<8>& headerName, const char* badLine, StagedRecord& record,
+                            bool& replaced);
+// True for a size a rejoin header may announce: a file of 1 to 100 parts.
+bool RejoinSizeJoinable(int32_t size);
+
+// What NsvDir holds of the parts of the file that a rejoin header announces.
+struct RejoinParts {
+  int16_t Count;          // the parts that the announced size makes
+  int16_t Present;        // how many of the parts 0 to Count - 1 are in NsvDir
+  bool Here[kMostParts];  // part n is in NsvDir
+  int16_t WrongPart;      // the first part here whose size is not its own, or -1
+  int64_t WrongSize;      // the whole size of that part
+  int16_t Matching;       // the files NamePart.0?? in NsvDir, counted only when every part is
+                          // here with its size; -1 otherwise
+  Text<12> Twin;          // of those, the first with a twin in another letter case, or empty
+};
+
+// What a receive run does with the file.
+enum class JoinState {
+  kPartsMissing,   // waits for the parts still on their way
+  kWrongPartSize,  // a part arrived damaged or short: not joined
+  kTwinPart,       // a part has a twin in another letter case, and which the copy takes is the
+                   // host's choice: not joined
+  kStrayFiles,     // another file matches the parts' pattern and would be joined in: not joined
+  kJoinable,       // every part is here: the file is joined
+};
+
+// Looks in NsvDir for the parts of the file of NamePart whose size, FileSize, is joinable.
+void FindRejoinParts(RejoinParts& parts);
+JoinState JoinStateOf(const RejoinParts& parts);
+
+// The whole size of the ordinary file at the path, or -1 when there is none.
+int64_t OrdinaryFileSize(const Joined& path);
+
+// True when a file of the announced name (NamePart and ExtPart) is already in NsvDir: an earlier
+// transfer's or the operator's, which the copy would write over, so the parts wait until it has
+// gone.
+bool JoinedFileInTheWay();
+
+// A staged transfer whose header fields have been read: its step is due when the month or the
+// day of its last step differs from today's. No year is kept, so a header written on this date
+// in another year is not due.
+bool StagedStepDue();
+// True while the transfer has parts to send (NextPart below PartCount); once they are all out,
+// its last step sends the rejoin header.
+bool StagedPartsLeft();

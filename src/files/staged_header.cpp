@@ -46,8 +46,3 @@ void WriteStagedHeaderTemporary(const Joined& path, const Joined& nameLine, int3
                                 uint16_t day) {
   WriteTemporary(path, nameLine, size, nextPart, node, month, day);
 }
-
-bool StagedStepDue() {
-  return RunState.StagedMonth != static_cast<int32_t>(RunState.TodayMonth) ||
-         RunState.StagedDay != static_cast<int32_t>(RunState.TodayDay);
-}

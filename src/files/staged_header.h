@@ -17,8 +17,3 @@ void WriteStagedHeader(const Joined& path, const Joined& nameLine, int32_t size,
 void WriteStagedHeaderTemporary(const Joined& path, const Joined& nameLine, int32_t size,
                                 int16_t nextPart, const Text<6>& node, uint16_t month,
                                 uint16_t day);
-
-// Whether the staged header's step is due: its month or day (StagedMonth, StagedDay) differs
-// from today's (TodayMonth, TodayDay). No year is kept, so a header written on this date in
-// another year is not due.
-bool StagedStepDue();

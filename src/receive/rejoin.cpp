@@ -17,7 +17,6 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_reader.h"
-#include "files/part_census.h"
 #include "files/received_names.h"
 #include "receive/receive_scan.h"
 #include "relay/run_command.h"
@@ -37,39 +36,37 @@ Joined PartInNsvDir(int n) {
 }
 
 bool SizeJoinable() {
-  if (JoinableSize(RunState.FileSize)) return true;
+  if (RejoinSizeJoinable(RunState.FileSize)) return true;
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
           " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
   return false;
 }
 
-// True when the parts 0 to count - 1 are in NsvDir with their sizes and no other file matches
-// the pattern that the copy joins; otherwise says why the file waits.
+// True when the file may be joined; otherwise says why it waits.
 bool EveryPartHere() {
-  const PartCensus census = TakePartCensus();
-  const int count = census.Count;
-  if (census.Present < count) {
-    SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(census.Present) + " of " +
-            Decimal(count) + " here.");
-    return false;
-  }
-  if (census.WrongPart >= 0) {
-    SayLine("Part " + RunState.NamePart + PartExtension(census.WrongPart) + " has " +
-            DecimalText(census.WrongSize) + " bytes, not " +
-            Decimal(ExpectedPartSize(census.WrongPart, count, RunState.FileSize)) + ": " +
-            AnnouncedName() + " is not joined.");
-    return false;
-  }
-  // Which of two twins the copy would take is the host's choice.
-  if (!census.Twin.Empty()) {
-    SayLine("Part " + census.Twin + " has a twin in another letter case: " + AnnouncedName() +
-            " is not joined.");
-    return false;
-  }
-  if (census.Matching != count) {
-    SayLine("Found " + Decimal(census.Matching) + " files " + RunState.NamePart + kPartPattern +
-            " for " + Decimal(count) + " parts: " + AnnouncedName() + " is not joined.");
-    return false;
+  RejoinParts parts;
+  FindRejoinParts(parts);
+  switch (JoinStateOf(parts)) {
+    case JoinState::kPartsMissing:
+      SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(parts.Present) + " of " +
+              Decimal(parts.Count) + " here.");
+      return false;
+    case JoinState::kWrongPartSize:
+      SayLine("Part " + RunState.NamePart + PartExtension(parts.WrongPart) + " has " +
+              DecimalText(parts.WrongSize) + " bytes, not " +
+              Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) + ": " +
+              AnnouncedName() + " is not joined.");
+      return false;
+    case JoinState::kTwinPart:
+      SayLine("Part " + parts.Twin + " has a twin in another letter case: " + AnnouncedName() +
+              " is not joined.");
+      return false;
+    case JoinState::kStrayFiles:
+      SayLine("Found " + Decimal(parts.Matching) + " files " + RunState.NamePart + kPartPattern +
+              " for " + Decimal(parts.Count) + " parts: " + AnnouncedName() + " is not joined.");
+      return false;
+    case JoinState::kJoinable:
+      break;
   }
   return true;
 }
@@ -85,7 +82,7 @@ void NameWhatWasNotDeleted() {
     SayLine(AnnouncedName() + " is joined, but its part " + RunState.NsvDir + part.Name +
             " could not be deleted: delete it by hand.");
   }
-  if (SizeOnDisk(NsvHeaderPath()) >= 0) {
+  if (OrdinaryFileSize(NsvHeaderPath()) >= 0) {
     SayLine(AnnouncedName() + " is joined, but its header " + NsvHeaderPath() +
             " could not be deleted: delete it by hand.");
   }
@@ -95,10 +92,8 @@ Joined JoinedFile() {
   return RunState.NsvDir + RunState.NamePart + RunState.ExtPart;
 }
 
-// A file of the announced name already in NsvDir (an earlier transfer of that name, or the
-// operator's) would be written over by the copy: the parts wait until it has gone.
-bool JoinedFileInTheWay() {
-  if (SizeOnDisk(JoinedFile()) < 0) return false;
+bool SayIfJoinedFileInTheWay() {
+  if (!JoinedFileInTheWay()) return false;
   SayLine(AnnouncedName() + " is already in " + RunState.NsvDir +
           ": move it away; the parts wait.");
   return true;
@@ -106,9 +101,9 @@ bool JoinedFileInTheWay() {
 
 bool PartsAndHeaderStillHere(int count) {
   for (int n = 0; n < count; ++n) {
-    if (SizeOnDisk(PartInNsvDir(n)) < 0) return false;
+    if (OrdinaryFileSize(PartInNsvDir(n)) < 0) return false;
   }
-  return SizeOnDisk(NsvHeaderPath()) >= 0;
+  return OrdinaryFileSize(NsvHeaderPath()) >= 0;
 }
 
 void JoinAndDeleteParts(int count) {
@@ -116,7 +111,7 @@ void JoinAndDeleteParts(int count) {
   RunCommand("/c copy " + RunState.NsvDir + RunState.NamePart + kPartPattern + "/b " + joined +
              ">NUL");
   const bool copied = CommandSucceeded();
-  const int64_t size = SizeOnDisk(joined);
+  const int64_t size = OrdinaryFileSize(joined);
   if (copied && size == RunState.FileSize) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
     RunCommand("/c del " + NsvHeaderPath() + ">NUL");
@@ -145,11 +140,10 @@ void RejoinAnnouncedFile(const Text<8>& headerName) {
     return;
   }
   if (!SizeJoinable()) return;
-  if (JoinedFileInTheWay()) return;
-  const int count = PartCountFor(RunState.FileSize);
+  if (SayIfJoinedFileInTheWay()) return;
   if (!EveryPartHere()) return;
   // The header is read; it is closed before the interpreter deletes it (a file deleted while
   // open stays listed on Windows until it is closed).
   CloseHeader();
-  JoinAndDeleteParts(count);
+  JoinAndDeleteParts(PartCountFor(RunState.FileSize));
 }

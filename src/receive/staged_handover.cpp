@@ -23,19 +23,15 @@ void SayStagedHeaderFound() {
 bool ReadOwnStagedHeader(const Text<8>& headerName, bool foundSaid) {
   // A number line that is no number leaves the header alone; the fields after it are not read.
   const char* badLine = ReadStagedFields();
-  Joined badNumber;
-  if (badLine != nullptr) badNumber = Joined("its ") + badLine + " line is not a number";
-  const char* fault = badLine != nullptr ? badNumber.CStr() : StagedHeaderFault(headerName);
   StagedRecord record;
-  const bool recorded = fault == nullptr && FindStagedRecord(headerName, record);
-  if (recorded && StagedRecordMatches(record)) return true;
+  bool replaced = false;
+  const Joined fault = OwnStagedHeaderFault(headerName, badLine, record, replaced);
+  if (fault.Empty()) return true;
   if (!foundSaid) SayStagedHeaderFound();
-  if (fault != nullptr) {
-    SayHeaderLeftAlone("Staged header ", headerName, fault);
-  } else if (recorded) {
+  if (replaced) {
     SayStagedHeaderReplaced(record, headerName);
   } else {
-    SayHeaderLeftAlone("Staged header ", headerName, "this node did not set it up");
+    SayHeaderLeftAlone("Staged header ", headerName, fault.CStr());
   }
   return false;
 }

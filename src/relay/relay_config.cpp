@@ -127,22 +127,32 @@ void CloseWithBackslash() {
   if (RunState.NsvDir.Empty() || RunState.NsvDir.Last() != '\\') RunState.NsvDir.Append('\\');
 }
 
-}  // namespace
-
-void ReadRelayConfig() {
+// The lookup; the network number is shown where a mode shows it, between the opening of the
+// file and the reading of its lines.
+void LookUpRelayConfig(bool showNetworkNumber) {
   ChooseConfigPath();
   RequireConfigFile();
   OpenConfigFile();
   RunState.NsvDir.Clear();
   RunState.ConfigIndex = 0;
   TakeNetworkNumber();
-  ShowNetworkNumber();
+  if (showNetworkNumber) ShowNetworkNumber();
   ReadDirectoryLine();
   TakeDirectoryWord();
   CloseConfigFile();
   RequireDirectoryWord();
   RequireDirectoryFits();
   CloseWithBackslash();
+}
+
+}  // namespace
+
+void ReadRelayConfig() {
+  LookUpRelayConfig(true);
+}
+
+void ReadRelayConfigQuietly() {
+  LookUpRelayConfig(false);
 }
 
 void ReadConfiguration() {

@@ -8,6 +8,10 @@
 // file ends the run through FatalNotFound.
 void ReadRelayConfig();
 
+// The same lookup without the console's "Net Num:-> " words, for a program that only reports
+// where a node's transfers stand. Its failures end the run as ReadRelayConfig's do.
+void ReadRelayConfigQuietly();
+
 // The lookup as every mode starts with it: "Reading Recvzip Config...", the lookup, "Done.".
 void ReadConfiguration();
 

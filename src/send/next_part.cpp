@@ -20,6 +20,7 @@
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
+#include "files/received_names.h"
 #include "files/rejoin_header.h"
 #include "files/staged_header.h"
 #include "platform/dos.h"
@@ -124,7 +125,7 @@ void SendNextPart() {
   if (!StagedStepDue()) return;
   SayLine("Sending Next 30k Segment to Node:-> " + RunState.StagedNode);
   RunState.Node = RunState.StagedNode;
-  if (RunState.NextPart < RunState.PartCount) {
+  if (StagedPartsLeft()) {
     SendPart(RunState.NextPart);
   } else {
     SendRejoinHeader();

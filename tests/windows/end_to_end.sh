@@ -125,6 +125,16 @@ case_staged() {
   head -c 71000 /dev/urandom >"$work/n1/STAGE.DAT"
   on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 STAGE.DAT
   check "the set-up makes three parts" test -f "$work/n1/STAGE.002"
+  # parlowen-status tells the day's step before the run takes it, and changes nothing.
+  local before
+  before=$(listing "$work/n1")
+  on_date 2026-03-01 run "$work/n1" 0 "$bin/parlowen-status.exe"
+  grep -q "not due today" "$last" || fail "the status on the set-up day does not say: not due today"
+  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen-status.exe"
+  grep -q "STAGE.HDR: staged transfer of STAGE.DAT to node 7, 71000 bytes in 3 parts" "$last" ||
+    fail "the status does not show the staged transfer"
+  grep -q "due today: the next -r sends part 1" "$last" || fail "the status does not say: due today"
+  check "the status changed nothing" test "$(listing "$work/n1")" = "$before"
   local day part=0
   for day in 02 03 04 05; do
     on_date "2026-03-$day" run "$work/n1" 0 "$bin/parlowen.exe" -r
@@ -139,6 +149,8 @@ case_staged() {
   check "no part and no rejoin header are left at the sender" \
     test -z "$(cd "$work/n1" && find . -maxdepth 1 -iname 'STAGE.0??' -o -maxdepth 1 -iname 'STAGE.HDR')"
   check "the staged header is gone" test -z "$(ls "$work/n1/NSV")"
+  run "$work/n1" 0 "$bin/parlowen-status.exe"
+  grep -q "nothing waiting" "$last" || fail "the status after the transfer does not say: nothing waiting"
   check "three parts and the rejoin header were queued" test "$(queued_items)" -eq 4
   deliver
   run "$work/n7" 0 "$bin/parlowen.exe" -r

@@ -1,6 +1,9 @@
+// The status report. Each header is read and judged by the same procedures as in a receive run
+// (the header reader, and the judgement of a found header: its names, the staged record, the
+// parts of the file it announces, the due test), so the report says what the next -r will do
+// with it.
 #include "status/status.h"
 
-#include "common/relay_block.h"
 #include "common/tool_io.h"
 #include "core/console.h"
 #include "core/directory_search.h"
@@ -10,149 +13,45 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_reader.h"
-#include "files/part_census.h"
 #include "files/received_names.h"
-#include "files/staged_header.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
+#include "relay/relay_config.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: parlowen-status (no words): where each transfer of this node stands, read from the\r\n"
-    "NSV directory of the relay configuration and the staged transfers' records in the current\r\n"
-    "directory. Run it where parlowen -r runs, with the same environment.\r\n";
+constexpr char kUsage[] =
+    "Usage: parlowen-status (no words), where parlowen -r runs, with its environment: each\n"
+    "rejoin header waiting in the NSV directory, each staged transfer, and each header that -r\n"
+    "leaves alone, with why. It changes nothing.\n";
+static_assert(sizeof kUsage <= 256, "the usage text is one text of at most 255 characters");
 
-void Line(const Joined& text) {
-  StdoutText(text + "\r\n");
+// How far the next receive run's scan goes: it takes the step of the first staged transfer of
+// this node's that it meets and ends its scan at the next one; that header and every one after
+// it wait for a later run.
+struct ScanReach {
+  bool StagedSeen = false;  // a staged transfer before this header gets the run's step
+  Text<79> StagedFile;      // the file of that transfer
+  bool Ended = false;       // the scan has ended before this header
+  Text<8> EndHeader;        // the header at which it ends
+};
+
+// One line of the report on standard output. A report that cannot be written is no report.
+void Report(const Joined& line) {
+  int result = DosStdoutWrite(line.Data(), line.Length());
+  if (result == kDosOk) result = DosStdoutWrite("\n", 1);
+  if (result != kDosOk) {
+    ConsoleLine("parlowen-status: cannot write the report" + DosErrorSuffix(result));
+    DosExit(1);
+  }
 }
 
-Joined Decimal(int64_t value) {
-  return DecimalText(value);
+Joined Decimal(int32_t value) {
+  return NumberToText(value, 11);
 }
 
-Joined HeaderFile(const Text<8>& headerName) {
-  return headerName + kHeaderExtension;
-}
-
-void SayLeftAlone(const Text<8>& headerName, const Joined& reason) {
-  Line("Left alone: " + HeaderFile(headerName) + ": " + reason + ".");
-}
-
-// A rejoin header: the parts of its file in NsvDir, as parlowen -r counts them.
-void ReportRejoin(const Text<8>& headerName) {
-  const bool sizeIsNumber = ReadRejoinSize();
-  CloseHeader();
-  if (const char* fault = RejoinHeaderFault(headerName, sizeIsNumber)) {
-    SayLeftAlone(headerName, Joined(fault));
-    return;
-  }
-  const Joined file = RunState.NamePart + RunState.ExtPart;
-  if (!JoinableSize(RunState.FileSize)) {
-    SayLeftAlone(headerName, file + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
-                                 " bytes is not 1 to " + Decimal(kMostParts) + " parts");
-    return;
-  }
-  if (SizeOnDisk(RunState.NsvDir + file) >= 0) {
-    Line("Join " + file + " (" + HeaderFile(headerName) + "): " + file + " is already in " +
-         RunState.NsvDir + ": move it away; the parts wait.");
-    return;
-  }
-  const PartCensus census = TakePartCensus();
-  Joined line = "Join " + file + " (" + HeaderFile(headerName) +
-                "): " + Decimal(RunState.FileSize) + " bytes, " + Decimal(census.Count) +
-                " parts, " + Decimal(census.Present) + " here, " +
-                Decimal(census.Count - census.Present) + " missing";
-  if (census.Present < census.Count) {
-    line.Append(" (the first " + RunState.NamePart + PartExtension(census.FirstMissing) +
-                "): waiting.");
-  } else if (census.WrongPart >= 0) {
-    line.Append(": not joined: part " + RunState.NamePart + PartExtension(census.WrongPart) +
-                " has " + Decimal(census.WrongSize) + " bytes, not " +
-                Decimal(ExpectedPartSize(census.WrongPart, census.Count, RunState.FileSize)) + ".");
-  } else if (!census.Twin.Empty()) {
-    line.Append(": not joined: part " + census.Twin + " has a twin in another letter case.");
-  } else if (!CensusComplete(census)) {
-    line.Append(": not joined: " + Decimal(census.Matching) + " files " + RunState.NamePart +
-                kPartPattern + " for " + Decimal(census.Count) + " parts.");
-  } else {
-    line.Append(": complete, the next parlowen -r joins it.");
-  }
-  Line(line);
-}
-
-Joined TwoDigits(int value) {
-  Joined text = Decimal(value);
-  return text.Length() < 2 ? "0" + text : text;
-}
-
-// A staged header: this node's transfer when its record lies here and matches.
-void ReportStaged(const Text<8>& headerName, bool& ownSeen) {
-  const char* badLine = ReadStagedFields();
-  CloseHeader();
-  if (badLine != nullptr) {
-    SayLeftAlone(headerName, Joined("staged header: its ") + badLine + " line is not a number");
-    return;
-  }
-  if (const char* fault = StagedHeaderFault(headerName)) {
-    SayLeftAlone(headerName, Joined("staged header: ") + fault);
-    return;
-  }
-  StagedRecord record;
-  if (!FindStagedRecord(headerName, record)) {
-    SayLeftAlone(headerName, Joined("staged header: this node did not set it up (no record ") +
-                                 headerName + kRecordExtension + " here)");
-    return;
-  }
-  if (!StagedRecordMatches(record)) {
-    Line("Stopped: staged transfer of " + ShownSafely(record.NameLine) + ": its header " +
-         HeaderFile(headerName) + " was replaced by an arrival.");
-    return;
-  }
-  const int count = PartCountFor(RunState.FileSize);
-  Joined line = "Staged " + ShownSafely(RunState.FileName) + " to node " + RunState.StagedNode +
-                " (" + HeaderFile(headerName) + "): ";
-  if (RunState.NextPart < count) {
-    line.Append("next part " + Decimal(RunState.NextPart + 1) + " of " + Decimal(count));
-  } else {
-    line.Append("all " + Decimal(count) + " parts sent, the rejoin header next");
-  }
-  line.Append(", last step on " + TwoDigits(RunState.StagedMonth) + "-" +
-              TwoDigits(RunState.StagedDay));
-  if (ownSeen) {
-    line.Append(": waits until the staged transfer before it has ended.");
-  } else if (StagedStepDue()) {
-    line.Append(": a step is due today.");
-  } else {
-    line.Append(": no step due today.");
-  }
-  ownSeen = true;
-  Line(line);
-}
-
-// The base name of the header the latest search found.
-Text<8> HeaderNameOf(const DosSearchRec& entry) {
-  Text<67> dirPart;
-  Text<8> namePart;
-  Text<4> extPart;
-  SplitPath(Joined(entry.Name), dirPart, namePart, extPart);
-  return namePart;
-}
-
-bool TakeNsvDir() {
-  RelayBlock block;
-  Joined error;
-  if (!ReadRelayBlock(block, error)) {
-    ConsoleLine("parlowen-status: " + error);
-    return false;
-  }
-  if (block.NsvDir.Length() > Text<30>::kCapacity) {
-    ConsoleLine("parlowen-status: Relay directory too long (at most 29 characters): " +
-                block.NsvDir);
-    return false;
-  }
-  RunState.NsvDir = Text<30>(block.NsvDir);
-  return true;
+Joined Parts(int32_t count) {
+  return Decimal(count) + (count == 1 ? " part" : " parts");
 }
 
 void TakeToday() {
@@ -164,27 +63,279 @@ void TakeToday() {
   RunState.TodayDay = day;
 }
 
+// The base name of the header the latest search found: a bare 8.3 name, split as it stands.
+Text<8> FoundHeaderName() {
+  Text<67> dirPart;
+  Text<8> namePart;
+  Text<4> extPart;
+  SplitPath(Joined(RunState.Found.Name), dirPart, namePart, extPart);
+  return namePart;
+}
+
+Joined HeaderFile(const Text<8>& headerName) {
+  return headerName + kHeaderExtension;
+}
+
+void ReportLeftAlone(const char* kind, const Text<8>& headerName, const Joined& reason) {
+  Report(HeaderFile(headerName) + ": " + kind + " left alone by -r");
+  Report("  why: " + reason);
+}
+
+void ReportBeyondTheScan(const ScanReach& reach) {
+  Report("  the next -r does not reach it: its scan ends at " + HeaderFile(reach.EndHeader));
+}
+
+// A line that lists the parts marked `wanted` in runs, ".000-.003, .005", after the label; a
+// list too long for one line goes on under it.
+void ReportPartList(const Joined& label, const RejoinParts& parts, bool wanted) {
+  constexpr int kLineWidth = 78;
+  Joined line = label;
+  bool first = true;
+  for (int n = 0; n < parts.Count; ++n) {
+    if (parts.Here[n] != wanted) continue;
+    int last = n;
+    while (last + 1 < parts.Count && parts.Here[last + 1] == wanted) ++last;
+    const Joined run = PartRun(n, last);
+    if (!first && line.Length() + 2 + run.Length() > kLineWidth) {
+      Report(line + ",");
+      line = "                   ";
+    } else if (!first) {
+      line.Append(", ");
+    }
+    line.Append(run);
+    first = false;
+    n = last;
+  }
+  Report(line);
+}
+
+// The announced file is in NamePart and ExtPart, its size in FileSize.
+void ReportParts() {
+  RejoinParts parts;
+  FindRejoinParts(parts);
+  const int missing = parts.Count - parts.Present;
+  ReportPartList("  parts here:    " + Decimal(parts.Present) + " of " + Decimal(parts.Count) +
+                     (parts.Present > 0 ? ": " : ""),
+                 parts, true);
+  if (missing == 0) {
+    Report(Joined("  parts missing: none"));
+  } else {
+    ReportPartList("  parts missing: " + Decimal(missing) + ": ", parts, false);
+  }
+  if (JoinedFileInTheWay()) {
+    Report("  not joined: " + RunState.NamePart + RunState.ExtPart + " is already in " +
+           RunState.NsvDir + "; -r leaves the parts until it is moved away");
+    return;
+  }
+  switch (JoinStateOf(parts)) {
+    case JoinState::kPartsMissing:
+      Report(Joined("  waiting: -r joins it once every part is here"));
+      break;
+    case JoinState::kWrongPartSize:
+      Report("  not complete: part " + RunState.NamePart + PartExtension(parts.WrongPart) +
+             " has " + DecimalText(parts.WrongSize) + " bytes, not " +
+             Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) +
+             "; -r does not join it");
+      break;
+    case JoinState::kTwinPart:
+      Report("  not complete: part " + parts.Twin +
+             " has a twin in another letter case; -r does not join it");
+      break;
+    case JoinState::kStrayFiles:
+      Report("  not complete: " + Decimal(parts.Matching) + " files " + RunState.NamePart +
+             kPartPattern + " for " + Parts(parts.Count) + "; -r does not join it");
+      break;
+    case JoinState::kJoinable:
+      Report("  complete: the next -r joins it into " + RunState.NsvDir + RunState.NamePart +
+             RunState.ExtPart);
+      break;
+  }
+}
+
+// A record of this node's beside the file, under the name of a header that is not its staged
+// header: an arrival took that header's place.
+void ReportStoppedTransfer(const StagedRecord& record) {
+  Report("  this node's staged transfer of " + ShownSafely(record.NameLine) + " to node " +
+         ShownSafely(record.Node) +
+         " under this name has stopped: an arrival took its header's place; its parts are kept");
+}
+
+void ReportRejoinHeader(const Text<8>& headerName, const ScanReach& reach) {
+  StagedRecord record;
+  const bool recorded = FindStagedRecord(headerName, record);
+  const bool sizeIsNumber = ReadRejoinSize();
+  if (const char* fault = RejoinHeaderFault(headerName, sizeIsNumber)) {
+    ReportLeftAlone("rejoin header", headerName,
+                    fault + (" (its name line: \"" + ShownSafely(RunState.FileName) + "\")"));
+  } else if (!RejoinSizeJoinable(RunState.FileSize)) {
+    ReportLeftAlone("rejoin header", headerName,
+                    RunState.NamePart + RunState.ExtPart + " cannot be joined: a size of " +
+                        Decimal(RunState.FileSize) + " bytes is not 1 to " + Decimal(kMostParts) +
+                        " parts");
+  } else {
+    Report(HeaderFile(headerName) + ": join " + RunState.NamePart + RunState.ExtPart + ", " +
+           Decimal(RunState.FileSize) + " bytes in " + Parts(PartCountFor(RunState.FileSize)));
+    ReportParts();
+  }
+  if (recorded) ReportStoppedTransfer(record);
+  if (reach.Ended) ReportBeyondTheScan(reach);
+}
+
+bool PartFilePresent(const Joined& partFile) {
+  return OrdinaryFileSize(partFile) >= 0;
+}
+
+// The fields of an accepted staged header are in RunState, PartCount set.
+void ReportStagedProgress() {
+  if (StagedPartsLeft()) {
+    const Joined partFile = PartFileName(RunState.NextPart);
+    Report("  next: part " + Decimal(RunState.NextPart + 1) + " of " + Decimal(RunState.PartCount) +
+           ", " + partFile +
+           (PartFilePresent(partFile)
+                ? ""
+                : " (not found here: -r must run in the directory of the staged file)"));
+  } else {
+    Report("  next: the rejoin header (all " + Parts(RunState.PartCount) + " sent)");
+  }
+  Report("  last step: " + DateText(RunState.StagedMonth, RunState.StagedDay) +
+         (RunState.NextPart == 0 ? " (the set-up)" : ""));
+}
+
+void ReportStepToday() {
+  if (!StagedStepDue()) {
+    Report(
+        Joined("  not due today: its last step was taken today; a -r on a later day takes "
+               "the next"));
+  } else if (StagedPartsLeft()) {
+    Report("  due today: the next -r sends part " + Decimal(RunState.NextPart + 1));
+  } else {
+    Report(Joined("  due today: the next -r sends the rejoin header and ends the transfer"));
+  }
+}
+
+void ReportStagedHeader(const Text<8>& headerName, ScanReach& reach) {
+  const char* badLine = ReadStagedFields();
+  StagedRecord record;
+  bool replaced = false;
+  const Joined fault = OwnStagedHeaderFault(headerName, badLine, record, replaced);
+  if (!fault.Empty()) {
+    // Not this node's own: the scan reports it and goes on.
+    ReportLeftAlone("staged header", headerName, fault);
+    if (replaced) ReportStoppedTransfer(record);
+    if (reach.Ended) ReportBeyondTheScan(reach);
+    return;
+  }
+  RunState.PartCount = PartCountFor(RunState.FileSize);
+  Report(HeaderFile(headerName) + ": staged transfer of " + RunState.FileName + " to node " +
+         RunState.StagedNode + ", " + Decimal(RunState.FileSize) + " bytes in " +
+         Parts(RunState.PartCount));
+  ReportStagedProgress();
+  if (reach.Ended) {
+    ReportBeyondTheScan(reach);
+  } else if (reach.StagedSeen) {
+    // A run that has taken a staged step ends its scan at the next staged header of this node's.
+    Report("  waits: the next -r takes the step of " + reach.StagedFile +
+           " and ends its scan here; this header and those after it wait for a later run");
+    reach.Ended = true;
+    reach.EndHeader = headerName;
+  } else {
+    ReportStepToday();
+    reach.StagedSeen = true;
+    reach.StagedFile = RunState.FileName;
+  }
+}
+
+void ReportHeader(const Text<8>& headerName, ScanReach& reach) {
+  RunState.NamePart = headerName;
+  RunState.ExtPart = kHeaderExtension;
+  if (ReadHeaderKind(NsvHeaderPath()) == HeaderKind::kRejoin) {
+    ReportRejoinHeader(headerName, reach);
+  } else {
+    ReportStagedHeader(headerName, reach);
+  }
+  CloseHeader();
+}
+
+// The records of this node's staged transfers in the current directory whose staged header is
+// not in NsvDir: a transfer whose last step stopped between deleting the header and the record,
+// or whose header was removed. No receive run acts on them; a new set-up of the file replaces
+// the record. True when there was one.
+bool ReportRecordsWithoutHeader() {
+  bool any = false;
+  DosSearchRec entry;
+  for (bool found = FindEntry(Joined("*") + kRecordExtension, kAttrArchive, entry); found;
+       found = FindNextEntry(entry)) {
+    Text<67> dirPart;
+    Text<8> base;
+    Text<4> extPart;
+    SplitPath(Joined(entry.Name), dirPart, base, extPart);
+    StagedRecord record;
+    if (!FindStagedRecord(base, record)) continue;
+    if (OrdinaryFileSize(RunState.NsvDir + base + kHeaderExtension) >= 0) continue;
+    Report(Joined(""));
+    Report(base + kRecordExtension + ": record of this node's staged transfer of " +
+           ShownSafely(record.NameLine) + " to node " + ShownSafely(record.Node));
+    Report("  its staged header " + RunState.NsvDir + base + kHeaderExtension +
+           " is not there: -r does nothing with it; a new -p of the file replaces the record");
+    any = true;
+  }
+  return any;
+}
+
+void ReportNsvDir() {
+  SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
+  const bool noHeader =
+      RunState.DosStatus == kDosFileNotFound || RunState.DosStatus == kDosNoMoreFiles;
+  if (!noHeader && RunState.DosStatus != 0) {
+    ConsoleLine(RunState.DosStatus == kDosPathNotFound
+                    ? "parlowen-status: the NSV directory " + RunState.NsvDir +
+                          " does not exist: check line 4 of block " +
+                          NumberToText(ConfigBlock(), 6) + " of " + RunState.ConfigPath + "."
+                    : "parlowen-status: cannot read the NSV directory " + RunState.NsvDir +
+                          DosErrorSuffix(RunState.DosStatus));
+    DosExit(1);
+  }
+  Report("NSV directory " + RunState.NsvDir + " (network " + Decimal(RunState.NetNum) + ") on " +
+         DateText(RunState.TodayMonth, RunState.TodayDay));
+  ScanReach reach;
+  while (RunState.DosStatus == 0) {
+    Report(Joined(""));
+    ReportHeader(FoundHeaderName(), reach);
+    SearchNext();
+  }
+  if (!ReportRecordsWithoutHeader() && noHeader) {
+    Report(Joined(""));
+    Report(Joined("nothing waiting"));
+  }
+}
+
 }  // namespace
+
+Joined DateText(int32_t month, int32_t day) {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  if (month < 1 || month > 12 || day < 1 || day > 31) {
+    return "month " + Decimal(month) + ", day " + Decimal(day);
+  }
+  return Decimal(day) + " " + kMonths[month - 1];
+}
+
+Joined PartRun(int first, int last) {
+  Joined run = PartExtension(first);
+  if (last > first) run.Append(("-" + PartExtension(last)).CStr());
+  return run;
+}
 
 int StatusMain() {
   if (AnswerHostOption("parlowen-status", kUsage)) return 0;
-  if (!TakeNsvDir()) return 1;
-  TakeToday();
-  Line("NSV directory " + RunState.NsvDir);
-  bool any = false;
-  bool ownSeen = false;
-  DosSearchRec entry;
-  for (bool found = FindEntry(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive, entry); found;
-       found = FindNextEntry(entry)) {
-    any = true;
-    const Text<8> headerName = HeaderNameOf(entry);
-    // The search goes on from the name found, so reading the header in between is safe.
-    if (ReadHeaderKind(RunState.NsvDir + entry.Name) == HeaderKind::kStaged) {
-      ReportStaged(headerName, ownSeen);
-    } else {
-      ReportRejoin(headerName);
-    }
+  if (DosParamCount() != 0) {
+    ConsoleLine(Joined("parlowen-status takes no words; see parlowen-status --help."));
+    return 1;
   }
-  if (!any) Line(Joined("nothing waiting"));
+  RunState.DosStatus = 0;
+  TakeToday();
+  ReadRelayConfigQuietly();
+  ReportNsvDir();
   return 0;
 }
