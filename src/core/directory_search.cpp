@@ -3,6 +3,7 @@
 #include "core/directory_search.h"
 
 #include "core/io_check.h"
+#include "core/path_rule.h"
 #include "core/run_state.h"
 
 namespace {
@@ -31,4 +32,12 @@ bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry,
 
 bool FindNextEntry(DosSearchRec& entry, std::source_location where) {
   return Checked(DosFindNext(entry), where) == kDosOk;
+}
+
+Text<8> FoundBaseName() {
+  Text<67> dirPart;
+  Text<8> namePart;
+  Text<4> extPart;
+  SplitPath(Joined(RunState.Found.Name), dirPart, namePart, extPart);
+  return namePart;
 }

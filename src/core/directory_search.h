@@ -16,6 +16,10 @@ void SearchFirst(const Joined& pattern, uint8_t attribute,
                  std::source_location where = std::source_location::current());
 void SearchNext(std::source_location where = std::source_location::current());
 
+// The base name of the entry the latest program search found (RunState.Found). The found name
+// is a bare 8.3 name, so it is split as it stands, whatever the current directory.
+Text<8> FoundBaseName();
+
 // A search of the caller's own, in its own record: RunState is not touched. True when an entry
 // matched; `entry` then holds it, and FindNextEntry goes on from it.
 bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry,

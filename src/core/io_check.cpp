@@ -52,7 +52,7 @@ constexpr SourceFile kFiles[] = {
     {"src/send/", "staged_setup.cpp", 0x0402},    {"src/send/", "next_part.cpp", 0x0403},
     {"src/send/", "send_checks.cpp", 0x0404},     {"src/receive/", "receive_scan.cpp", 0x0501},
     {"src/receive/", "rejoin.cpp", 0x0502},       {"src/receive/", "staged_handover.cpp", 0x0503},
-    {"src/relay/", "run_lock.cpp", 0x0204},
+    {"src/relay/", "run_lock.cpp", 0x0204},       {"src/core/", "today.cpp", 0x010F},
 };
 
 // The last place where `part` stands in `path`, or nullptr.

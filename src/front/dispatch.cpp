@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/directory_search.h"
 #include "core/run_state.h"
+#include "core/today.h"
 #include "front/usage_screen.h"
 #include "platform/dos.h"
 #include "receive/receive_scan.h"
@@ -53,12 +54,7 @@ Text<79> WithBackslashes(const Text<79>& word) {
 
 void StartRun() {
   RunState.DosStatus = 0;
-  uint16_t year = 0;
-  uint8_t month = 0;
-  uint8_t day = 0;
-  DosGetDate(year, month, day);
-  RunState.TodayMonth = month;
-  RunState.TodayDay = day;
+  KeepToday();
 }
 
 void ShowBannerAndEmptyLine() {

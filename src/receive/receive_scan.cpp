@@ -24,16 +24,6 @@ void ReadConfigAndShowNsvDir() {
   SayLine("Non-Source Verified Files Dir.:-> " + RunState.NsvDir);
 }
 
-// The base name of the header the latest search found. The found name is a bare 8.3 name, so
-// it is split as it stands, whatever the current directory.
-Text<8> FoundHeaderName() {
-  Text<67> dirPart;
-  Text<8> namePart;
-  Text<4> extPart;
-  SplitPath(Joined(RunState.Found.Name), dirPart, namePart, extPart);
-  return namePart;
-}
-
 }  // namespace
 
 void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char* reason) {
@@ -60,7 +50,7 @@ void ReceiveScan() {
   bool scanDone = false;
   while (!scanDone) {
     // The branches search for files in records of their own; Found stays the scan's hit.
-    Text<8> headerName = FoundHeaderName();
+    Text<8> headerName = FoundBaseName();
     RunState.NamePart = headerName;
     RunState.ExtPart = kHeaderExtension;
     HeaderKind kind = ReadHeaderKind(NsvHeaderPath());

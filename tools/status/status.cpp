@@ -11,6 +11,7 @@
 #include "core/part_files.h"
 #include "core/path_rule.h"
 #include "core/run_state.h"
+#include "core/today.h"
 #include "core/transfer_names.h"
 #include "files/header_reader.h"
 #include "files/received_names.h"
@@ -52,24 +53,6 @@ Joined Decimal(int32_t value) {
 
 Joined Parts(int32_t count) {
   return Decimal(count) + (count == 1 ? " part" : " parts");
-}
-
-void TakeToday() {
-  uint16_t year = 0;
-  uint8_t month = 0;
-  uint8_t day = 0;
-  DosGetDate(year, month, day);
-  RunState.TodayMonth = month;
-  RunState.TodayDay = day;
-}
-
-// The base name of the header the latest search found: a bare 8.3 name, split as it stands.
-Text<8> FoundHeaderName() {
-  Text<67> dirPart;
-  Text<8> namePart;
-  Text<4> extPart;
-  SplitPath(Joined(RunState.Found.Name), dirPart, namePart, extPart);
-  return namePart;
 }
 
 Joined HeaderFile(const Text<8>& headerName) {
@@ -300,7 +283,7 @@ void ReportNsvDir() {
   ScanReach reach;
   while (RunState.DosStatus == 0) {
     Report(Joined(""));
-    ReportHeader(FoundHeaderName(), reach);
+    ReportHeader(FoundBaseName(), reach);
     SearchNext();
   }
   if (!ReportRecordsWithoutHeader() && noHeader) {
@@ -334,7 +317,7 @@ int StatusMain() {
     return 1;
   }
   RunState.DosStatus = 0;
-  TakeToday();
+  KeepToday();
   ReadRelayConfigQuietly();
   ReportNsvDir();
   return 0;
