@@ -10,24 +10,15 @@
 #include "platform/dos_posix_internal.h"
 #include "platform/dos_test_fixture.h"
 
-using dostest::DosTest;
+using dostest::DosKeptTest;
 using testsupport::MakeDirs;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-class DosListingTest : public DosTest {
+class DosListingTest : public DosKeptTest {
  protected:
-  // Lets a tree made by the test lie a clear margin in the past, as an operator's files do.
-  static void Settle() { usleep(60 * 1000); }
-
-  static long ReadsOf(const std::function<void()>& body) {
-    long before = dosposix::DirScansOpened();
-    body();
-    return dosposix::DirScansOpened() - before;
-  }
-
   // Every name the pattern finds, in order.
   static std::vector<std::string> Found(const char* pattern) {
     std::vector<std::string> names;

@@ -9,26 +9,14 @@
 #include "platform/dos_posix_internal.h"
 #include "platform/dos_test_fixture.h"
 
-using dostest::DosTest;
+using dostest::DosKeptTest;
 using testsupport::MakeDirs;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-class DosResolvedDirsTest : public DosTest {
- protected:
-  // A directory changed just now is not kept (its change stamp could still be overtaken within
-  // the same clock tick); waiting lets the tree made by a test settle.
-  static void Settle() { usleep(60 * 1000); }
-
-  // The directories read while body runs.
-  static long ReadsOf(const std::function<void()>& body) {
-    long before = dosposix::DirScansOpened();
-    body();
-    return dosposix::DirScansOpened() - before;
-  }
-};
+class DosResolvedDirsTest : public DosKeptTest {};
 
 TEST_F(DosResolvedDirsTest, KeptDirectoryFollowsChangesBetweenCalls) {
   // Each case starts from data/nsv/FILE.TXT in a folder of its own.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_posix_internal.h"
 #include "platform/dos_test_dir.h"
 #include "support/test_support.h"
 
@@ -49,5 +50,22 @@ inline ChildResult RunInChild(const std::string& dir, const std::function<void()
   unlink(errPath.c_str());
   return result;
 }
+
+// For the tests of what a process keeps of the directories it read (the kept directories and the
+// kept listings): how many directories a piece of code reads.
+class DosKeptTest : public DosTest {
+ protected:
+  // A directory changed just now is not trusted (its change stamp could still be overtaken
+  // within the same clock tick); waiting lets the tree made by a test lie a clear margin in the
+  // past, as an operator's files do.
+  static void Settle() { usleep(60 * 1000); }
+
+  // The directories read while body runs.
+  static long ReadsOf(const std::function<void()>& body) {
+    long before = dosposix::DirScansOpened();
+    body();
+    return dosposix::DirScansOpened() - before;
+  }
+};
 
 }  // namespace dostest

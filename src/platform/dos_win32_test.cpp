@@ -14,16 +14,12 @@ using dostest::DosSearchTest;
 using dostest::DosTest;
 using testsupport::MakeDirs;
 using testsupport::ReadFile;
+using testsupport::Upper;
 using testsupport::WriteFile;
 
 namespace {
 
 using Names = std::vector<std::string>;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Backslashes(std::string text) {
   std::replace(text.begin(), text.end(), '/', '\\');
