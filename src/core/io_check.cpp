@@ -53,6 +53,7 @@ constexpr SourceFile kFiles[] = {
     {"src/send/", "send_checks.cpp", 0x0404},     {"src/receive/", "receive_scan.cpp", 0x0501},
     {"src/receive/", "rejoin.cpp", 0x0502},       {"src/receive/", "staged_handover.cpp", 0x0503},
     {"src/relay/", "run_lock.cpp", 0x0204},       {"src/core/", "today.cpp", 0x010F},
+    {"src/receive/", "scan_plan.cpp", 0x0504},    {"src/receive/", "scan_lines.cpp", 0x0505},
 };
 
 // The last place where `part` stands in `path`, or nullptr.

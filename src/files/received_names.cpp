@@ -102,8 +102,10 @@ int64_t OrdinaryFileSize(const Joined& path) {
   return FindEntry(path, kAttrArchive, entry) ? entry.FullSize : -1;
 }
 
-bool JoinedFileInTheWay() {
-  return OrdinaryFileSize(RunState.NsvDir + RunState.NamePart + RunState.ExtPart) >= 0;
+bool JoinedNameInTheWay() {
+  DosSearchRec entry;
+  return FindEntry(RunState.NsvDir + RunState.NamePart + RunState.ExtPart,
+                   kAttrArchive | kAttrDirectory, entry);
 }
 
 void FindRejoinParts(RejoinParts& parts) {

@@ -79,10 +79,10 @@ JoinState JoinStateOf(const RejoinParts& parts);
 // The whole size of the ordinary file at the path, or -1 when there is none.
 int64_t OrdinaryFileSize(const Joined& path);
 
-// True when a file of the announced name (NamePart and ExtPart) is already in NsvDir: an earlier
-// transfer's or the operator's, which the copy would write over, so the parts wait until it has
-// gone.
-bool JoinedFileInTheWay();
+// True when the announced name (NamePart and ExtPart) is already taken in NsvDir: by a file, an
+// earlier transfer's or the operator's, which the copy would write over, or by a directory, into
+// which the copy cannot join; either way the parts wait until it has gone.
+bool JoinedNameInTheWay();
 
 // A staged transfer whose header fields have been read: its step is due when the month or the
 // day of its last step differs from today's. No year is kept, so a header written on this date

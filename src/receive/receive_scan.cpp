@@ -7,12 +7,10 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
-#include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
-#include "files/header_reader.h"
-#include "files/received_names.h"
 #include "receive/rejoin.h"
+#include "receive/scan_plan.h"
 #include "receive/staged_handover.h"
 #include "relay/relay_config.h"
 #include "relay/run_lock.h"
@@ -26,15 +24,6 @@ void ReadConfigAndShowNsvDir() {
 
 }  // namespace
 
-void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char* reason) {
-  SayLine(Joined(kind) + headerName + kHeaderExtension + " left alone: " + reason + ".");
-}
-
-void SayStagedHeaderReplaced(const StagedRecord& record, const Text<8>& headerName) {
-  SayLine("Staged transfer of " + record.NameLine + " stopped: its header " + headerName +
-          kHeaderExtension + " was replaced by an arrival; its parts are kept.");
-}
-
 void ReceiveScan() {
   ReadConfigAndShowNsvDir();
   LockNsvDir();
@@ -46,28 +35,18 @@ void ReceiveScan() {
   }
   SayLine("FOUND.");
 
-  bool stagedSeen = false;
-  bool scanDone = false;
-  while (!scanDone) {
+  ScanReach reach;
+  HeaderPlan plan;
+  for (;;) {
     // The branches search for files in records of their own; Found stays the scan's hit.
-    Text<8> headerName = FoundBaseName();
-    RunState.NamePart = headerName;
-    RunState.ExtPart = kHeaderExtension;
-    HeaderKind kind = ReadHeaderKind(NsvHeaderPath());
-    if (kind == HeaderKind::kRejoin) {
-      // A rejoin header that took the place of a staged header of this node's is joined as any
-      // arrival; the staged transfer it ended is reported.
-      StagedRecord record;
-      if (FindStagedRecord(headerName, record)) SayStagedHeaderReplaced(record, headerName);
-      RejoinAnnouncedFile(headerName);
-    } else if (stagedSeen) {
-      scanDone = OwnStagedHeaderWaits(headerName);
-    } else if (HandOverStagedHeader(headerName)) {
-      stagedSeen = true;
+    PlanHeader(FoundBaseName(), reach, plan);
+    if (plan.Kind == HeaderKind::kRejoin) {
+      CarryOutRejoinPlan(plan);
+    } else {
+      CarryOutStagedPlan(plan);
     }
-    CloseHeader();
-    if (scanDone) break;
+    if (reach.Ended) return;
     SearchNext();
-    if (RunState.DosStatus != 0) scanDone = true;
+    if (RunState.DosStatus != 0) return;
   }
 }

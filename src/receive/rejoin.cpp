@@ -16,9 +16,8 @@
 #include "core/part_files.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
-#include "files/header_reader.h"
 #include "files/received_names.h"
-#include "receive/receive_scan.h"
+#include "receive/scan_lines.h"
 #include "relay/run_command.h"
 
 namespace {
@@ -35,40 +34,36 @@ Joined PartInNsvDir(int n) {
   return RunState.NsvDir + RunState.NamePart + PartExtension(n);
 }
 
-bool SizeJoinable() {
-  if (RejoinSizeJoinable(RunState.FileSize)) return true;
+void SayNotJoinable() {
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
           " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
-  return false;
 }
 
-// True when the file may be joined; otherwise says why it waits.
-bool EveryPartHere() {
-  RejoinParts parts;
-  FindRejoinParts(parts);
-  switch (JoinStateOf(parts)) {
+// Why the file waits, its parts judged as the plan's Join.
+void SayWhyTheJoinWaits(const HeaderPlan& plan) {
+  const RejoinParts& parts = plan.Parts;
+  switch (plan.Join) {
     case JoinState::kPartsMissing:
       SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(parts.Present) + " of " +
               Decimal(parts.Count) + " here.");
-      return false;
+      break;
     case JoinState::kWrongPartSize:
       SayLine("Part " + RunState.NamePart + PartExtension(parts.WrongPart) + " has " +
               DecimalText(parts.WrongSize) + " bytes, not " +
               Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) + ": " +
               AnnouncedName() + " is not joined.");
-      return false;
+      break;
     case JoinState::kTwinPart:
       SayLine("Part " + parts.Twin + " has a twin in another letter case: " + AnnouncedName() +
               " is not joined.");
-      return false;
+      break;
     case JoinState::kStrayFiles:
       SayLine("Found " + Decimal(parts.Matching) + " files " + RunState.NamePart + kPartPattern +
               " for " + Decimal(parts.Count) + " parts: " + AnnouncedName() + " is not joined.");
-      return false;
+      break;
     case JoinState::kJoinable:
       break;
   }
-  return true;
 }
 
 // The file is whole, but a part or the header that del could not remove (a read-only file) would
@@ -92,11 +87,9 @@ Joined JoinedFile() {
   return RunState.NsvDir + RunState.NamePart + RunState.ExtPart;
 }
 
-bool SayIfJoinedFileInTheWay() {
-  if (!JoinedFileInTheWay()) return false;
+void SayJoinedNameInTheWay() {
   SayLine(AnnouncedName() + " is already in " + RunState.NsvDir +
           ": move it away; the parts wait.");
-  return true;
 }
 
 bool PartsAndHeaderStillHere(int count) {
@@ -132,18 +125,29 @@ void JoinAndDeleteParts(int count) {
 
 }  // namespace
 
-void RejoinAnnouncedFile(const Text<8>& headerName) {
-  SayLine("File Name is " + ShownSafely(RunState.FileName));
-  const bool sizeIsNumber = ReadRejoinSize();
-  if (const char* fault = RejoinHeaderFault(headerName, sizeIsNumber)) {
-    SayHeaderLeftAlone("Header ", headerName, fault);
-    return;
+void CarryOutRejoinPlan(const HeaderPlan& plan) {
+  // A rejoin header that took the place of a staged header of this node's is treated as any
+  // arrival; the staged transfer it ended is reported.
+  if (plan.Replaced) SayStagedHeaderReplaced(plan.Record, plan.Header);
+  SayLine("File Name is " + ShownSafely(plan.NameLine));
+  switch (plan.Action) {
+    case ScanAction::kLeftAlone:
+      SayHeaderLeftAlone("Header ", plan.Header, plan.Why.CStr());
+      break;
+    case ScanAction::kNotJoinable:
+      SayNotJoinable();
+      break;
+    case ScanAction::kNameInTheWay:
+      SayJoinedNameInTheWay();
+      break;
+    case ScanAction::kJoinWaits:
+      SayWhyTheJoinWaits(plan);
+      break;
+    case ScanAction::kJoin:
+      JoinAndDeleteParts(plan.PartCount);
+      break;
+    case ScanAction::kStagedStep:
+    case ScanAction::kStagedWaits:
+      break;
   }
-  if (!SizeJoinable()) return;
-  if (SayIfJoinedFileInTheWay()) return;
-  if (!EveryPartHere()) return;
-  // The header is read; it is closed before the interpreter deletes it (a file deleted while
-  // open stays listed on Windows until it is closed).
-  CloseHeader();
-  JoinAndDeleteParts(PartCountFor(RunState.FileSize));
 }

@@ -1,9 +1,9 @@
-// The rejoin branch of the receive scan. It runs while the header is still open for reading; the
-// scan closes it afterwards.
+// The rejoin branch of the receive scan: carries out the plan of a rejoin header.
 #pragma once
 
-#include "core/text.h"
+#include "receive/scan_plan.h"
 
-// A rejoin header whose line 1 has been read into FileName: joins the announced file in NsvDir
-// when every part is there, then deletes the parts and the header named after the file.
-void RejoinAnnouncedFile(const Text<8>& headerName);
+// A rejoin header's plan, reached by the scan (the header closed, its fields and the announced
+// file's path parts in RunState): says the file's name and why it waits or is left alone, or
+// joins the announced file in NsvDir and then deletes the parts and the header.
+void CarryOutRejoinPlan(const HeaderPlan& plan);

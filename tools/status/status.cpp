@@ -1,7 +1,6 @@
-// The status report. Each header is read and judged by the same procedures as in a receive run
-// (the header reader, and the judgement of a found header: its names, the staged record, the
-// parts of the file it announces, the due test), so the report says what the next -r will do
-// with it.
+// The status report. Each header's plan is made by the receive scan's own planning
+// (receive/scan_plan.h), the one that -r carries out, so the report says what the next -r will
+// do with it; this file only words the plan.
 #include "status/status.h"
 
 #include "common/tool_io.h"
@@ -13,10 +12,10 @@
 #include "core/run_state.h"
 #include "core/today.h"
 #include "core/transfer_names.h"
-#include "files/header_reader.h"
 #include "files/received_names.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
+#include "receive/scan_plan.h"
 #include "relay/relay_config.h"
 
 namespace {
@@ -26,16 +25,6 @@ constexpr char kUsage[] =
     "rejoin header waiting in the NSV directory, each staged transfer, and each header that -r\n"
     "leaves alone, with why. It changes nothing.\n";
 static_assert(sizeof kUsage <= 256, "the usage text is one text of at most 255 characters");
-
-// How far the next receive run's scan goes: it takes the step of the first staged transfer of
-// this node's that it meets and ends its scan at the next one; that header and every one after
-// it wait for a later run.
-struct ScanReach {
-  bool StagedSeen = false;  // a staged transfer before this header gets the run's step
-  Text<79> StagedFile;      // the file of that transfer
-  bool Ended = false;       // the scan has ended before this header
-  Text<8> EndHeader;        // the header at which it ends
-};
 
 // One line of the report on standard output. A report that cannot be written is no report.
 void Report(const Joined& line) {
@@ -64,10 +53,6 @@ void ReportLeftAlone(const char* kind, const Text<8>& headerName, const Joined& 
   Report("  why: " + reason);
 }
 
-void ReportBeyondTheScan(const ScanReach& reach) {
-  Report("  the next -r does not reach it: its scan ends at " + HeaderFile(reach.EndHeader));
-}
-
 // A line that lists the parts marked `wanted` in runs, ".000-.003, .005", after the label; a
 // list too long for one line goes on under it.
 void ReportPartList(const Joined& label, const RejoinParts& parts, bool wanted) {
@@ -92,10 +77,9 @@ void ReportPartList(const Joined& label, const RejoinParts& parts, bool wanted) 
   Report(line);
 }
 
-// The announced file is in NamePart and ExtPart, its size in FileSize.
-void ReportParts() {
-  RejoinParts parts;
-  FindRejoinParts(parts);
+// A rejoin header whose file the run would join or make wait: its parts and the judgement.
+void ReportParts(const HeaderPlan& plan) {
+  const RejoinParts& parts = plan.Parts;
   const int missing = parts.Count - parts.Present;
   ReportPartList("  parts here:    " + Decimal(parts.Present) + " of " + Decimal(parts.Count) +
                      (parts.Present > 0 ? ": " : ""),
@@ -105,19 +89,19 @@ void ReportParts() {
   } else {
     ReportPartList("  parts missing: " + Decimal(missing) + ": ", parts, false);
   }
-  if (JoinedFileInTheWay()) {
-    Report("  not joined: " + RunState.NamePart + RunState.ExtPart + " is already in " +
-           RunState.NsvDir + "; -r leaves the parts until it is moved away");
+  if (plan.Action == ScanAction::kNameInTheWay) {
+    Report("  not joined: " + plan.File + " is already in " + RunState.NsvDir +
+           "; -r leaves the parts until it is moved away");
     return;
   }
-  switch (JoinStateOf(parts)) {
+  switch (plan.Join) {
     case JoinState::kPartsMissing:
       Report(Joined("  waiting: -r joins it once every part is here"));
       break;
     case JoinState::kWrongPartSize:
-      Report("  not complete: part " + RunState.NamePart + PartExtension(parts.WrongPart) +
-             " has " + DecimalText(parts.WrongSize) + " bytes, not " +
-             Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) +
+      Report("  not complete: part " + plan.Header + PartExtension(parts.WrongPart) + " has " +
+             DecimalText(parts.WrongSize) + " bytes, not " +
+             Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, plan.Size)) +
              "; -r does not join it");
       break;
     case JoinState::kTwinPart:
@@ -125,12 +109,11 @@ void ReportParts() {
              " has a twin in another letter case; -r does not join it");
       break;
     case JoinState::kStrayFiles:
-      Report("  not complete: " + Decimal(parts.Matching) + " files " + RunState.NamePart +
-             kPartPattern + " for " + Parts(parts.Count) + "; -r does not join it");
+      Report("  not complete: " + Decimal(parts.Matching) + " files " + plan.Header + kPartPattern +
+             " for " + Parts(parts.Count) + "; -r does not join it");
       break;
     case JoinState::kJoinable:
-      Report("  complete: the next -r joins it into " + RunState.NsvDir + RunState.NamePart +
-             RunState.ExtPart);
+      Report("  complete: the next -r joins it into " + RunState.NsvDir + plan.File);
       break;
   }
 }
@@ -143,100 +126,81 @@ void ReportStoppedTransfer(const StagedRecord& record) {
          " under this name has stopped: an arrival took its header's place; its parts are kept");
 }
 
-void ReportRejoinHeader(const Text<8>& headerName, const ScanReach& reach) {
-  StagedRecord record;
-  const bool recorded = FindStagedRecord(headerName, record);
-  const bool sizeIsNumber = ReadRejoinSize();
-  if (const char* fault = RejoinHeaderFault(headerName, sizeIsNumber)) {
-    ReportLeftAlone("rejoin header", headerName,
-                    fault + (" (its name line: \"" + ShownSafely(RunState.FileName) + "\")"));
-  } else if (!RejoinSizeJoinable(RunState.FileSize)) {
-    ReportLeftAlone("rejoin header", headerName,
-                    RunState.NamePart + RunState.ExtPart + " cannot be joined: a size of " +
-                        Decimal(RunState.FileSize) + " bytes is not 1 to " + Decimal(kMostParts) +
-                        " parts");
+void ReportRejoinHeader(const HeaderPlan& plan) {
+  if (plan.Action == ScanAction::kLeftAlone) {
+    ReportLeftAlone("rejoin header", plan.Header,
+                    plan.Why + " (its name line: \"" + ShownSafely(plan.NameLine) + "\")");
+  } else if (plan.Action == ScanAction::kNotJoinable) {
+    ReportLeftAlone("rejoin header", plan.Header,
+                    plan.File + " cannot be joined: a size of " + Decimal(plan.Size) +
+                        " bytes is not 1 to " + Decimal(kMostParts) + " parts");
   } else {
-    Report(HeaderFile(headerName) + ": join " + RunState.NamePart + RunState.ExtPart + ", " +
-           Decimal(RunState.FileSize) + " bytes in " + Parts(PartCountFor(RunState.FileSize)));
-    ReportParts();
+    Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
+           " bytes in " + Parts(plan.PartCount));
+    ReportParts(plan);
   }
-  if (recorded) ReportStoppedTransfer(record);
-  if (reach.Ended) ReportBeyondTheScan(reach);
 }
 
 bool PartFilePresent(const Joined& partFile) {
   return OrdinaryFileSize(partFile) >= 0;
 }
 
-// The fields of an accepted staged header are in RunState, PartCount set.
-void ReportStagedProgress() {
-  if (StagedPartsLeft()) {
-    const Joined partFile = PartFileName(RunState.NextPart);
-    Report("  next: part " + Decimal(RunState.NextPart + 1) + " of " + Decimal(RunState.PartCount) +
-           ", " + partFile +
-           (PartFilePresent(partFile)
+// A staged header of this node's own.
+void ReportStagedProgress(const HeaderPlan& plan) {
+  if (plan.PartsLeft) {
+    Report("  next: part " + Decimal(plan.NextPart + 1) + " of " + Decimal(plan.PartCount) + ", " +
+           plan.NextPartFile +
+           (PartFilePresent(plan.NextPartFile)
                 ? ""
                 : " (not found here: -r must run in the directory of the staged file)"));
   } else {
-    Report("  next: the rejoin header (all " + Parts(RunState.PartCount) + " sent)");
+    Report("  next: the rejoin header (all " + Parts(plan.PartCount) + " sent)");
   }
-  Report("  last step: " + DateText(RunState.StagedMonth, RunState.StagedDay) +
-         (RunState.NextPart == 0 ? " (the set-up)" : ""));
+  Report("  last step: " + DateText(plan.Month, plan.Day) +
+         (plan.NextPart == 0 ? " (the set-up)" : ""));
 }
 
-void ReportStepToday() {
-  if (!StagedStepDue()) {
+void ReportStepToday(const HeaderPlan& plan) {
+  if (!plan.Due) {
     Report(
         Joined("  not due today: its last step was taken today; a -r on a later day takes "
                "the next"));
-  } else if (StagedPartsLeft()) {
-    Report("  due today: the next -r sends part " + Decimal(RunState.NextPart + 1));
+  } else if (plan.PartsLeft) {
+    Report("  due today: the next -r sends part " + Decimal(plan.NextPart + 1));
   } else {
     Report(Joined("  due today: the next -r sends the rejoin header and ends the transfer"));
   }
 }
 
-void ReportStagedHeader(const Text<8>& headerName, ScanReach& reach) {
-  const char* badLine = ReadStagedFields();
-  StagedRecord record;
-  bool replaced = false;
-  const Joined fault = OwnStagedHeaderFault(headerName, badLine, record, replaced);
-  if (!fault.Empty()) {
+void ReportStagedHeader(const HeaderPlan& plan, const ScanReach& reach) {
+  if (plan.Action == ScanAction::kLeftAlone) {
     // Not this node's own: the scan reports it and goes on.
-    ReportLeftAlone("staged header", headerName, fault);
-    if (replaced) ReportStoppedTransfer(record);
-    if (reach.Ended) ReportBeyondTheScan(reach);
+    ReportLeftAlone("staged header", plan.Header, plan.Why);
     return;
   }
-  RunState.PartCount = PartCountFor(RunState.FileSize);
-  Report(HeaderFile(headerName) + ": staged transfer of " + RunState.FileName + " to node " +
-         RunState.StagedNode + ", " + Decimal(RunState.FileSize) + " bytes in " +
-         Parts(RunState.PartCount));
-  ReportStagedProgress();
-  if (reach.Ended) {
-    ReportBeyondTheScan(reach);
-  } else if (reach.StagedSeen) {
-    // A run that has taken a staged step ends its scan at the next staged header of this node's.
+  Report(HeaderFile(plan.Header) + ": staged transfer of " + plan.NameLine + " to node " +
+         plan.Node + ", " + Decimal(plan.Size) + " bytes in " + Parts(plan.PartCount));
+  ReportStagedProgress(plan);
+  if (!plan.Reached) return;
+  if (plan.Action == ScanAction::kStagedWaits) {
     Report("  waits: the next -r takes the step of " + reach.StagedFile +
            " and ends its scan here; this header and those after it wait for a later run");
-    reach.Ended = true;
-    reach.EndHeader = headerName;
   } else {
-    ReportStepToday();
-    reach.StagedSeen = true;
-    reach.StagedFile = RunState.FileName;
+    ReportStepToday(plan);
   }
 }
 
-void ReportHeader(const Text<8>& headerName, ScanReach& reach) {
-  RunState.NamePart = headerName;
-  RunState.ExtPart = kHeaderExtension;
-  if (ReadHeaderKind(NsvHeaderPath()) == HeaderKind::kRejoin) {
-    ReportRejoinHeader(headerName, reach);
+// The header's plan as the next receive run carries it out.
+void ReportPlan(const HeaderPlan& plan, const ScanReach& reach) {
+  if (plan.Kind == HeaderKind::kRejoin) {
+    ReportRejoinHeader(plan);
   } else {
-    ReportStagedHeader(headerName, reach);
+    ReportStagedHeader(plan, reach);
   }
-  CloseHeader();
+  if (plan.Replaced) ReportStoppedTransfer(plan.Record);
+  if (!plan.Reached) {
+    Report("  the next -r does not reach it: its scan ends at " + HeaderFile(reach.EndHeader));
+  }
 }
 
 // The records of this node's staged transfers in the current directory whose staged header is
@@ -281,9 +245,11 @@ void ReportNsvDir() {
   Report("NSV directory " + RunState.NsvDir + " (network " + Decimal(RunState.NetNum) + ") on " +
          DateText(RunState.TodayMonth, RunState.TodayDay));
   ScanReach reach;
+  HeaderPlan plan;
   while (RunState.DosStatus == 0) {
     Report(Joined(""));
-    ReportHeader(FoundBaseName(), reach);
+    PlanHeader(FoundBaseName(), reach, plan);
+    ReportPlan(plan, reach);
     SearchNext();
   }
   if (!ReportRecordsWithoutHeader() && noHeader) {
@@ -316,7 +282,6 @@ int StatusMain() {
     ConsoleLine(Joined("parlowen-status takes no words; see parlowen-status --help."));
     return 1;
   }
-  RunState.DosStatus = 0;
   KeepToday();
   ReadRelayConfigQuietly();
   ReportNsvDir();

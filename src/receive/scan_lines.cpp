@@ -1,0 +1,18 @@
+// The console lines that the receive scan's branches share.
+#include "receive/scan_lines.h"
+
+#include "core/console.h"
+#include "core/transfer_names.h"
+
+void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char* reason) {
+  SayLine(Joined(kind) + headerName + kHeaderExtension + " left alone: " + reason + ".");
+}
+
+void SayStagedHeaderReplaced(const StagedRecord& record, const Text<8>& headerName) {
+  SayLine("Staged transfer of " + record.NameLine + " stopped: its header " + headerName +
+          kHeaderExtension + " was replaced by an arrival; its parts are kept.");
+}
+
+void SayStagedHeaderFound() {
+  SayLine("Special 30k Segment Tranfer Active!");
+}

@@ -1,0 +1,70 @@
+// The receive scan's plan: for each header of NsvDir, in the order in which the scan meets them,
+// what a receive run does with it and why. The plan is made one header at a time as the scan
+// walks (ScanReach carries what the headers before it decided), so it holds no list. The receive
+// scan carries each header's plan out; parlowen-status prints it. Making a plan reads the header
+// and looks at NsvDir and the current directory, and changes nothing: it writes no file and
+// says nothing on the console.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+#include "files/header_reader.h"
+#include "files/received_names.h"
+#include "files/staged_record.h"
+
+// What the run does with one header.
+enum class ScanAction : uint8_t {
+  kLeftAlone,     // a header that must not be acted on; Why says why, in the run's words
+  kNotJoinable,   // a rejoin header whose size is not 1 to kMostParts parts: left alone
+  kNameInTheWay,  // a rejoin header whose file's name is taken in NsvDir (a file or a
+                  // directory): the parts wait until it is moved away
+  kJoinWaits,     // a rejoin header whose parts are not all there whole: Join says why
+  kJoin,          // a rejoin header whose parts are all there: the file is joined
+  kStagedStep,    // the run's staged header: its daily step when Due
+  kStagedWaits,   // a staged header of this node's met after the run's: the scan ends here
+};
+
+// How far the scan has gone, carried from one header's plan to the next.
+struct ScanReach {
+  bool StagedSeen = false;  // a header before this one is the run's staged header
+  Text<79> StagedFile;      // the file of that header's transfer
+  bool Ended = false;       // the scan has ended before this header
+  Text<8> EndHeader;        // the header at which it ended
+};
+
+struct HeaderPlan {
+  Text<8> Header;  // the header's base name; the header is Header.HDR in NsvDir
+  HeaderKind Kind;
+  ScanAction Action;
+  // False when the scan ends before the header: a run does not open it, and Action tells what
+  // a run that reached it would do.
+  bool Reached;
+  Joined Why;  // kLeftAlone: the reason
+  // A record of this node's staged transfer lies under the header's name, and the header is not
+  // that transfer's staged header (an arrival took its place): Record holds the record.
+  bool Replaced;
+  StagedRecord Record;
+  // The file the header names: the name line as read, and in capitals as joined or staged.
+  Text<79> NameLine;
+  Text<12> File;
+  int32_t Size;       // its size as the header gives it
+  int16_t PartCount;  // the parts that size makes (from kNotJoinable on, and for own staged)
+  // kJoinWaits, kJoin: the parts in NsvDir and the judgement of them.
+  RejoinParts Parts;
+  JoinState Join;
+  // kStagedStep, kStagedWaits: the transfer's state as its header gives it.
+  int16_t NextPart;
+  Text<6> Node;
+  int16_t Month;
+  int16_t Day;
+  bool Due;             // a step is due today
+  bool PartsLeft;       // the next step sends a part (else the rejoin header)
+  Joined NextPartFile;  // PartsLeft: the part file it sends, beside the staged file
+};
+
+// The plan of the header headerName.HDR found in NsvDir, after the headers planned before it
+// with the same reach; the reach then goes on past it. The header is read and closed; its fields
+// are left in RunState as the header reader, the judgement of found headers and the path parts
+// set them (PartCount too for a staged header of this node's), for the run to act on.
+void PlanHeader(const Text<8>& headerName, ScanReach& reach, HeaderPlan& plan);
