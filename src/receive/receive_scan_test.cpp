@@ -338,14 +338,25 @@ TEST(ReceiveScan, AHeaderWhoseSizeIsNoNumberIsLeftAlone) {
 }
 
 // A file of the announced name already in NsvDir (an earlier transfer of it, the operator's)
-// is never written over: the parts wait, and the first run after it has gone joins them.
+// is never written over, and a directory of that name cannot take the joined file: the parts
+// wait, and the first run after it has gone joins them.
 TEST(ReceiveScan, AJoinWaitsWhileItsFileIsAlreadyThere) {
-  for (const char* already : {"REPORT.ZIP", "report.zip"}) {
-    SCOPED_TRACE(already);
+  struct Case {
+    const char* already;
+    bool directory;
+  };
+  for (const Case c :
+       {Case{"REPORT.ZIP", false}, Case{"report.zip", false}, Case{"REPORT.ZIP", true}}) {
+    const char* already = c.already;
+    SCOPED_TRACE(already + std::string(c.directory ? " (a directory)" : ""));
     Site site;
     std::string bytes = RandomBytes(kPart + 10, 13);
     site.PutSet("REPORT", ".ZIP", bytes);
-    site.Put(already, "an earlier REPORT.ZIP");
+    if (c.directory) {
+      testsupport::MakeDirs(site.Nsv() + "/" + already);
+    } else {
+      site.Put(already, "an earlier REPORT.ZIP");
+    }
     Files before = site.Snapshot();
     RunResult waiting = site.Receive();
     EXPECT_EQ(waiting.status, 0) << waiting.err;
@@ -355,7 +366,7 @@ TEST(ReceiveScan, AJoinWaitsWhileItsFileIsAlreadyThere) {
     EXPECT_TRUE(site.Commands().empty());
     EXPECT_EQ(site.Snapshot(), before);
 
-    std::filesystem::remove(site.Nsv() + "/" + already);
+    std::filesystem::remove_all(site.Nsv() + "/" + already);
     RunResult joined = site.Receive();
     EXPECT_EQ(site.Commands(), site.JoinCommands("REPORT", ".ZIP"));
     EXPECT_EQ(site.Snapshot(), (Files{{"REPORT.ZIP", bytes}}));

@@ -91,7 +91,11 @@ class Status : public ::testing::Test {
   }
 
   void PutInNsv(const std::string& name, const std::string& bytes) {
-    WriteFile(net_.NsvDir(kNode) + "/" + name, bytes);
+    if (!name.empty() && name.back() == '/') {
+      MakeDirs(net_.NsvDir(kNode) + "/" + name);
+    } else {
+      WriteFile(net_.NsvDir(kNode) + "/" + name, bytes);
+    }
   }
   void PutParts(const std::string& base, const std::vector<PartFile>& parts) {
     for (const PartFile& part : parts) {
@@ -108,7 +112,8 @@ const PartFile kPart0{0, 30720}, kPart1{1, 30720}, kPart2{2, 30720}, kPart3{3, 7
 
 struct ArrivalCase {
   const char* state;
-  std::vector<std::pair<std::string, std::string>> files;  // name and bytes, in NSV
+  std::vector<std::pair<std::string, std::string>> files;  // name and bytes, in NSV; a name
+                                                           // ending in / is a directory
   std::vector<PartFile> reportParts;                       // REPORT.0nn in NSV
   std::vector<std::string> report;                         // after the heading
   std::string receiveSays;                                 // a line of the following -r
@@ -164,6 +169,15 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        false},
       {"the joined file already there",
        {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP", "an earlier file"}},
+       {kPart0, kPart1, kPart2, kPart3},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  not joined: REPORT.ZIP is already in @NSV@; -r leaves the parts until it is moved "
+        "away"},
+       "REPORT.ZIP is already in @NSV@: move it away; the parts wait.",
+       false},
+      {"a directory under the joined file's name",
+       {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP/", ""}},
        {kPart0, kPart1, kPart2, kPart3},
        {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
         "  parts here:    4 of 4: .000-.003", "  parts missing: none",
