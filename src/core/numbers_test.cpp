@@ -109,25 +109,20 @@ TEST(PartCountFor, CountsThirtyKilobyteParts) {
   for (const Case& c : cases) EXPECT_EQ(PartCountFor(c.size), c.expected) << c.size;
 }
 
-// The name only computes: RunState keeps what it held.
+// The part beside the file, its extension replaced; a bare name gives a bare part name.
 TEST(PartFileName, NamesThePartsBesideTheSplitFile) {
-  RunState.DirPart = "C:\\IN\\";
-  RunState.NamePart = "DATA";
-  RunState.PartText = "7";
+  const PathParts inDir{"C:\\IN\\", "DATA", ".ZIP"};
+  const PathParts bare{"", "DATA", ""};
   struct Case {
+    const PathParts& file;
     int part;
     const char* name;
   } cases[] = {
-      {0, "C:\\IN\\DATA.000"},
-      {9, "C:\\IN\\DATA.009"},
-      {10, "C:\\IN\\DATA.010"},
-      {99, "C:\\IN\\DATA.099"},
+      {inDir, 0, "C:\\IN\\DATA.000"},  {inDir, 9, "C:\\IN\\DATA.009"},
+      {inDir, 10, "C:\\IN\\DATA.010"}, {inDir, 99, "C:\\IN\\DATA.099"},
+      {bare, 5, "DATA.005"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Str(PartFileName(c.part)), c.name);
-    EXPECT_EQ(Str(RunState.PartText), "7");
-    EXPECT_EQ(Str(RunState.DirPart), "C:\\IN\\");
-  }
+  for (const Case& c : cases) EXPECT_EQ(Str(PartFileName(c.file, c.part)), c.name);
 }
 
 }  // namespace

@@ -23,6 +23,6 @@ Joined PartExtension(int n) {
   return Joined(n < 10 ? ".00" : ".0") + NumberToText(n, Text<3>::kCapacity);
 }
 
-Joined PartFileName(int n) {
-  return RunState.DirPart + RunState.NamePart + PartExtension(n);
+Joined PartFileName(const PathParts& file, int n) {
+  return file.Dir + file.Name + PartExtension(n);
 }

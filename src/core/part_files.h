@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/path_rule.h"
 #include "core/text.h"
 
 // The number of parts of kPartSize bytes a file of `size` bytes is cut into.
@@ -12,5 +13,5 @@ int16_t PartCountFor(int32_t size);
 int32_t ExpectedPartSize(int n, int count, int32_t size);
 // ".000" to ".099": the extension of part n (0 to 99).
 Joined PartExtension(int n);
-// DirPart + NamePart + the extension of part n: the part file beside the file that was split.
-Joined PartFileName(int n);
+// The part file n of the file: beside it, its base name with the extension of part n.
+Joined PartFileName(const PathParts& file, int n);

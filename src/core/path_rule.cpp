@@ -86,6 +86,12 @@ void SplitPath(const Joined& path, Text<67>& dirPart, Text<8>& namePart, Text<4>
   extPart.Assign(path.Data() + dot, path.Length() - dot);
 }
 
+PathParts SplitPath(const Joined& path) {
+  PathParts parts;
+  SplitPath(path, parts.Dir, parts.Name, parts.Ext);
+  return parts;
+}
+
 void SetPathParts(const Joined& name) {
   RunState.FullPath = ExpandPath(name);
   SplitPath(RunState.FullPath, RunState.DirPart, RunState.NamePart, RunState.ExtPart);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/path_rule.h"
 #include "core/text.h"
 #include "core/text_file.h"
 #include "platform/dos.h"
@@ -94,6 +95,12 @@ struct RunStateRecord {
 };
 
 extern RunStateRecord RunState;
+
+// The path parts of the file the run works on (DirPart, NamePart, ExtPart), as the program hands
+// them to the naming rules of its transfer files.
+inline PathParts RunFileParts() {
+  return PathParts{RunState.DirPart, RunState.NamePart, RunState.ExtPart};
+}
 
 // The low 16 bits of a 32-bit number, as every 16-bit field keeps them.
 inline int16_t Low16(int32_t value) {

@@ -1,15 +1,13 @@
 #include "core/transfer_names.h"
 
-#include "core/run_state.h"
-
-Joined RejoinHeaderPath() {
-  return RunState.NamePart + kHeaderExtension;
+Joined RejoinHeaderPath(const Text<8>& name) {
+  return name + kHeaderExtension;
 }
 
-Joined NsvHeaderPath() {
-  return RunState.NsvDir + RunState.NamePart + kHeaderExtension;
+Joined NsvHeaderPath(const Joined& nsvDir, const Text<8>& name) {
+  return nsvDir + name + kHeaderExtension;
 }
 
-Joined StagedRecordPath() {
-  return RunState.DirPart + RunState.NamePart + kRecordExtension;
+Joined StagedRecordPath(const PathParts& file) {
+  return file.Dir + file.Name + kRecordExtension;
 }

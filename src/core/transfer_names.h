@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/path_rule.h"
 #include "core/text.h"
 
 // The size of one part of a transfer, "30k".
@@ -40,12 +41,11 @@ inline constexpr char kRecordMark[] = "30k Part Transfer Record";
 // The command tail that has Split cut the file named in the answer file.
 inline constexpr char kSplitTail[] = "/c Split <SEND.HDR>NUL";
 
-// The rejoin header of the file of RunState.NamePart: NAME.HDR in the current directory, where
-// a send writes it.
-Joined RejoinHeaderPath();
-// The header of the file of RunState.NamePart in NsvDir: a staged header, or an arrived rejoin
-// header.
-Joined NsvHeaderPath();
-// The record of the staged transfer of the file of RunState.DirPart and NamePart: NAME.STG beside
-// the file.
-Joined StagedRecordPath();
+// The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
+// send writes it.
+Joined RejoinHeaderPath(const Text<8>& name);
+// The header of the file of base name `name` in the NSV directory nsvDir (closed with a
+// backslash): a staged header, or an arrived rejoin header.
+Joined NsvHeaderPath(const Joined& nsvDir, const Text<8>& name);
+// The record of the staged transfer of the file: NAME.STG beside it.
+Joined StagedRecordPath(const PathParts& file);

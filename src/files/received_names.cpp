@@ -117,7 +117,7 @@ void FindRejoinParts(RejoinParts& parts) {
   parts.Twin.Clear();
   for (int n = 0; n < kMostParts; ++n) parts.Here[n] = false;
   for (int n = 0; n < parts.Count && n < kMostParts; ++n) {
-    const int64_t size = OrdinaryFileSize(RunState.NsvDir + RunState.NamePart + PartExtension(n));
+    const int64_t size = OrdinaryFileSize(PartFileName(RunFileParts(), n));
     if (size < 0) continue;
     parts.Here[n] = true;
     ++parts.Present;

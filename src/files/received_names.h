@@ -72,7 +72,8 @@ enum class JoinState {
   kJoinable,       // every part is here: the file is joined
 };
 
-// Looks in NsvDir for the parts of the file of NamePart whose size, FileSize, is joinable.
+// Looks in NsvDir for the parts of the file whose size, FileSize, is joinable, its path parts set
+// by SetJoinedFileParts (RejoinHeaderFault).
 void FindRejoinParts(RejoinParts& parts);
 JoinState JoinStateOf(const RejoinParts& parts);
 

@@ -30,8 +30,9 @@ Joined Decimal(int32_t value) {
   return NumberToText(value, 11);
 }
 
+// The joined file's path parts name it in NsvDir.
 Joined PartInNsvDir(int n) {
-  return RunState.NsvDir + RunState.NamePart + PartExtension(n);
+  return PartFileName(RunFileParts(), n);
 }
 
 void SayNotJoinable() {
@@ -77,8 +78,9 @@ void NameWhatWasNotDeleted() {
     SayLine(AnnouncedName() + " is joined, but its part " + RunState.NsvDir + part.Name +
             " could not be deleted: delete it by hand.");
   }
-  if (OrdinaryFileSize(NsvHeaderPath()) >= 0) {
-    SayLine(AnnouncedName() + " is joined, but its header " + NsvHeaderPath() +
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0) {
+    SayLine(AnnouncedName() + " is joined, but its header " +
+            NsvHeaderPath(RunState.NsvDir, RunState.NamePart) +
             " could not be deleted: delete it by hand.");
   }
 }
@@ -96,7 +98,7 @@ bool PartsAndHeaderStillHere(int count) {
   for (int n = 0; n < count; ++n) {
     if (OrdinaryFileSize(PartInNsvDir(n)) < 0) return false;
   }
-  return OrdinaryFileSize(NsvHeaderPath()) >= 0;
+  return OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0;
 }
 
 void JoinAndDeleteParts(int count) {
@@ -107,7 +109,7 @@ void JoinAndDeleteParts(int count) {
   const int64_t size = OrdinaryFileSize(joined);
   if (copied && size == RunState.FileSize) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
-    RunCommand("/c del " + NsvHeaderPath() + ">NUL");
+    RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
     NameWhatWasNotDeleted();
     return;
   }

@@ -76,7 +76,7 @@ void PlanStaged(HeaderPlan& plan, ScanReach& reach) {
   plan.Due = StagedStepDue();
   plan.PartsLeft = StagedPartsLeft();
   plan.NextPartFile.Clear();
-  if (plan.PartsLeft) plan.NextPartFile = PartFileName(RunState.NextPart);
+  if (plan.PartsLeft) plan.NextPartFile = PartFileName(RunFileParts(), RunState.NextPart);
   if (reach.StagedSeen) {
     // A run that has taken a staged step ends its scan at the next staged header of this node's.
     plan.Action = ScanAction::kStagedWaits;
@@ -95,7 +95,7 @@ void PlanHeader(const Text<8>& headerName, ScanReach& reach, HeaderPlan& plan) {
   StartPlan(headerName, reach, plan);
   RunState.NamePart = headerName;
   RunState.ExtPart = kHeaderExtension;
-  plan.Kind = ReadHeaderKind(NsvHeaderPath());
+  plan.Kind = ReadHeaderKind(NsvHeaderPath(RunState.NsvDir, RunState.NamePart));
   plan.NameLine = RunState.FileName;
   if (plan.Kind == HeaderKind::kRejoin) {
     PlanRejoin(plan);

@@ -46,7 +46,7 @@ bool PartFilePresent(const Joined& partFile) {
 }
 
 void SendPart(int16_t n) {
-  Joined partFile = PartFileName(n);
+  Joined partFile = PartFileName(RunFileParts(), n);
   if (!PartFilePresent(partFile)) {
     SayLine("Part file " + partFile + " not found: the part will be tried again at the next run.");
     return;
@@ -60,9 +60,9 @@ void SendPart(int16_t n) {
     return;
   }
   Say(".");
-  WriteStagedHeader(NsvHeaderPath(), RunState.FileName, RunState.FileSize,
-                    static_cast<int16_t>(n + 1), RunState.Node, RunState.TodayMonth,
-                    RunState.TodayDay);
+  WriteStagedHeader(NsvHeaderPath(RunState.NsvDir, RunState.NamePart), RunState.FileName,
+                    RunState.FileSize, static_cast<int16_t>(n + 1), RunState.Node,
+                    RunState.TodayMonth, RunState.TodayDay);
   Say(".");
   RunOrStop("/c Del " + partFile + "+>NUL");
   // DOS ends the name at the '+'; an interpreter that takes '+' for a name character (Wine's
@@ -80,15 +80,17 @@ int32_t RejoinHeaderSize() {
 // file of that name there that is not this step's own rejoin header (one of its size, left by a
 // stopped run) would be lost. When the current directory is NsvDir, that name is the staged
 // header itself, which the step deletes anyway.
-bool LocalHeaderInTheWay() {
-  if (ExpandPath(RejoinHeaderPath()) == ExpandPath(NsvHeaderPath())) return false;
+bool LocalHeaderInTheWay(const Joined& rejoinHeader, const Joined& stagedHeader) {
+  if (ExpandPath(rejoinHeader) == ExpandPath(stagedHeader)) return false;
   DosSearchRec entry;
-  return FindEntry(RejoinHeaderPath(), kAttrArchive, entry) && entry.Size != RejoinHeaderSize();
+  return FindEntry(rejoinHeader, kAttrArchive, entry) && entry.Size != RejoinHeaderSize();
 }
 
 void SendRejoinHeader() {
-  if (LocalHeaderInTheWay()) {
-    SayLine(RejoinHeaderPath() +
+  const Joined rejoinHeader = RejoinHeaderPath(RunState.NamePart);
+  const Joined stagedHeader = NsvHeaderPath(RunState.NsvDir, RunState.NamePart);
+  if (LocalHeaderInTheWay(rejoinHeader, stagedHeader)) {
+    SayLine(rejoinHeader +
             " of the current directory is in the way of the rejoin header; move or delete it: "
             "the last step will be taken again at the next run.");
     return;
@@ -97,24 +99,24 @@ void SendRejoinHeader() {
   // deletion left that part behind. They go first, while the staged header still stands, so
   // that a stop during this clean-up repeats it at the next run.
   RemovePartFiles();
-  WriteRejoinHeader(RejoinHeaderPath(), RunState.FileName, RunState.FileSize);
-  RunOrStop(SendTail(RejoinHeaderPath()));
+  WriteRejoinHeader(rejoinHeader, RunState.FileName, RunState.FileSize);
+  RunOrStop(SendTail(rejoinHeader));
   if (!CommandSucceeded()) {
-    SayLine("The relay tool did not take " + RejoinHeaderPath() +
+    SayLine("The relay tool did not take " + rejoinHeader +
             ": the last step will be tried again at the next run.");
     return;
   }
-  RunOrStop("/c Del " + NsvHeaderPath() + ">NUL");
+  RunOrStop("/c Del " + stagedHeader + ">NUL");
   // Only the header's absence says the transfer has ended: cmd.exe's del ends with status 0 also
   // when it deleted nothing (a read-only header).
-  SearchFirst(NsvHeaderPath(), kAttrArchive);
+  SearchFirst(stagedHeader, kAttrArchive);
   bool transferEnded = RunState.DosStatus != 0;
   // The record goes only after the staged header: a stop in between leaves a record whose header
   // is gone, which a new set-up replaces.
-  if (transferEnded) DosDelete(StagedRecordPath().CStr());
-  RunOrStop("/c Del " + RejoinHeaderPath() + ">NUL");
+  if (transferEnded) DosDelete(StagedRecordPath(RunFileParts()).CStr());
+  RunOrStop("/c Del " + rejoinHeader + ">NUL");
   if (!transferEnded) {
-    SayLine("The staged header " + NsvHeaderPath() +
+    SayLine("The staged header " + stagedHeader +
             " could not be deleted: the last step will be taken again at the next run.");
   }
 }

@@ -159,7 +159,7 @@ void RefusePartFilesInTheWay() {
   }
   // The rejoin header is written as NAME.HDR in the current directory and deleted after the
   // parts: a file of that name there already would be lost.
-  if (FindEntry(RejoinHeaderPath(), kAttrArchive, entry)) {
+  if (FindEntry(RejoinHeaderPath(RunState.NamePart), kAttrArchive, entry)) {
     SayLine("Can not send " + RunState.FileName + ": " + entry.Name +
             " of the current directory is in the way of the rejoin header; move or delete it "
             "first.");
@@ -191,13 +191,13 @@ void RefuseWhatAStagedTransferWouldReplace() {
   }
   RefusePartFilesInTheWay();
   DosSearchRec entry;
-  if (FindEntry(NsvHeaderPath(), kAttrArchive, entry)) {
+  if (FindEntry(NsvHeaderPath(RunState.NsvDir, RunState.NamePart), kAttrArchive, entry)) {
     Refuse("header " + RunState.NsvDir + entry.Name +
            " is already in the NSV directory: a transfer of that name is under way or waits to "
            "be joined.");
   }
-  if (FindEntry(StagedRecordPath(), kAttrArchive, entry) &&
-      !RecordOfAnEndedTransfer(StagedRecordPath())) {
+  if (FindEntry(StagedRecordPath(RunFileParts()), kAttrArchive, entry) &&
+      !RecordOfAnEndedTransfer(StagedRecordPath(RunFileParts()))) {
     Refuse(RunState.DirPart + entry.Name +
            " is in the way of the staged transfer's record; move or delete it first.");
   }
@@ -208,20 +208,20 @@ bool PartFilesComplete() {
   if (partCount < 1 || partCount > kMostParts) return false;
   for (int n = 0; n < partCount; ++n) {
     DosSearchRec part;
-    if (!FindEntry(PartFileName(n), kAttrArchive, part)) return false;
+    if (!FindEntry(PartFileName(RunFileParts(), n), kAttrArchive, part)) return false;
     if (part.Size != ExpectedPartSize(n, partCount, RunState.FileSize)) return false;
   }
   return true;
 }
 
 void RemovePartFiles() {
-  for (int n = 0; n < kMostParts; ++n) DosDelete(PartFileName(n).CStr());
+  for (int n = 0; n < kMostParts; ++n) DosDelete(PartFileName(RunFileParts(), n).CStr());
 }
 
 namespace {
 
 bool FirstPartFilePresent() {
-  SearchFirst(PartFileName(0), kAttrArchive);
+  SearchFirst(PartFileName(RunFileParts(), 0), kAttrArchive);
   return RunState.DosStatus == 0;
 }
 

@@ -38,9 +38,9 @@ constexpr int kSplitFailedStatus = 2;
 
 void CreateStagedHeader() {
   Say("Creating Special Transfer .HDR File...");
-  WriteStagedHeaderTemporary(NsvHeaderPath(), RunState.NamePart + RunState.ExtPart,
-                             RunState.FileSize, 0, RunState.Node, RunState.TodayMonth,
-                             RunState.TodayDay);
+  WriteStagedHeaderTemporary(NsvHeaderPath(RunState.NsvDir, RunState.NamePart),
+                             RunState.NamePart + RunState.ExtPart, RunState.FileSize, 0,
+                             RunState.Node, RunState.TodayMonth, RunState.TodayDay);
   SayLine("Done.");
 }
 
@@ -48,8 +48,8 @@ void CreateStagedHeader() {
 // run has written it, the record (until then a record there is one of a transfer that has ended,
 // which the set-up would have replaced, and it stays).
 void RemoveWhatWasMade(bool recordMade) {
-  DosDelete(TemporaryPathFor(NsvHeaderPath()).CStr());
-  if (recordMade) DosDelete(StagedRecordPath().CStr());
+  DosDelete(TemporaryPathFor(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)).CStr());
+  if (recordMade) DosDelete(StagedRecordPath(RunFileParts()).CStr());
   RemovePartFiles();
 }
 
@@ -82,8 +82,8 @@ void SplitIntoParts() {
 void PutTransferInPlace() {
   const StagedRecord record{RunState.NamePart + RunState.ExtPart, RunState.FileSize, RunState.Node,
                             RunState.NsvDir};
-  StopOnFailure(WriteStagedRecord(StagedRecordPath(), record), false);
-  StopOnFailure(PutTemporaryInPlace(NsvHeaderPath()), true);
+  StopOnFailure(WriteStagedRecord(StagedRecordPath(RunFileParts()), record), false);
+  StopOnFailure(PutTemporaryInPlace(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)), true);
   SayLine("Done.");
 }
 

@@ -44,7 +44,7 @@ Joined NameLine() {
 
 void RemoveWhatWasMade() {
   if (Progress.PartsMade) RemovePartFiles();
-  if (Progress.HeaderMade) DosDelete(RejoinHeaderPath().CStr());
+  if (Progress.HeaderMade) DosDelete(RejoinHeaderPath(RunState.NamePart).CStr());
   if (Progress.AnswerMade) DosDelete(kAnswerFile);
   if (Progress.NoticeMade) DosDelete(kNoticeFile);
 }
@@ -70,11 +70,11 @@ void RemoveWhatWasMade() {
 
 // The header goes out before any part.
 void SendRejoinHeader() {
-  WriteRejoinHeader(RejoinHeaderPath(), NameLine(), RunState.FileSize);
+  WriteRejoinHeader(RejoinHeaderPath(RunState.NamePart), NameLine(), RunState.FileSize);
   Progress.HeaderMade = true;
-  RunCommand("/c Recvzip -n" + RunState.Node + " " + RejoinHeaderPath() + ">NUL");
+  RunCommand("/c Recvzip -n" + RunState.Node + " " + RejoinHeaderPath(RunState.NamePart) + ">NUL");
   if (RunState.DosStatus > 0) StopInterpreterMissing();
-  if (!CommandSucceeded()) StopRelayFailed(RejoinHeaderPath());
+  if (!CommandSucceeded()) StopRelayFailed(RejoinHeaderPath(RunState.NamePart));
 }
 
 // Split leaves the parts beside the file; each must be there with its size before any is sent.
@@ -102,7 +102,7 @@ void AnnounceParts() {
 // One pass per part, in ascending order; a dot for each part that went out.
 void SendParts() {
   for (uint16_t index = 0; index < static_cast<uint16_t>(RunState.PartCount); ++index) {
-    const Joined part = PartFileName(index);
+    const Joined part = PartFileName(RunFileParts(), index);
     RunCommand("/c Recvzip -n" + RunState.Node + " " + part + ">NUL");
     if (!CommandSucceeded()) StopRelayFailed(part);
     Say(".");
@@ -114,7 +114,7 @@ void SendParts() {
 
 void RemoveSentFiles() {
   RunCommand("/c Del " + RunState.DirPart + RunState.NamePart + kPartPattern + ">NUL");
-  RunCommand("/c Del " + RejoinHeaderPath() + ">NUL");
+  RunCommand("/c Del " + RejoinHeaderPath(RunState.NamePart) + ">NUL");
   RunCommand(Joined("/c Del ") + kAnswerFile + ">NUL");
   if (RunState.DosStatus > 0) StopInterpreterMissing();
 }

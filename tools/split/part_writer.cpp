@@ -3,7 +3,6 @@
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/path_rule.h"
-#include "core/run_state.h"
 #include "platform/dos.h"
 #include "split/split.h"
 
@@ -13,9 +12,9 @@ namespace {
 
 // The temporary name of a part being written: NAME.$$$ beside the file, or NAME.$$_ when the
 // file itself is NAME.$$$.
-Joined TemporaryPartName() {
-  bool clash = RunState.ExtPart == ".$$$";
-  return RunState.DirPart + RunState.NamePart + (clash ? ".$$_" : ".$$$");
+Joined TemporaryPartName(const PathParts& file) {
+  bool clash = file.Ext == ".$$$";
+  return file.Dir + file.Name + (clash ? ".$$_" : ".$$$");
 }
 
 // Copies the next `count` bytes of the source into a new file at path.
@@ -41,37 +40,38 @@ int CopyPart(int source, const Joined& path, int64_t count) {
   return result != kDosOk ? result : closed;
 }
 
-void RemoveParts(int count) {
-  for (int n = 0; n < count; ++n) DosDelete(PartFileName(n).CStr());
+void RemoveParts(const PathParts& file, int count) {
+  for (int n = 0; n < count; ++n) DosDelete(PartFileName(file, n).CStr());
 }
 
 }  // namespace
 
-int WriteParts(const Joined& file, int64_t partBytes, Joined& error) {
-  if (ExpandPath(file).Length() > 79) {
+int WriteParts(const Joined& file, int64_t partBytes, Joined& fullPath, Joined& error) {
+  fullPath = ExpandPath(file);
+  if (fullPath.Length() > 79) {
     error = "Split: the path " + file + " is too long (at most 79 characters in full).";
     return -1;
   }
-  SetPathParts(file);
-  if (RunState.NamePart.Empty()) {
+  const PathParts named = SplitPath(fullPath);
+  if (named.Name.Empty()) {
     error = "Split: " + file + " names no file.";
     return -1;
   }
   int64_t size = 0;
-  int result = CountBytes(RunState.FullPath, size);
+  int result = CountBytes(fullPath, size);
   if (result != kDosOk) {
-    error = "Split: cannot read " + RunState.FullPath + DosErrorSuffix(result) + ".";
+    error = "Split: cannot read " + fullPath + DosErrorSuffix(result) + ".";
     return -1;
   }
   int64_t parts = (size + partBytes - 1) / partBytes;
   if (parts > kMaxParts) {
-    error = "Split: " + RunState.FullPath + " would need " + DecimalText(parts) +
-            " parts; at most " + DecimalText(kMaxParts) + " can be named.";
+    error = "Split: " + fullPath + " would need " + DecimalText(parts) + " parts; at most " +
+            DecimalText(kMaxParts) + " can be named.";
     return -1;
   }
   for (int n = 0; n < parts; ++n) {
-    if (PartFileName(n) == RunState.FullPath) {
-      error = "Split: " + RunState.FullPath + " is named like its own part " + DecimalText(n) +
+    if (PartFileName(named, n) == fullPath) {
+      error = "Split: " + fullPath + " is named like its own part " + DecimalText(n) +
               "; rename it first.";
       return -1;
     }
@@ -79,14 +79,14 @@ int WriteParts(const Joined& file, int64_t partBytes, Joined& error) {
   if (parts == 0) return 0;
 
   int source = kNoHandle;
-  result = DosOpenRead(RunState.FullPath.CStr(), source);
-  Joined temporary = TemporaryPartName();
+  result = DosOpenRead(fullPath.CStr(), source);
+  Joined temporary = TemporaryPartName(named);
   int written = 0;
   int64_t left = size;
   while (result == kDosOk && written < parts) {
     int64_t count = left < partBytes ? left : partBytes;
     result = CopyPart(source, temporary, count);
-    if (result == kDosOk) result = DosRename(temporary.CStr(), PartFileName(written).CStr());
+    if (result == kDosOk) result = DosRename(temporary.CStr(), PartFileName(named, written).CStr());
     if (result != kDosOk) break;
     left -= count;
     ++written;
@@ -101,8 +101,8 @@ int WriteParts(const Joined& file, int64_t partBytes, Joined& error) {
   if (source != kNoHandle) DosClose(source);
   if (result != kDosOk) {
     DosDelete(temporary.CStr());
-    RemoveParts(written);
-    error = "Split: cannot write the parts of " + RunState.FullPath + DosErrorSuffix(result) +
+    RemoveParts(named, written);
+    error = "Split: cannot write the parts of " + fullPath + DosErrorSuffix(result) +
             "; no part left behind.";
     return -1;
   }

@@ -4,7 +4,6 @@
 #include "common/tool_io.h"
 
 #include "core/numbers.h"
-#include "core/run_state.h"
 #include "platform/dos.h"
 
 namespace {
@@ -49,12 +48,13 @@ int SplitMain() {
                 DecimalText(kLargestPartKilobytes) + ".");
     return 1;
   }
+  Joined fullPath;
   Joined error;
-  int parts = WriteParts(file, static_cast<int64_t>(kilobytes) * 1024, error);
+  int parts = WriteParts(file, static_cast<int64_t>(kilobytes) * 1024, fullPath, error);
   if (parts < 0) {
     ConsoleLine(error);
     return 1;
   }
-  StdoutText("Split: " + DecimalText(parts) + " part(s) of " + RunState.FullPath + " written.\r\n");
+  StdoutText("Split: " + DecimalText(parts) + " part(s) of " + fullPath + " written.\r\n");
   return 0;
 }

@@ -212,17 +212,15 @@ bool ReportRecordsWithoutHeader() {
   DosSearchRec entry;
   for (bool found = FindEntry(Joined("*") + kRecordExtension, kAttrArchive, entry); found;
        found = FindNextEntry(entry)) {
-    Text<67> dirPart;
-    Text<8> base;
-    Text<4> extPart;
-    SplitPath(Joined(entry.Name), dirPart, base, extPart);
+    const Text<8> base = SplitPath(Joined(entry.Name)).Name;
     StagedRecord record;
     if (!FindStagedRecord(base, record)) continue;
-    if (OrdinaryFileSize(RunState.NsvDir + base + kHeaderExtension) >= 0) continue;
+    const Joined header = NsvHeaderPath(RunState.NsvDir, base);
+    if (OrdinaryFileSize(header) >= 0) continue;
     Report(Joined(""));
     Report(base + kRecordExtension + ": record of this node's staged transfer of " +
            ShownSafely(record.NameLine) + " to node " + ShownSafely(record.Node));
-    Report("  its staged header " + RunState.NsvDir + base + kHeaderExtension +
+    Report("  its staged header " + header +
            " is not there: -r does nothing with it; a new -p of the file replaces the record");
     any = true;
   }
