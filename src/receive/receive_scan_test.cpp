@@ -494,60 +494,40 @@ TEST(ReceiveScan, ASecondStagedHeaderEndsTheScan) {
   EXPECT_EQ(site.Snapshot(), before);
 }
 
+// A staged header refused by its checks (a name line or node that must not be acted on, or a
+// number line that is not a number) is left alone: it does not count as the run's staged header,
+// and the scan goes on. Its record lies beside the file, as for one this node set up.
 TEST(ReceiveScan, ARefusedStagedHeaderIsLeftAloneAndDoesNotCount) {
+  // A.HDR of A.ZIP to node 7, due were it taken, with line `line` (the mark is 0) replaced.
+  const auto staged = [](size_t line, const char* text) {
+    Lines lines = {"30k Part Transfer", "A.ZIP", "70000", "0", "7", "1", "1"};
+    lines[line] = text;
+    return lines;
+  };
   struct Case {
-    const char* nameLine;
-    const char* node;
+    Lines header;
     const char* fault;
   };
   const Case cases[] = {
-      {"..\\A.ZIP", "7", "the file name carries a drive or directory"},
-      {"C:A.ZIP", "7", "the file name carries a drive or directory"},
-      {"A.HDR", "7", "the file name has the extension .HDR"},
-      {"A.ZIP", "7 X", "the node is not 1 to 6 letters and digits"},
-      {"A.ZIP", "", "the node is not 1 to 6 letters and digits"},
-      {"Q.ZIP", "7", "the header is not named after its file"},
+      {staged(1, "..\\A.ZIP"), "the file name carries a drive or directory"},
+      {staged(1, "C:A.ZIP"), "the file name carries a drive or directory"},
+      {staged(1, "A.HDR"), "the file name has the extension .HDR"},
+      {staged(4, "7 X"), "the node is not 1 to 6 letters and digits"},
+      {staged(4, ""), "the node is not 1 to 6 letters and digits"},
+      {staged(1, "Q.ZIP"), "the header is not named after its file"},
+      {staged(2, "x1"), "its size line is not a number"},
+      {staged(3, "x1"), "its next-part line is not a number"},
+      {staged(5, "x1"), "its month line is not a number"},
+      {staged(6, "x1"), "its day line is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     Site site;
-    site.PutStaged("A.HDR", c.nameLine, c.node, 0, 1, 1);  // due, were it taken
+    site.Put("A.HDR", CrLf(c.header));
+    WriteFile(site.Dir() + "/A.STG",
+              CrLf({"30k Part Transfer Record", c.header[1], "70000", c.header[4], site.NsvDos()}));
     site.PutStaged("M.HDR", "M.ZIP", "7", 0, 6, 15);
     std::string z = RandomBytes(100, 9);
-    site.PutSet("Z", ".ZIP", z);
-    Files before = site.Snapshot();
-    RunResult result = site.Receive(kOnStagedDay);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ScanConsole(result),
-              site.Console("FOUND.\r\nSpecial 30k Segment Tranfer Active!\r\nStaged header "
-                           "A.HDR left alone: " +
-                           std::string(c.fault) +
-                           ".\r\nSpecial 30k Segment Tranfer Active!\r\nFile Name is Z.ZIP\r\n"));
-    EXPECT_EQ(site.Commands(), site.JoinCommands("Z", ".ZIP"));
-    before.erase("Z.HDR");
-    before.erase("Z.000");
-    before["Z.ZIP"] = z;
-    EXPECT_EQ(site.Snapshot(), before);
-  }
-}
-
-// A number line of a staged header that is not a number leaves that header alone, as any
-// refused staged header: it does not count as the run's staged header, and the scan goes on.
-TEST(ReceiveScan, AStagedHeaderWithANumberLineThatIsNoNumberIsLeftAlone) {
-  struct Case {
-    size_t line;  // counted from 0, the mark
-    const char* what;
-  };
-  const Case cases[] = {{2, "size"}, {3, "next-part"}, {5, "month"}, {6, "day"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Site site;
-    Lines lines = {
-        "30k Part Transfer", "A.ZIP", "70000", "0", "7", "1", "1"};  // due, were it taken
-    lines[c.line] = "x1";
-    site.Put("A.HDR", CrLf(lines));
-    site.PutStaged("M.HDR", "M.ZIP", "7", 0, 6, 15);
-    std::string z = RandomBytes(100, 16);
     site.PutSet("Z", ".ZIP", z);
     Files before = site.Snapshot();
     RunResult result = site.Receive(kOnStagedDay);
@@ -555,10 +535,9 @@ TEST(ReceiveScan, AStagedHeaderWithANumberLineThatIsNoNumberIsLeftAlone) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ScanConsole(result),
               site.Console("FOUND.\r\nSpecial 30k Segment Tranfer Active!\r\nStaged header "
-                           "A.HDR left alone: its " +
-                           std::string(c.what) +
-                           " line is not a number.\r\nSpecial 30k Segment Tranfer "
-                           "Active!\r\nFile Name is Z.ZIP\r\n"));
+                           "A.HDR left alone: " +
+                           std::string(c.fault) +
+                           ".\r\nSpecial 30k Segment Tranfer Active!\r\nFile Name is Z.ZIP\r\n"));
     EXPECT_EQ(site.Commands(), site.JoinCommands("Z", ".ZIP"));
     before.erase("Z.HDR");
     before.erase("Z.000");
