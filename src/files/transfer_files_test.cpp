@@ -33,6 +33,17 @@ class TransferFilesTest : public ::testing::Test {
   // The DOS path of a file in the test's directory.
   Joined Dos(const std::string& name) { return Joined(DosPath(dir_ / name).c_str()); }
 
+  // The fields of a staged header as ReadStagedFields left them in RunState.
+  static void ExpectStagedFields(const char* name, int32_t size, int16_t nextPart, const char* node,
+                                 int16_t month, int16_t day) {
+    EXPECT_EQ(RunState.FileName, name);
+    EXPECT_EQ(RunState.FileSize, size);
+    EXPECT_EQ(RunState.NextPart, nextPart);
+    EXPECT_EQ(RunState.StagedNode, node);
+    EXPECT_EQ(RunState.StagedMonth, month);
+    EXPECT_EQ(RunState.StagedDay, day);
+  }
+
   testsupport::TempDir dir_;
   testsupport::InDirectory inDir_{dir_.Path()};
 };
@@ -175,12 +186,7 @@ TEST_F(TransferFilesTest, StagedHeaderReadsBackWhatWasWritten) {
   ASSERT_EQ(ReadHeaderKind(Dos("DATA.HDR")), HeaderKind::kStaged);
   ReadStagedFields();
   CloseHeader();
-  EXPECT_EQ(RunState.FileName, "DATA.TAR");
-  EXPECT_EQ(RunState.FileSize, 3072000);
-  EXPECT_EQ(RunState.NextPart, 99);
-  EXPECT_EQ(RunState.StagedNode, "123456");
-  EXPECT_EQ(RunState.StagedMonth, 1);
-  EXPECT_EQ(RunState.StagedDay, 31);
+  ExpectStagedFields("DATA.TAR", 3072000, 99, "123456", 1, 31);
 }
 
 TEST_F(TransferFilesTest, StagedHeaderFieldsCutAndKeepLow16Bits) {
@@ -202,12 +208,7 @@ TEST_F(TransferFilesTest, ShortStagedHeaderGivesEmptyTextsAndZeros) {
   ASSERT_EQ(ReadHeaderKind(Dos("A.HDR")), HeaderKind::kStaged);
   ReadStagedFields();
   CloseHeader();
-  EXPECT_EQ(RunState.FileName, "");
-  EXPECT_EQ(RunState.FileSize, 0);
-  EXPECT_EQ(RunState.NextPart, 0);
-  EXPECT_EQ(RunState.StagedNode, "");
-  EXPECT_EQ(RunState.StagedMonth, 0);
-  EXPECT_EQ(RunState.StagedDay, 0);
+  ExpectStagedFields("", 0, 0, "", 0, 0);
 }
 
 // A number line that is not a number is reported to the caller, nothing left pending, so that

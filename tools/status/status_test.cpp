@@ -110,6 +110,18 @@ class Status : public ::testing::Test {
 const std::string kReportHeader = CrLf({"REPORT.ZIP", "100000"});
 const PartFile kPart0{0, 30720}, kPart1{1, 30720}, kPart2{2, 30720}, kPart3{3, 7840};
 
+const std::vector<PartFile> kAllFour = {kPart0, kPart1, kPart2, kPart3};
+// What the report and -r say when REPORT.ZIP's name is taken in NSV.
+const std::string kNameTaken =
+    "  not joined: REPORT.ZIP is already in @NSV@; -r leaves the parts until it is moved away";
+const std::string kNameTakenSays = "REPORT.ZIP is already in @NSV@: move it away; the parts wait.";
+
+// The report of REPORT.HDR with all four parts here, then the verdict on them.
+std::vector<std::string> AllFourHere(const std::string& verdict) {
+  return {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+          "  parts here:    4 of 4: .000-.003", "  parts missing: none", verdict};
+}
+
 struct ArrivalCase {
   const char* state;
   std::vector<std::pair<std::string, std::string>> files;  // name and bytes, in NSV; a name
@@ -145,57 +157,44 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        false},
       {"a complete join",
        {{"REPORT.HDR", kReportHeader}},
-       {kPart0, kPart1, kPart2, kPart3},
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
-        "  complete: the next -r joins it into @NSV@REPORT.ZIP"},
+       kAllFour,
+       AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"),
        "File Name is REPORT.ZIP",
        true},
       {"a short part",
        {{"REPORT.HDR", kReportHeader}},
        {kPart0, {1, 100}, kPart2, kPart3},
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
-        "  not complete: part REPORT.001 has 100 bytes, not 30720; -r does not join it"},
+       AllFourHere("  not complete: part REPORT.001 has 100 bytes, not 30720; -r does not join it"),
        "Part REPORT.001 has 100 bytes, not 30720: REPORT.ZIP is not joined.",
        false},
       {"a stray file among the parts",
        {{"REPORT.HDR", kReportHeader}, {"REPORT.0X1", "stray"}},
-       {kPart0, kPart1, kPart2, kPart3},
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
-        "  not complete: 5 files REPORT.0?? for 4 parts; -r does not join it"},
+       kAllFour,
+       AllFourHere("  not complete: 5 files REPORT.0?? for 4 parts; -r does not join it"),
        "Found 5 files REPORT.0?? for 4 parts: REPORT.ZIP is not joined.",
        false},
       {"the joined file already there",
        {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP", "an earlier file"}},
-       {kPart0, kPart1, kPart2, kPart3},
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
-        "  not joined: REPORT.ZIP is already in @NSV@; -r leaves the parts until it is moved "
-        "away"},
-       "REPORT.ZIP is already in @NSV@: move it away; the parts wait.",
+       kAllFour,
+       AllFourHere(kNameTaken),
+       kNameTakenSays,
        false},
       {"a directory under the joined file's name",
        {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP/", ""}},
-       {kPart0, kPart1, kPart2, kPart3},
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
-        "  not joined: REPORT.ZIP is already in @NSV@; -r leaves the parts until it is moved "
-        "away"},
-       "REPORT.ZIP is already in @NSV@: move it away; the parts wait.",
+       kAllFour,
+       AllFourHere(kNameTaken),
+       kNameTakenSays,
        false},
       {"a part with a twin in another letter case",
        {{"REPORT.HDR", kReportHeader}, {"report.001", std::string(30720, 't')}},
-       {kPart0, kPart1, kPart2, kPart3},
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
-        "  not complete: part REPORT.001 has a twin in another letter case; -r does not join it"},
+       kAllFour,
+       AllFourHere("  not complete: part REPORT.001 has a twin in another letter case; -r does not "
+                   "join it"),
        "Part REPORT.001 has a twin in another letter case: REPORT.ZIP is not joined.",
        false},
       {"a header not named after its file",
        {{"OTHER.HDR", kReportHeader}},
-       {kPart0, kPart1, kPart2, kPart3},
+       kAllFour,
        {"OTHER.HDR: rejoin header left alone by -r",
         "  why: the header is not named after its file (its name line: \"REPORT.ZIP\")"},
        "Header OTHER.HDR left alone: the header is not named after its file.",
@@ -277,6 +276,8 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
   ASSERT_EQ(setUp.status, 1) << setUp.err << setUp.out;
   const std::string part = "  next: part ";
   const std::string dir = DosDir(kSender);
+  const std::string notDue =
+      "  not due today: its last step was taken today; a -r on a later day takes the next";
   const std::string title =
       "REPORT.HDR: staged transfer of REPORT.ZIP to node 7, 70000 bytes in 3 parts";
   struct Day {
@@ -287,15 +288,14 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
   const std::vector<Day> days = {
       {"2026-03-10",
        {title, part + "1 of 3, " + dir + "REPORT.000", "  last step: 10 March (the set-up)",
-        "  not due today: its last step was taken today; a -r on a later day takes the next"},
+        notDue},
        false},
       {"2026-03-11",
        {title, part + "1 of 3, " + dir + "REPORT.000", "  last step: 10 March (the set-up)",
         "  due today: the next -r sends part 1"},
        true},
       {"2026-03-11",
-       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March",
-        "  not due today: its last step was taken today; a -r on a later day takes the next"},
+       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March", notDue},
        false},
       {"2026-03-12",
        {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March",
