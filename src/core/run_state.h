@@ -28,7 +28,7 @@ struct RunStateRecord {
   //    Written by: the dispatch (its search), the send checks (their search), the header reader.
   int32_t FileSize;
   // 6: number of parts of the file.
-  //    Written by: the whole-file send, the receive scan's staged branch.
+  //    Written by: the whole-file send, the receive scan's plan (a staged header of this node's).
   int16_t PartCount;
   // 7: the part a staged transfer sends next.
   //    Written by: the header reader.
@@ -48,16 +48,19 @@ struct RunStateRecord {
   //    other search keeps a record of its own.
   DosSearchRec Found;
   // 12: expanded path of a file name.
-  //    Written by: the path rule (SetPathParts).
+  //    Written by: the path rule (SetPathParts), the judgement of a found rejoin header (the
+  //    joined file in NsvDir).
   Text<79> FullPath;
   // 13: directory part of FullPath, with its trailing backslash.
-  //    Written by: the path rule (SetPathParts).
+  //    Written by: the path rule (SetPathParts), the judgement of a found rejoin header (NsvDir).
   Text<67> DirPart;
   // 14: base name part of FullPath.
-  //    Written by: the path rule (SetPathParts), the receive scan (the found header's name).
+  //    Written by: the path rule (SetPathParts), the judgement of a found rejoin header, the
+  //    receive scan's plan (the found header's name).
   Text<8> NamePart;
   // 15: extension part of FullPath, dot included.
-  //    Written by: the path rule (SetPathParts), the receive scan (".HDR").
+  //    Written by: the path rule (SetPathParts), the judgement of a found rejoin header, the
+  //    receive scan's plan (".HDR").
   Text<4> ExtPart;
   // 16: the configuration line that holds the directory.
   //    Written by: the configuration lookup.
