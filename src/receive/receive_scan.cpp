@@ -2,7 +2,7 @@
 // and handles each by its first line, a rejoin header by joining the file it announces, the
 // first staged header of this node's own by the daily step of its transfer. A second staged
 // header of this node's ends the scan; staged headers that this node did not set up are reported
-// and left alone.
+// and left alone. What each header gets is its plan (scan_plan.h); the branches carry it out.
 #include "receive/receive_scan.h"
 
 #include "core/console.h"

@@ -5,7 +5,9 @@
 //
 // What arrives may be forged, or clash with what is there: a header is joined only when it is
 // named after the file it announces, a file of that name already in NsvDir is never written
-// over, and a join that fails deletes only what its own copy made.
+// over (nor joined into a directory of that name), and a join that fails deletes only what its
+// own copy made. The plan of the header (scan_plan.cpp) decides which; this file says it and
+// joins.
 #include "receive/rejoin.h"
 
 #include <cstdint>
