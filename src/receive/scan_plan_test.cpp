@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/directory_search.h"
+#include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "platform/dos.h"
@@ -16,14 +17,14 @@
 namespace {
 
 using testsupport::CrLf;
-using testsupport::DosPath;
 using testsupport::WriteFile;
 
 class ScanPlanTest : public ::testing::Test {
  protected:
   ScanPlanTest() {
-    testsupport::MakeDirs(dir_ / "nsv");
-    RunState.NsvDir = (DosPath(dir_ / "nsv") + "\\").c_str();
+    testsupport::MakeDirs(dir_ / "NSV");
+    // Relative to the test's current directory, so that it names the same place on every host.
+    RunState.NsvDir = "NSV\\";
     RunState.TodayMonth = 6;
     RunState.TodayDay = 16;
   }
@@ -32,11 +33,11 @@ class ScanPlanTest : public ::testing::Test {
   // file unless `recorded` is false.
   void PutStaged(const std::string& base, int nextPart, bool recorded = true) const {
     const std::string file = base + ".ZIP";
-    WriteFile(dir_ / ("nsv/" + base + ".HDR"),
+    WriteFile(dir_ / ("NSV/" + base + ".HDR"),
               CrLf({"30k Part Transfer", file, "70000", std::to_string(nextPart), "7", "6", "15"}));
     if (!recorded) return;
     WriteFile(dir_ / (base + ".STG"),
-              CrLf({"30k Part Transfer Record", file, "70000", "7", DosPath(dir_ / "nsv") + "\\"}));
+              CrLf({"30k Part Transfer Record", file, "70000", "7", "NSV\\"}));
   }
 
   // The plans of every header, in the order in which the scan's search meets them.
@@ -69,7 +70,7 @@ TEST_F(ScanPlanTest, TheRunsStagedStepEndsTheScanAtTheNextOfThisNodes) {
   PutStaged("A", 1);
   PutStaged("B", 0, false);
   PutStaged("C", 0);
-  WriteFile(dir_ / "nsv/D.HDR", CrLf({"D.TXT", "5"}));
+  WriteFile(dir_ / "NSV/D.HDR", CrLf({"D.TXT", "5"}));
   PutStaged("E", 0);
   const auto before = testsupport::Snapshot(dir_.Path());
 
@@ -103,7 +104,7 @@ TEST_F(ScanPlanTest, TheRunsStagedStepEndsTheScanAtTheNextOfThisNodes) {
   EXPECT_TRUE(a.Due);
   EXPECT_TRUE(a.PartsLeft);
   EXPECT_EQ(a.PartCount, 3);
-  EXPECT_EQ(std::string(a.NextPartFile.CStr()), testsupport::Upper(DosPath(dir_ / "A")) + ".001");
+  EXPECT_EQ(a.NextPartFile, ExpandPath(Joined("A.001")));
   EXPECT_EQ(PlanOf(plans, "B")->Why, "this node did not set it up");
   const HeaderPlan& d = *PlanOf(plans, "D");
   EXPECT_EQ(d.File, "D.TXT");
@@ -113,11 +114,11 @@ TEST_F(ScanPlanTest, TheRunsStagedStepEndsTheScanAtTheNextOfThisNodes) {
 
 // A directory under the joined file's name takes the name as a file would: the parts wait.
 TEST_F(ScanPlanTest, ADirectoryUnderTheJoinedNameIsInTheWay) {
-  WriteFile(dir_ / "nsv/R.HDR", CrLf({"R.TXT", "5"}));
-  WriteFile(dir_ / "nsv/R.000", "12345");
+  WriteFile(dir_ / "NSV/R.HDR", CrLf({"R.TXT", "5"}));
+  WriteFile(dir_ / "NSV/R.000", "12345");
   ScanReach reach;
   EXPECT_EQ(PlanEveryHeader(reach).at(0).Action, ScanAction::kJoin);
-  testsupport::MakeDirs(dir_ / "nsv/R.TXT");
+  testsupport::MakeDirs(dir_ / "NSV/R.TXT");
   reach = ScanReach();
   const HeaderPlan plan = PlanEveryHeader(reach).at(0);
   EXPECT_EQ(plan.Action, ScanAction::kNameInTheWay);
