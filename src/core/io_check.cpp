@@ -54,6 +54,7 @@ constexpr SourceFile kFiles[] = {
     {"src/receive/", "rejoin.cpp", 0x0502},       {"src/receive/", "staged_handover.cpp", 0x0503},
     {"src/relay/", "run_lock.cpp", 0x0204},       {"src/core/", "today.cpp", 0x010F},
     {"src/receive/", "scan_plan.cpp", 0x0504},    {"src/receive/", "scan_lines.cpp", 0x0505},
+    {"src/core/", "crc32.cpp", 0x0110},           {"src/files/", "transfer_checks.cpp", 0x030B},
 };
 
 // The last place where `part` stands in `path`, or nullptr.

@@ -1,0 +1,133 @@
+// The checks of a transfer: computed from a file in one pass, written as lines after a header's
+// size line and read back, and every damage to the lines told apart from a header without them.
+#include "files/transfer_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/run_state.h"
+#include "files/file_lines.h"
+#include "files/header_reader.h"
+#include "files/rejoin_header.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::CrLf;
+using testsupport::DosPath;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class TransferChecksTest : public ::testing::Test {
+ protected:
+  Joined Dos(const std::string& name) { return Joined(DosPath(dir_ / name).c_str()); }
+
+  // A header of the lines, read up to its size line as the receive scan reads it, then its checks.
+  ChecksFound ReadBack(const std::vector<std::string>& lines, int partCount,
+                       TransferChecks& checks) {
+    WriteFile(dir_ / "F.HDR", CrLf(lines));
+    ReadHeaderKind(Dos("F.HDR"));
+    EXPECT_TRUE(ReadRejoinSize());
+    const ChecksFound found = ReadHeaderChecks(partCount, checks);
+    CloseHeader();
+    return found;
+  }
+
+  testsupport::TempDir dir_;
+  testsupport::InDirectory inDir_{dir_.Path()};
+};
+
+std::string Pattern(size_t size) {
+  std::string bytes;
+  for (size_t i = 0; i < size; ++i) bytes += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  return bytes;
+}
+
+// The values zlib gives for the whole of the 70000-byte pattern and for its three parts.
+TEST_F(TransferChecksTest, AFileAndEachOfItsPartsInOnePass) {
+  WriteFile(dir_ / "F.ZIP", Pattern(70000));
+  TransferChecks checks;
+  ASSERT_EQ(ComputeTransferChecks(Dos("F.ZIP"), checks), 0);
+  EXPECT_EQ(checks.File, 0x59AFA61Bu);
+  ASSERT_EQ(checks.Parts, 3);
+  EXPECT_EQ(checks.Part[0], 0x704CBB12u);
+  EXPECT_EQ(checks.Part[1], 0x51CD0EFBu);
+  EXPECT_EQ(checks.Part[2], 0x902A029Cu);
+
+  uint32_t crc = 0;
+  int64_t length = 0;
+  ASSERT_EQ(FileCrc32(Dos("F.ZIP"), crc, length), 0);
+  EXPECT_EQ(crc, 0x59AFA61Bu);
+  EXPECT_EQ(length, 70000);
+
+  // A part exactly full makes no empty part after it; a missing file is DOS error 2.
+  WriteFile(dir_ / "G.ZIP", Pattern(30720));
+  ASSERT_EQ(ComputeTransferChecks(Dos("G.ZIP"), checks), 0);
+  EXPECT_EQ(checks.Parts, 1);
+  EXPECT_EQ(ComputeTransferChecks(Dos("NONE.ZIP"), checks), 2);
+}
+
+TEST_F(TransferChecksTest, WrittenAfterTheSizeLineAndReadBack) {
+  TransferChecks written;
+  written.File = 0x0123ABCDu;
+  written.Parts = 2;
+  written.Part[0] = 0xDEADBEEFu;
+  written.Part[1] = 0x00000001u;
+  CreateOutFile(Dos("F.HDR"));
+  PutTextLine("F.ZIP");
+  PutNumberLine(40000);
+  PutTransferChecks(written);
+  CloseOutFile();
+  EXPECT_EQ(ReadFile(dir_ / "F.HDR"), CrLf({"F.ZIP", "40000", "CRC32 0123ABCD",
+                                            "CRC32 .000 DEADBEEF", "CRC32 .001 00000001"}));
+
+  TransferChecks read;
+  ReadHeaderKind(Dos("F.HDR"));
+  ASSERT_TRUE(ReadRejoinSize());
+  ASSERT_EQ(ReadHeaderChecks(2, read), ChecksFound::kValid);
+  CloseHeader();
+  EXPECT_EQ(read.File, written.File);
+  EXPECT_EQ(read.Parts, 2);
+  EXPECT_EQ(read.Part[0], written.Part[0]);
+  EXPECT_EQ(read.Part[1], written.Part[1]);
+}
+
+TEST_F(TransferChecksTest, LinesThatAreNotTheLayoutAreDamagedOrNone) {
+  const std::string file = "CRC32 0123ABCD";
+  const std::string part0 = "CRC32 .000 DEADBEEF";
+  const std::string part1 = "CRC32 .001 00000001";
+  struct Case {
+    const char* what;
+    std::vector<std::string> after;
+    ChecksFound found;
+  } cases[] = {
+      {"two lines only", {}, ChecksFound::kNone},
+      {"a line of another kind", {"hello"}, ChecksFound::kNone},
+      {"the layout", {file, part0, part1}, ChecksFound::kValid},
+      {"a part's line missing", {file, part0}, ChecksFound::kDamaged},
+      {"one part line too many",
+       {file, part0, part1, "CRC32 .002 00000002"},
+       ChecksFound::kDamaged},
+      {"a line after the last", {file, part0, part1, "x"}, ChecksFound::kDamaged},
+      {"parts out of order", {file, part1, part0}, ChecksFound::kDamaged},
+      {"small hexadecimal letters", {"CRC32 0123abcd", part0, part1}, ChecksFound::kDamaged},
+      {"seven digits", {"CRC32 0123ABC", part0, part1}, ChecksFound::kDamaged},
+      {"two blanks", {file, "CRC32  .000 DEADBEEF", part1}, ChecksFound::kDamaged},
+      {"no file line", {part0, part1}, ChecksFound::kDamaged},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"F.ZIP", "40000"};
+    lines.insert(lines.end(), c.after.begin(), c.after.end());
+    TransferChecks checks;
+    EXPECT_EQ(ReadBack(lines, 2, checks), c.found) << c.what;
+
+    std::vector<Joined> joined;
+    for (const std::string& line : c.after) joined.emplace_back(line.c_str());
+    EXPECT_EQ(ReadCheckLines(joined.data(), static_cast<int>(joined.size()), 2, checks), c.found)
+        << c.what << " (as lines)";
+  }
+}
+
+}  // namespace
