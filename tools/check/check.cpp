@@ -346,7 +346,10 @@ bool LooksLikeHostPath(const std::string& value) {
 bool FindConfigFile(Node& node) {
   const std::string tried = ConfigPathTried();
   const bool named = ConfigPathNamed();
-  node.ConfigPath = ExpandPath(Joined(tried.c_str())).CStr();
+  // The DOS services take '/' as '\\', as the run's search for the file does.
+  std::string asDos = tried;
+  for (char& c : asDos) c = c == '/' ? '\\' : c;
+  node.ConfigPath = ExpandPath(Joined(asDos.c_str())).CStr();
   const std::string correct =
       "run in the node's directory, or set RECVZIP to the DOS path of its Recvzip.CFG";
   if (tried.size() > 79) {
@@ -597,6 +600,32 @@ void CheckRecordsHere(const Node& node) {
   }
 }
 
+// Where a staged header's record lies when it is not here: the directories a node's runs are
+// likely started in, the one of the relay configuration and the hook's NODE_DIR. Gives the DOS
+// directory whose record names the file and this NSV directory, or "".
+std::string SetUpDirectory(const Node& node, const HookSettings* hook,
+                           const std::string& recordName, const std::string& file) {
+  std::vector<std::string> candidates;
+  const size_t cut = node.ConfigPath.find_last_of('\\');
+  if (cut != std::string::npos) candidates.push_back(node.ConfigPath.substr(0, cut + 1));
+  if (hook != nullptr) {
+    const auto dir = hook->Values.find("NODE_DIR");
+    if (dir != hook->Values.end() && !dir->second.empty()) {
+      const std::string dos = DosOfHost(dir->second);
+      if (!dos.empty()) candidates.push_back(dos + (dos.back() == '\\' ? "" : "\\"));
+    }
+  }
+  for (const std::string& dir : candidates) {
+    StagedRecord record;
+    if (ReadStagedRecord(Joined((dir + recordName).c_str()), record) &&
+        std::string(record.NameLine.CStr()) == file &&
+        ExpandPath(record.NsvDir) == ExpandPath(RunState.NsvDir)) {
+      return WithoutClosingBackslash(dir);
+    }
+  }
+  return "";
+}
+
 void CheckStagedHeaders(const Node& node, const HookSettings* hook) {
   DosSearchRec entry;
   const std::string pattern = node.Block.NsvDir + "*" + kHeaderExtension;
@@ -611,19 +640,17 @@ void CheckStagedHeaders(const Node& node, const HookSettings* hook) {
     const std::string file = lines.size() > 1 ? lines[1] : base;
     const std::string recordName = base + kRecordExtension;
     std::string fix = "if this node staged " + file + ", run -r in the directory of " + file +
-                      ", where -p was run (it holds " + recordName + " and the parts)";
-    if (hook != nullptr) {
-      const auto dir = hook->Values.find("NODE_DIR");
-      std::error_code error;
-      if (dir != hook->Values.end() && fs::exists(dir->second + "/" + recordName, error)) {
-        fix = "run in " + dir->second + " (the hook's NODE_DIR), which holds " + recordName;
-      }
+                      ", where -p was run (it holds " + recordName +
+                      " and the parts); if it came from the network, remove it";
+    const std::string setUpIn = SetUpDirectory(node, hook, recordName, file);
+    if (!setUpIn.empty()) {
+      fix = "run -r in " + setUpIn + ", where " + file + " was staged: it holds " + recordName;
     }
     Problem(header,
             "a staged header of " + file + " with no record " + recordName +
                 " in the current directory " + CurrentDosDir() +
                 ": -r here leaves it alone (\"this node did not set it up\")",
-            fix + "; if it came from the network, remove it");
+            fix);
   }
 }
 
