@@ -656,6 +656,13 @@ void CheckStagedHeaders(const Node& node, const HookSettings* hook) {
 
 // ---- binkd and the hook ----
 
+// Two values of a setting alike for a run: RECVZIP as the DOS path a run in this directory
+// makes of it (DOS names have no letter case), the others as they stand.
+bool SameSetting(const std::string& key, const std::string& a, const std::string& b) {
+  if (key != "RECVZIP" || a.empty() || b.empty()) return a == b;
+  return ExpandPath(Joined(a.c_str())) == ExpandPath(Joined(b.c_str()));
+}
+
 void CheckHook(const std::string& path, const HookSettings& hook, const Node& node) {
   const std::string subject = "hook settings " + path;
   for (const auto& [number, text] : hook.BadLines) {
@@ -723,7 +730,7 @@ void CheckHook(const std::string& path, const HookSettings& hook, const Node& no
     std::string ours = EnvironmentValue(same.Key).CStr();
     if (theirs.empty()) theirs = same.Absent;
     if (ours.empty()) ours = same.Absent;
-    if (theirs != ours) {
+    if (!SameSetting(same.Key, theirs, ours)) {
       Problem(subject + ": " + same.Key,
               "the hook's runs use " + Quoted(theirs) + ", this environment " + Quoted(ours) +
                   ": the checks above are not of the hook's runs",
