@@ -108,6 +108,9 @@ std::string Quoted(const std::string& text) {
 // ---- DOS paths and host paths ----
 
 std::string DrivesText() {
+#ifdef _WIN32
+  return "the drives are Windows' own";
+#endif
   const Text<255> map = EnvironmentValue("PARLOWEN_DRIVES");
   return map.Empty() ? std::string("PARLOWEN_DRIVES is not set: only C: is mapped, to /")
                      : "PARLOWEN_DRIVES=" + std::string(map.CStr());
@@ -156,6 +159,15 @@ std::string ErrorText(int code) {
   return "DOS error " + std::to_string(code);
 }
 
+std::string MapDriveFix(char drive) {
+#ifdef _WIN32
+  return "give a path on a drive that exists (or map " + DriveName(drive) + " with subst)";
+#else
+  return "map it: add " + std::string(1, drive) +
+         "=/host/directory to PARLOWEN_DRIVES, the same for every program";
+#endif
+}
+
 // Why a DOS path does not lead to a host path, and what to do, for the result of HostOf.
 void ProblemOfUnresolved(const std::string& subject, const std::string& dosPath, int code,
                          const std::string& correct) {
@@ -163,8 +175,7 @@ void ProblemOfUnresolved(const std::string& subject, const std::string& dosPath,
     const std::string drive = DriveName(DriveOf(dosPath));
     Problem(subject,
             dosPath + " is on drive " + drive + ", which is not mapped (" + DrivesText() + ")",
-            "map it: add " + std::string(1, drive[0]) +
-                "=/host/directory to PARLOWEN_DRIVES, the same for every program");
+            MapDriveFix(drive[0]));
   } else if (code == kDosPathNotFound) {
     Problem(subject, dosPath + ": a directory on its way does not exist", correct);
   } else if (code == kDosFileNotFound) {
