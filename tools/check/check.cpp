@@ -804,41 +804,55 @@ void CheckBinkdAgainstHook(const std::string& binkdPath, const BinkdConfig& bink
   }
 }
 
-void CheckBinkdAndHook(const Options& options, const Node& node) {
-  std::string hookPath = options.Hook;
-  BinkdConfig binkd;
-  bool haveBinkd = false;
-  if (!options.Binkd.empty()) {
-    std::string text;
-    if (!ReadHostFile(options.Binkd, text)) {
-      Problem(options.Binkd, "cannot be read", "give the path of binkd's configuration");
-    } else {
-      binkd = ParseBinkdConfig(text);
-      haveBinkd = true;
-      if (hookPath.empty() && !binkd.HookRuns.empty()) hookPath = binkd.HookRuns[0].Settings;
+// binkd's configuration and the hook's settings as the options give them; the settings file
+// of binkd's exec line when --hook is not given.
+struct NodeFiles {
+  std::string BinkdPath;
+  bool HaveBinkd = false;
+  BinkdConfig Binkd;
+  std::string HookPath;
+  bool HaveHook = false;
+  HookSettings Hook;
+};
+
+NodeFiles ReadNodeFiles(const Options& options) {
+  NodeFiles files;
+  files.BinkdPath = options.Binkd;
+  files.HookPath = options.Hook;
+  std::string text;
+  if (!files.BinkdPath.empty() && ReadHostFile(files.BinkdPath, text)) {
+    files.Binkd = ParseBinkdConfig(text);
+    files.HaveBinkd = true;
+    if (files.HookPath.empty() && !files.Binkd.HookRuns.empty()) {
+      files.HookPath = files.Binkd.HookRuns[0].Settings;
     }
   }
-  HookSettings hook;
-  bool haveHook = false;
-  if (!hookPath.empty()) {
-    std::string text;
-    if (!ReadHostFile(hookPath, text)) {
-      Problem("hook settings " + hookPath, "cannot be read",
-              "give the path of the hook's settings file");
-    } else {
-      hook = ParseHookSettings(text);
-      haveHook = true;
-      CheckHook(hookPath, hook, node);
-    }
+  if (!files.HookPath.empty() && ReadHostFile(files.HookPath, text)) {
+    files.Hook = ParseHookSettings(text);
+    files.HaveHook = true;
   }
-  if (haveBinkd) {
-    CheckBinkdAgainstHook(options.Binkd, binkd, hookPath, haveHook ? &hook : nullptr, node);
+  return files;
+}
+
+void CheckBinkdAndHook(const NodeFiles& files, const Node& node) {
+  if (!files.BinkdPath.empty() && !files.HaveBinkd) {
+    Problem(files.BinkdPath, "cannot be read", "give the path of binkd's configuration");
+  }
+  if (!files.HookPath.empty() && !files.HaveHook) {
+    Problem("hook settings " + files.HookPath, "cannot be read",
+            "give the path of the hook's settings file");
+  }
+  if (files.HaveHook) CheckHook(files.HookPath, files.Hook, node);
+  if (files.HaveBinkd) {
+    CheckBinkdAgainstHook(files.BinkdPath, files.Binkd, files.HookPath,
+                          files.HaveHook ? &files.Hook : nullptr, node);
   }
 }
 
 // ---- The whole ----
 
 void CheckNode(const Options& options) {
+  const NodeFiles files = ReadNodeFiles(options);
   CheckDriveMap();
   CheckComspec();
   CheckProgram("Recvzip", "RECVZIP.COM, .EXE or .BAT");
@@ -855,17 +869,13 @@ void CheckNode(const Options& options) {
       CheckBinkp(node);
     }
   }
-  HookSettings none;
   if (node.NsvThere && static_cast<int>(node.Block.NsvDir.size()) <= Text<30>::kCapacity) {
     RunState.NsvDir = node.Block.NsvDir.c_str();
     CheckRecordsHere(node);
     // The hook's NODE_DIR tells where a staged header's record may be.
-    HookSettings hook;
-    std::string text;
-    if (!options.Hook.empty() && ReadHostFile(options.Hook, text)) hook = ParseHookSettings(text);
-    CheckStagedHeaders(node, options.Hook.empty() ? nullptr : &hook);
+    CheckStagedHeaders(node, files.HaveHook ? &files.Hook : nullptr);
   }
-  CheckBinkdAndHook(options, node);
+  CheckBinkdAndHook(files, node);
 }
 
 std::string Word(int n) {
