@@ -5,18 +5,20 @@ if(WIN32)
   # The POSIX implementation of the DOS services, and its tests.
   set(PARLOWEN_OTHER_HOST_SOURCES "(/dos_posix_[^/]*|_posix)\\.cpp$")
   # cmd.exe is the command interpreter; CMake adds .exe to every program.
-  set(PARLOWEN_TOOLS split recvzip relaynet status)
+  set(PARLOWEN_TOOLS split recvzip relaynet status check)
   foreach(tool ${PARLOWEN_TOOLS})
     set(PARLOWEN_TOOL_OUTPUT_${tool} ${tool})
   endforeach()
   set(PARLOWEN_TOOL_OUTPUT_status parlowen-status)
+  set(PARLOWEN_TOOL_OUTPUT_check parlowen-check)
   # Listing the tests runs each program under Wine: once, when ctest starts.
   set(PARLOWEN_TEST_DISCOVERY DISCOVERY_MODE PRE_TEST)
 else()
   set(PARLOWEN_OTHER_HOST_SOURCES "(/dos_win32_[^/]*|_win32)\\.cpp$")
   # parlowen-status reports where each transfer of a node stands.
-  set(PARLOWEN_TOOLS doscmd split recvzip relaynet status)
+  set(PARLOWEN_TOOLS doscmd split recvzip relaynet status check)
   set(PARLOWEN_TOOL_OUTPUT_status parlowen-status)
+  set(PARLOWEN_TOOL_OUTPUT_check parlowen-check)
   set(PARLOWEN_TOOL_OUTPUT_doscmd doscmd)
   set(PARLOWEN_TOOL_OUTPUT_split split.exe)
   set(PARLOWEN_TOOL_OUTPUT_recvzip recvzip.exe)

@@ -13,3 +13,8 @@ int DosHostRenameNew(const char* fromHostPath, const char* toHostPath);
 // waitSeconds at most. 0 when held, 33 when another process held it for the whole wait, or the
 // DOS error number of the failed open (4, 5, 3).
 int DosHostLockFile(const char* hostPath, int waitSeconds);
+
+// Whether this process may make and remove files in the host directory, asked of the host
+// without writing anything (a read-only check such as parlowen-check's). False for a path that
+// is no directory.
+bool DosHostDirWritable(const char* hostDir);

@@ -200,3 +200,9 @@ int DosMakeDir(const char* dosPath) {
   if (errno == ENOENT || errno == ENOTDIR) return kDosPathNotFound;
   return OpenFailure();
 }
+
+bool DosHostDirWritable(const char* hostDir) {
+  struct stat info;
+  if (stat(hostDir, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  return access(hostDir, W_OK | X_OK) == 0;
+}

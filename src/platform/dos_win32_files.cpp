@@ -250,3 +250,10 @@ int DosMakeDir(const char* dosPath) {
   if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return kDosPathNotFound;
   return DosErrorFromWin32(error, HostOp::kOpen);
 }
+
+bool DosHostDirWritable(const char* hostDir) {
+  // A directory's read-only attribute does not keep files from being made in it on Windows;
+  // what the access rules of the volume allow shows only when a file is made.
+  DWORD attributes = GetFileAttributesA(hostDir);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

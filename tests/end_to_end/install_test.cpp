@@ -68,7 +68,7 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, ProgramsManualPagesAndGuideUnderThePrefix) {
   const std::vector<std::string> programs = ListDir(Prefix() + "/bin");
   EXPECT_EQ(programs,
-            (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook",
+            (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook", "parlowen-check",
                                       "parlowen-status", "recvzip.exe", "relaynet", "split.exe"}));
   for (const std::string& program : programs) {
     std::string title = Upper(program);

@@ -21,9 +21,10 @@ namespace {
 using namespace testsupport;
 
 // Every program the package installs; all but the binkd hook (a shell script) are compiled.
-const std::vector<std::string> kPrograms = {"doscmd",          "parlowen",    "parlowen-binkd-hook",
-                                            "parlowen-status", "recvzip.exe", "relaynet",
-                                            "split.exe"};
+const std::vector<std::string> kPrograms = {
+    "doscmd",         "parlowen",        "parlowen-binkd-hook",
+    "parlowen-check", "parlowen-status", "recvzip.exe",
+    "relaynet",       "split.exe"};
 bool Compiled(const std::string& program) {
   return program != "parlowen-binkd-hook";
 }
