@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
+#include "core/log.h"
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
@@ -28,11 +29,13 @@ void ReadConfigAndShowNsvDir() {
 
 void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char* reason) {
   SayLine(Joined(kind) + headerName + kHeaderExtension + " left alone: " + reason + ".");
+  LogLeftAlone(headerName + kHeaderExtension, reason);
 }
 
 void SayStagedHeaderReplaced(const StagedRecord& record, const Text<8>& headerName) {
   SayLine("Staged transfer of " + record.NameLine + " stopped: its header " + headerName +
           kHeaderExtension + " was replaced by an arrival; its parts are kept.");
+  LogOutcome("stopped " + record.NameLine + ": its staged header was replaced by an arrival");
 }
 
 void ReceiveScan() {
@@ -62,6 +65,9 @@ void ReceiveScan() {
       RejoinAnnouncedFile(headerName);
     } else if (stagedSeen) {
       scanDone = OwnStagedHeaderWaits(headerName);
+      if (scanDone)
+        LogWaiting(headerName + kHeaderExtension,
+                   "this run took the step of another staged transfer");
     } else if (HandOverStagedHeader(headerName)) {
       stagedSeen = true;
     }

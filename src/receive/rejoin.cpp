@@ -12,6 +12,7 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/run_state.h"
@@ -39,6 +40,7 @@ bool SizeJoinable() {
   if (RejoinSizeJoinable(RunState.FileSize)) return true;
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
           " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
+  LogLeftAlone(RunState.NamePart + ".HDR", "a size of " + Decimal(RunState.FileSize) + " bytes");
   return false;
 }
 
@@ -50,20 +52,27 @@ bool EveryPartHere() {
     case JoinState::kPartsMissing:
       SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(parts.Present) + " of " +
               Decimal(parts.Count) + " here.");
+      LogWaiting(AnnouncedName(),
+                 Decimal(parts.Present) + " of " + Decimal(parts.Count) + " parts here");
       return false;
     case JoinState::kWrongPartSize:
       SayLine("Part " + RunState.NamePart + PartExtension(parts.WrongPart) + " has " +
               DecimalText(parts.WrongSize) + " bytes, not " +
               Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) + ": " +
               AnnouncedName() + " is not joined.");
+      LogWaiting(AnnouncedName(), "part " + DecimalText(parts.WrongPart) + " has " +
+                                      DecimalText(parts.WrongSize) + " bytes");
       return false;
     case JoinState::kTwinPart:
       SayLine("Part " + parts.Twin + " has a twin in another letter case: " + AnnouncedName() +
               " is not joined.");
+      LogWaiting(AnnouncedName(), "part " + parts.Twin + " has a twin in another letter case");
       return false;
     case JoinState::kStrayFiles:
       SayLine("Found " + Decimal(parts.Matching) + " files " + RunState.NamePart + kPartPattern +
               " for " + Decimal(parts.Count) + " parts: " + AnnouncedName() + " is not joined.");
+      LogWaiting(AnnouncedName(),
+                 Decimal(parts.Matching) + " part files for " + Decimal(parts.Count) + " parts");
       return false;
     case JoinState::kJoinable:
       break;
@@ -96,6 +105,7 @@ bool SayIfJoinedFileInTheWay() {
   if (!JoinedFileInTheWay()) return false;
   SayLine(AnnouncedName() + " is already in " + RunState.NsvDir +
           ": move it away; the parts wait.");
+  LogWaiting(AnnouncedName(), "a file of that name is in the NSV directory");
   return true;
 }
 
@@ -115,6 +125,7 @@ void JoinAndDeleteParts(int count) {
   if (copied && size == RunState.FileSize) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
     RunCommand("/c del " + NsvHeaderPath() + ">NUL");
+    LogJoined(AnnouncedName(), size, count);
     NameWhatWasNotDeleted();
     return;
   }
@@ -125,8 +136,10 @@ void JoinAndDeleteParts(int count) {
   if (copied && size >= 0) RunCommand("/c del " + joined + ">NUL");
   if (PartsAndHeaderStillHere(count)) {
     SayLine("Joining " + AnnouncedName() + " failed: its parts and header are kept.");
+    LogWaiting(AnnouncedName(), "the join failed; its parts and header are kept");
   } else {
     SayLine("Joining " + AnnouncedName() + " failed: its parts or header went away while it ran.");
+    LogOutcome("not joined " + AnnouncedName() + ": its parts or header went away while it ran");
   }
 }
 
