@@ -1,0 +1,232 @@
+// The run's log (PARLOWEN_LOG): whole lines of one layout from runs that overlap, every console
+// line as it was shown, the commands with their ends, one plain line for what became of each
+// file; and a log that cannot be written, which the console names once while the run goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/network.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace testsupport;
+using Lines = std::vector<std::string>;
+
+// "M DD Mon HH:MM:SS [PID] MODE TEXT": the kind of line, the date and time, the process, the
+// mode; an empty console line has no blank after the mode.
+const std::regex kLayout(
+    R"(([-=$+]) (\d\d) ([A-Z][a-z]{2}) (\d\d):(\d\d):(\d\d) \[(\d+)\] (-r|-s|-p|--)(?: ([^\x00-\x1f\x7f]*[^ \x00-\x1f\x7f]?))?)");
+
+struct LogLine {
+  char kind;
+  std::string pid;
+  std::string mode;
+  std::string text;
+};
+
+Lines SplitLines(const std::string& text, const std::string& end) {
+  Lines lines;
+  size_t at = 0;
+  for (size_t next; (next = text.find(end, at)) != std::string::npos; at = next + end.size()) {
+    lines.push_back(text.substr(at, next - at));
+  }
+  EXPECT_EQ(at, text.size()) << "a last line without its end";
+  return lines;
+}
+
+// The log's lines, each checked against the layout.
+std::vector<LogLine> ReadLog(const std::string& path) {
+  std::vector<LogLine> lines;
+  for (const std::string& line : SplitLines(ReadFile(path), "\n")) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(line, m, kLayout)) << "not in the layout: " << line;
+    if (m.empty()) continue;
+    lines.push_back({line[0], m[7].str(), m[8].str(), m[9].str()});
+  }
+  return lines;
+}
+
+// The texts of one kind of line, of every run or of one process.
+Lines Texts(const std::vector<LogLine>& log, char kind, const std::string& pid = "") {
+  Lines texts;
+  for (const LogLine& line : log) {
+    if (line.kind == kind && (pid.empty() || line.pid == pid)) texts.push_back(line.text);
+  }
+  return texts;
+}
+
+// The process of the run whose start line ends with `started` (its words and directory).
+std::string PidOf(const std::vector<LogLine>& log, const std::string& started) {
+  for (const LogLine& line : log) {
+    if (line.kind == '=' && line.text.ends_with(started)) return line.pid;
+  }
+  ADD_FAILURE() << "no run " << started;
+  return "";
+}
+
+std::string NodeDos(const Network& net, int node) {
+  return Upper(DosPath(net.NodeDir(node))) + "\\";
+}
+
+bool Has(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Several runs at once, on one node and on others, into one log: node 1 sends to nodes 2 and 3
+// while node 4 sends to node 7 and node 7 joins a file that node 5 sent it.
+TEST(RunLog, RunsAtOnceWriteWholeLinesAndEveryOutcome) {
+  Network net;
+  for (int node : {1, 2, 3, 4, 5, 7}) net.AddNode(node);
+  const std::string log = net.Root() + "/parlowen.log";
+  const std::map<std::string, int> files = {
+      {"A.ZIP", 300000}, {"B.ZIP", 200000}, {"C.ZIP", 250000}, {"D.ZIP", 150000}};
+  WriteFile(net.NodeDir(1) + "/A.ZIP", RandomBytes(300000, 1));
+  WriteFile(net.NodeDir(1) + "/B.ZIP", RandomBytes(200000, 2));
+  WriteFile(net.NodeDir(4) + "/C.ZIP", RandomBytes(250000, 3));
+  WriteFile(net.NodeDir(5) + "/D.ZIP", RandomBytes(150000, 4));
+  ASSERT_EQ(net.Parlowen(5, {"-s", "7", "D.ZIP"}).status, 0);
+  ASSERT_EQ(net.Deliver().status, 0);
+
+  RunOptions options;
+  SetVar(options.env, "PARLOWEN_LOG", log);
+  const std::vector<std::pair<int, std::string>> runs = {
+      {1, "-s 2 A.ZIP"}, {1, "-s 3 B.ZIP"}, {4, "-s 7 C.ZIP"}, {7, "-r"}};
+  std::vector<std::vector<std::string>> commands;
+  for (const auto& [node, words] : runs) {
+    commands.push_back({"/bin/sh", "-c", "cd " + net.NodeDir(node) + " && exec parlowen " + words});
+  }
+  const std::vector<RunResult> results = RunAtOnce(commands, options);
+
+  const std::vector<LogLine> lines = ReadLog(log);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const auto& [node, words] = runs[i];
+    SCOPED_TRACE(words);
+    ASSERT_EQ(results[i].status, 0) << results[i].err;
+    const std::string pid = PidOf(lines, "parlowen " + words + " in " + NodeDos(net, node));
+    // Each console line as it was shown, in its order.
+    EXPECT_EQ(Texts(lines, '-', pid), SplitLines(results[i].err, "\r\n"));
+    const Lines ends = Texts(lines, '=', pid);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0], "start: parlowen " + std::string(PARLOWEN_VERSION) + ": parlowen " + words +
+                           " in " + NodeDos(net, node));
+    EXPECT_EQ(ends[1], "end: exit status 0");
+    for (const LogLine& line : lines) {
+      if (line.pid == pid) {
+        EXPECT_EQ(line.mode, words.substr(0, 2));
+      }
+    }
+  }
+  const Lines outcomes = Texts(lines, '+');
+  EXPECT_TRUE(Has(outcomes, "sent A.ZIP to node 2: 300000 bytes, 10 part(s)"));
+  EXPECT_TRUE(Has(outcomes, "sent B.ZIP to node 3: 200000 bytes, 7 part(s)"));
+  EXPECT_TRUE(Has(outcomes, "sent C.ZIP to node 7: 250000 bytes, 9 part(s)"));
+  EXPECT_TRUE(Has(outcomes, "joined D.ZIP: 150000 bytes, 5 part(s)"));
+  EXPECT_EQ(outcomes.size(), 4u);
+  // Every command, with its end: the 10 parts of A.ZIP went out.
+  const Lines commandsRun =
+      Texts(lines, '$', PidOf(lines, "parlowen -s 2 A.ZIP in " + NodeDos(net, 1)));
+  for (int part = 0; part < 10; ++part) {
+    EXPECT_TRUE(Has(commandsRun, "exec /c Recvzip -n2 " + NodeDos(net, 1) + "A.00" +
+                                     std::to_string(part) + ">NUL: exit 0"))
+        << part;
+  }
+  EXPECT_TRUE(Has(commandsRun, "exec /c Recvzip -n2 A.HDR>NUL: exit 0"));
+}
+
+// The outcome of each kind, in the order the runs reached them: a whole send, a file waiting for
+// its parts and then joined, a header left alone, a staged set-up and its steps.
+TEST(RunLog, OneLineForWhatBecameOfEachFile) {
+  Network net;
+  for (int node : {1, 3, 7}) net.AddNode(node);
+  const std::string log = net.Root() + "/parlowen.log";
+  auto run = [&](int node, const std::vector<std::string>& words, const std::string& date,
+                 int status) {
+    RunOptions options = net.OptionsFor(node);
+    SetVar(options.env, "PARLOWEN_LOG", log);
+    RunResult result = RunParlowen(words, options, Faketime(date));
+    EXPECT_EQ(result.status, status) << result.err;
+  };
+  WriteFile(net.NodeDir(1) + "/REPORT.ZIP", RandomBytes(100000, 5));
+  WriteFile(net.NodeDir(1) + "/MAP.ZIP", RandomBytes(40000, 6));
+  run(1, {"-s", "7", "REPORT.ZIP"}, "2026-05-01", 0);
+  ASSERT_EQ(net.Deliver({"--except", "REPORT.003"}).status, 0);
+  WriteFile(net.NsvDir(7) + "/EVIL.HDR", "C:\\EVIL.ZIP\r\n10\r\n");
+  run(7, {"-r"}, "2026-05-01", 0);
+  ASSERT_EQ(net.Deliver().status, 0);
+  std::filesystem::remove(net.NsvDir(7) + "/EVIL.HDR");
+  run(7, {"-r"}, "2026-05-01", 0);
+  run(1, {"-p", "3", "MAP.ZIP"}, "2026-05-01", 1);
+  run(1, {"-r"}, "2026-05-02", 0);
+  run(1, {"-r"}, "2026-05-02", 0);
+  run(1, {"-r"}, "2026-05-03", 0);
+  run(1, {"-r"}, "2026-05-04", 0);
+
+  const std::vector<LogLine> lines = ReadLog(log);
+  const Lines outcomes = Texts(lines, '+');
+  const Lines expected = {
+      "sent REPORT.ZIP to node 7: 100000 bytes, 4 part(s)",
+      "left alone EVIL.HDR: the file name carries a drive or directory",
+      "waiting REPORT.ZIP: 3 of 4 parts here",
+      "joined REPORT.ZIP: 100000 bytes, 4 part(s)",
+      "set up MAP.ZIP for node 3: 2 part(s), one a day from the next -r on a later day",
+      "part 1 of 2 of MAP.ZIP sent to node 3",
+      "waiting MAP.ZIP: its next step is due on a later day",
+      "part 2 of 2 of MAP.ZIP sent to node 3",
+      "transfer finished MAP.ZIP: 2 part(s) and the rejoin header sent to node 3",
+  };
+  EXPECT_EQ(outcomes, expected);
+  // The date of each line is the run's own.
+  const std::string lastLine =
+      ReadFile(log).substr(ReadFile(log).rfind("\n", ReadFile(log).size() - 2) + 1);
+  EXPECT_EQ(lastLine.substr(0, 17), "= 04 May 12:00:00") << lastLine;
+}
+
+// A log that cannot be written: one line of Parlowen's own on the console, first, and the run
+// does all its work as without a log.
+TEST(RunLog, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  struct Case {
+    const char* what;
+    std::string log;  // relative to the network's root, or absolute
+    int dosError;
+  };
+  const Case cases[] = {
+      {"a directory", "logdir", 5},
+      {"a full disk", "/dev/full", 101},
+      {"a missing directory", "nodir/parlowen.log", 2},
+      {"a read-only file", "readonly.log", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net;
+    for (int node : {1, 7}) net.AddNode(node);
+    MakeDirs(net.Root() + "/logdir");
+    WriteFile(net.Root() + "/readonly.log", "");
+    std::filesystem::permissions(net.Root() + "/readonly.log", std::filesystem::perms::owner_read);
+    const std::string log = c.log[0] == '/' ? c.log : net.Root() + "/" + c.log;
+    WriteFile(net.NodeDir(1) + "/REPORT.ZIP", RandomBytes(100000, 7));
+    RunOptions options = net.OptionsFor(1);
+    SetVar(options.env, "PARLOWEN_LOG", log);
+    const RunResult sent = RunParlowen({"-s", "7", "REPORT.ZIP"}, options, {});
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    const Lines console = SplitLines(sent.err, "\r\n");
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(console[0], "Log " + log + " cannot be written: DOS error " +
+                              std::to_string(c.dosError) + "; the run goes on without it.");
+    EXPECT_EQ(console[1], "Parlowen Version .1    Tarn #1 @7653");
+    EXPECT_EQ(console.back(), "REPORT.ZIP has been sent to node 7. Parts:-> 4");
+    EXPECT_EQ(sent.err.find("cannot be written", sent.err.find("cannot be written") + 1),
+              std::string::npos)
+        << "said once";
+    ASSERT_EQ(net.Deliver().status, 0);
+    EXPECT_EQ(net.Parlowen(7, {"-r"}).status, 0);
+    EXPECT_EQ(ReadFile(net.NsvDir(7) + "/REPORT.ZIP"), RandomBytes(100000, 7));
+  }
+}
+
+}  // namespace
