@@ -229,4 +229,33 @@ TEST(RunLog, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   }
 }
 
+// A log that stops being writable in the middle of a console line: the line ends as it would, and
+// the console names the log right after it.
+TEST(RunLog, ALogLostMidLineIsSaidAfterTheLine) {
+  Network net;
+  for (int node : {1, 7}) net.AddNode(node);
+  const std::string log = net.Root() + "/parlowen.log";
+  const std::string interpreter = net.Root() + "/interpreter.sh";
+  // The first part's command makes the log read-only, while the console shows "Sending".
+  WriteFile(interpreter, "#!/bin/sh\ncase \"$1\" in *.000*) chmod a-w '" + log +
+                             "';; esac\nexec '" + BinDir() + "/doscmd' \"$@\"\n");
+  std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+  WriteFile(net.NodeDir(1) + "/REPORT.ZIP", RandomBytes(100000, 8));
+  RunOptions options = net.OptionsFor(1);
+  SetVar(options.env, "PARLOWEN_LOG", log);
+  SetVar(options.env, "COMSPEC", interpreter);
+  const RunResult sent = RunParlowen({"-s", "7", "REPORT.ZIP"}, options, {});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  const Lines console = SplitLines(sent.err, "\r\n");
+  const Lines tail = {"Sending REPORT.ZIP to Node 7. Parts:-> 4", "Sending.....",
+                      "Log " + log + " cannot be written: DOS error 5; the run goes on without it.",
+                      "REPORT.ZIP has been sent to node 7. Parts:-> 4"};
+  ASSERT_GE(console.size(), tail.size());
+  EXPECT_EQ(Lines(console.end() - 4, console.end()), tail) << sent.err;
+  // What was written before stays whole; the last line is the console line before the parts.
+  const std::vector<LogLine> lines = ReadLog(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().text, "Sending REPORT.ZIP to Node 7. Parts:-> 4");
+}
+
 }  // namespace
