@@ -124,6 +124,8 @@ TEST(HostOptions, BesideOtherWordsTheToolsKeepTheirMeaning) {
       {{"doscmd", "/c", "--help"}, 1},             // a program that is not found
       {{"doscmd", "/c", "--bogus"}, 1},            // the same: after /c, a word is a command
       {{"parlowen-status", "-r"}, 1},              // a word it does not take
+      {{"parlowen-status", "--help", "x"}, 1},     // the same
+      {{"doscmd", "--version", "x"}, 1},           // no /c
   };
   for (const Case& c : cases) {
     TempDir dir;

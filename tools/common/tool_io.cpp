@@ -35,8 +35,9 @@ bool AnswerHostOption(const char* program, const char* help) {
   return true;
 }
 
-bool IsLongOption(const char* word) {
-  return word[0] == '-' && word[1] == '-' && word[2] != '\0';
+bool IsUnknownLongOption(const char* word) {
+  const bool longOption = word[0] == '-' && word[1] == '-' && word[2] != '\0';
+  return longOption && std::strcmp(word, "--help") != 0 && std::strcmp(word, "--version") != 0;
 }
 
 int RefuseUnknownOption(const char* program, const char* word) {

@@ -20,8 +20,9 @@ bool ReadAnswer(Joined& answer);
 // licence), on standard output. True when it answered one of them; the tool then ends with exit
 // status 0.
 bool AnswerHostOption(const char* program, const char* help);
-// Whether a word is an option of the host's kind: "--" and a name.
-bool IsLongOption(const char* word);
+// Whether a word is an option of the host's kind ("--" and a name) other than "--help" and
+// "--version" (which beside other words keep the tool's own meaning).
+bool IsUnknownLongOption(const char* word);
 // Refuses a word the tool takes for an option it does not know: "PROG: unknown option '--x'" and
 // "Try 'PROG --help' for more information." on the console. Gives the exit status, 2.
 int RefuseUnknownOption(const char* program, const char* word);

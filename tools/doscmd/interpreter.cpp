@@ -26,7 +26,7 @@ constexpr const char kHelp[] =
     "                                      TARGET, byte for byte\r\n"
     "  del NAME, erase NAME                delete the file, or every file matching\r\n"
     "  rem ...                             a remark: nothing runs\r\n"
-    "  PROGRAM [WORDS]                     run PROGRAM.COM, .EXE or .BAT, looked up in\r\n"
+    "  PROGRAM [WORDS]                     run PROGRAM.COM, .EXE or .BAT, found in\r\n"
     "                                      the current directory, then along PATH\r\n"
     "  <FILE  >FILE  >>FILE                redirect standard input or output; NUL is\r\n"
     "                                      the null device; | and & are refused\r\n"
@@ -111,7 +111,7 @@ int RunDoscmd(int wordCount, const char* const* words) {
   char tail[kLineMax + 3];  // "/c" and a line of kLineMax characters
   if (wordCount == 0) return Usage();
   if (AnswerHostOption("doscmd", kHelp)) return 0;
-  if (IsLongOption(words[0])) return RefuseUnknownOption("doscmd", words[0]);
+  if (IsUnknownLongOption(words[0])) return RefuseUnknownOption("doscmd", words[0]);
   if (!JoinWords(wordCount, words, tail, sizeof tail)) {
     Say(kNoHandle, "Command line too long");
     return 1;

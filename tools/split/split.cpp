@@ -51,7 +51,7 @@ constexpr const char kHelp[] =
 int SplitMain() {
   if (AnswerHostOption("split.exe", kHelp)) return 0;
   char word[256];
-  if (DosParamCount() > 0 && DosParamStr(1, word, sizeof word) > 0 && IsLongOption(word)) {
+  if (DosParamCount() > 0 && DosParamStr(1, word, sizeof word) > 0 && IsUnknownLongOption(word)) {
     return RefuseUnknownOption("split.exe", word);
   }
   Joined answer;

@@ -341,7 +341,7 @@ Joined PartRun(int first, int last) {
 int StatusMain() {
   if (AnswerHostOption("parlowen-status", kHelp)) return 0;
   char word[256];
-  if (DosParamCount() > 0 && DosParamStr(1, word, sizeof word) > 0 && IsLongOption(word)) {
+  if (DosParamCount() > 0 && DosParamStr(1, word, sizeof word) > 0 && IsUnknownLongOption(word)) {
     return RefuseUnknownOption("parlowen-status", word);
   }
   if (DosParamCount() != 0) {
