@@ -258,4 +258,34 @@ TEST(RunLog, ALogLostMidLineIsSaidAfterTheLine) {
   EXPECT_EQ(lines.back().text, "Sending REPORT.ZIP to Node 7. Parts:-> 4");
 }
 
+// The rotation that ships with the package (docs/logrotate/parlowen), forced between two runs:
+// the first run's lines stay whole in the rotated file, and the second run starts a new log.
+TEST(RunLog, TheShippedRotationKeepsEveryLine) {
+  const std::string logrotate = "/usr/sbin/logrotate";
+  if (!Exists(logrotate)) GTEST_SKIP() << "no " << logrotate;
+  Network net;
+  net.AddNode(7);
+  const std::string logs = net.Root() + "/logs";
+  MakeDirs(logs);
+  std::string config = ReadFile(SourceDir() + "/docs/logrotate/parlowen");
+  const std::string shipped = "/var/log/parlowen/*.log";
+  ASSERT_NE(config.find(shipped), std::string::npos);
+  config.replace(config.find(shipped), shipped.size(), logs + "/*.log");
+  WriteFile(net.Root() + "/logrotate.conf", config);
+  RunOptions options = net.OptionsFor(7);
+  SetVar(options.env, "PARLOWEN_LOG", logs + "/n7.log");
+  const RunResult first = RunParlowen({"-r"}, options, {});
+  const RunResult rotated = testsupport::Run(
+      {logrotate, "-f", "-s", net.Root() + "/state", net.Root() + "/logrotate.conf"});
+  ASSERT_EQ(rotated.status, 0) << rotated.err;
+  const RunResult second = RunParlowen({"-R"}, options, {});
+  ASSERT_EQ(ListDir(logs), (Lines{"n7.log", "n7.log.1"}));
+  const std::vector<LogLine> before = ReadLog(logs + "/n7.log.1");
+  const std::vector<LogLine> after = ReadLog(logs + "/n7.log");
+  EXPECT_EQ(Texts(before, '-'), SplitLines(first.err, "\r\n"));
+  EXPECT_EQ(Texts(after, '-'), SplitLines(second.err, "\r\n"));
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front().text.rfind("start: ", 0), 0u);
+}
+
 }  // namespace
