@@ -40,7 +40,8 @@ bool SizeJoinable() {
   if (RejoinSizeJoinable(RunState.FileSize)) return true;
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
           " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
-  LogLeftAlone(RunState.NamePart + ".HDR", "a size of " + Decimal(RunState.FileSize) + " bytes");
+  LogLeftAlone(RunState.NamePart + kHeaderExtension,
+               "a size of " + Decimal(RunState.FileSize) + " bytes is not 1 to 100 parts");
   return false;
 }
 
@@ -60,8 +61,8 @@ bool EveryPartHere() {
               DecimalText(parts.WrongSize) + " bytes, not " +
               Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) + ": " +
               AnnouncedName() + " is not joined.");
-      LogWaiting(AnnouncedName(), "part " + DecimalText(parts.WrongPart) + " has " +
-                                      DecimalText(parts.WrongSize) + " bytes");
+      LogWaiting(AnnouncedName(), "part " + RunState.NamePart + PartExtension(parts.WrongPart) +
+                                      " has " + DecimalText(parts.WrongSize) + " bytes");
       return false;
     case JoinState::kTwinPart:
       SayLine("Part " + parts.Twin + " has a twin in another letter case: " + AnnouncedName() +
