@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,17 +17,48 @@ namespace {
 using namespace testsupport;
 using Lines = std::vector<std::string>;
 
-// "M DD Mon HH:MM:SS [PID] MODE TEXT": the kind of line, the date and time, the process, the
-// mode; an empty console line has no blank after the mode.
-const std::regex kLayout(
-    R"(([-=$+]) (\d\d) ([A-Z][a-z]{2}) (\d\d):(\d\d):(\d\d) \[(\d+)\] (-r|-s|-p|--)(?: ([^\x00-\x1f\x7f]*[^ \x00-\x1f\x7f]?))?)");
-
 struct LogLine {
   char kind;
   std::string pid;
   std::string mode;
   std::string text;
 };
+
+bool Digits(const std::string& text, size_t at, size_t count) {
+  if (at + count > text.size()) return false;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// Reads a line of the layout "M DD Mon HH:MM:SS [PID] MODE TEXT": the kind of line, the date
+// and time, the process, the mode; an empty console line has no blank after the mode, and no
+// line holds a control character. False when the line is not in the layout.
+bool ParseLine(const std::string& line, LogLine& parsed) {
+  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  if (line.size() < 24 || std::string("=-$+").find(line[0]) == std::string::npos) return false;
+  const std::string month = line.substr(5, 3);
+  const bool stamp = line[1] == ' ' && Digits(line, 2, 2) && line[4] == ' ' &&
+                     kMonths.find(month) % 3 == 0 && kMonths.find(month) != std::string::npos &&
+                     line[8] == ' ' && Digits(line, 9, 2) && line[11] == ':' &&
+                     Digits(line, 12, 2) && line[14] == ':' && Digits(line, 15, 2) &&
+                     line[17] == ' ' && line[18] == '[';
+  const size_t close = line.find("] ", 19);
+  if (!stamp || close == std::string::npos || close == 19 || !Digits(line, 19, close - 19)) {
+    return false;
+  }
+  const std::string mode = line.substr(close + 2, 2);
+  if (mode != "-r" && mode != "-s" && mode != "-p" && mode != "--") return false;
+  const size_t textAt = close + 4;
+  if (line.size() > textAt && (line[textAt] != ' ' || line.size() == textAt + 1)) return false;
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
+  }
+  parsed = {line[0], line.substr(19, close - 19), mode,
+            line.size() > textAt ? line.substr(textAt + 1) : ""};
+  return true;
+}
 
 Lines SplitLines(const std::string& text, const std::string& end) {
   Lines lines;
@@ -44,10 +74,9 @@ Lines SplitLines(const std::string& text, const std::string& end) {
 std::vector<LogLine> ReadLog(const std::string& path) {
   std::vector<LogLine> lines;
   for (const std::string& line : SplitLines(ReadFile(path), "\n")) {
-    std::smatch m;
-    EXPECT_TRUE(std::regex_match(line, m, kLayout)) << "not in the layout: " << line;
-    if (m.empty()) continue;
-    lines.push_back({line[0], m[7].str(), m[8].str(), m[9].str()});
+    LogLine parsed{};
+    EXPECT_TRUE(ParseLine(line, parsed)) << "not in the layout: " << line;
+    if (!parsed.pid.empty()) lines.push_back(parsed);
   }
   return lines;
 }
@@ -78,25 +107,39 @@ bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// Several runs at once, on one node and on others, into one log: node 1 sends to nodes 2 and 3
-// while node 4 sends to node 7 and node 7 joins a file that node 5 sent it.
+// Several runs at once, on one node and on others, into one log: nodes 1 to 6 each send a file
+// of 10 parts to node 8, node 1 another to node 2, and node 8 joins a file that node 9 sent it.
 TEST(RunLog, RunsAtOnceWriteWholeLinesAndEveryOutcome) {
   Network net;
-  for (int node : {1, 2, 3, 4, 5, 7}) net.AddNode(node);
+  for (int node = 1; node <= 9; ++node) net.AddNode(node);
   const std::string log = net.Root() + "/parlowen.log";
-  const std::map<std::string, int> files = {
-      {"A.ZIP", 300000}, {"B.ZIP", 200000}, {"C.ZIP", 250000}, {"D.ZIP", 150000}};
-  WriteFile(net.NodeDir(1) + "/A.ZIP", RandomBytes(300000, 1));
-  WriteFile(net.NodeDir(1) + "/B.ZIP", RandomBytes(200000, 2));
-  WriteFile(net.NodeDir(4) + "/C.ZIP", RandomBytes(250000, 3));
-  WriteFile(net.NodeDir(5) + "/D.ZIP", RandomBytes(150000, 4));
-  ASSERT_EQ(net.Parlowen(5, {"-s", "7", "D.ZIP"}).status, 0);
+  struct Send {
+    int from;
+    int to;
+    std::string file;
+  };
+  std::vector<Send> sends;
+  for (int node = 1; node <= 6; ++node)
+    sends.push_back({node, 8, "F" + std::to_string(node) + ".ZIP"});
+  sends.push_back({1, 2, "G1.ZIP"});
+  for (const Send& send : sends) {
+    WriteFile(net.NodeDir(send.from) + "/" + send.file, RandomBytes(300000, send.to));
+  }
+  WriteFile(net.NodeDir(9) + "/J.ZIP", RandomBytes(150000, 9));
+  ASSERT_EQ(net.Parlowen(9, {"-s", "8", "J.ZIP"}).status, 0);
   ASSERT_EQ(net.Deliver().status, 0);
 
   RunOptions options;
   SetVar(options.env, "PARLOWEN_LOG", log);
-  const std::vector<std::pair<int, std::string>> runs = {
-      {1, "-s 2 A.ZIP"}, {1, "-s 3 B.ZIP"}, {4, "-s 7 C.ZIP"}, {7, "-r"}};
+  std::vector<std::pair<int, std::string>> runs;
+  Lines expected;
+  for (const Send& send : sends) {
+    runs.push_back({send.from, "-s " + std::to_string(send.to) + " " + send.file});
+    expected.push_back("sent " + send.file + " to node " + std::to_string(send.to) +
+                       ": 300000 bytes, 10 part(s)");
+  }
+  runs.push_back({8, "-r"});
+  expected.push_back("joined J.ZIP: 150000 bytes, 5 part(s)");
   std::vector<std::vector<std::string>> commands;
   for (const auto& [node, words] : runs) {
     commands.push_back({"/bin/sh", "-c", "cd " + net.NodeDir(node) + " && exec parlowen " + words});
@@ -116,27 +159,23 @@ TEST(RunLog, RunsAtOnceWriteWholeLinesAndEveryOutcome) {
     EXPECT_EQ(ends[0], "start: parlowen " + std::string(PARLOWEN_VERSION) + ": parlowen " + words +
                            " in " + NodeDos(net, node));
     EXPECT_EQ(ends[1], "end: exit status 0");
+    EXPECT_EQ(Texts(lines, '+', pid), Lines{expected[i]});
     for (const LogLine& line : lines) {
       if (line.pid == pid) {
         EXPECT_EQ(line.mode, words.substr(0, 2));
       }
     }
   }
-  const Lines outcomes = Texts(lines, '+');
-  EXPECT_TRUE(Has(outcomes, "sent A.ZIP to node 2: 300000 bytes, 10 part(s)"));
-  EXPECT_TRUE(Has(outcomes, "sent B.ZIP to node 3: 200000 bytes, 7 part(s)"));
-  EXPECT_TRUE(Has(outcomes, "sent C.ZIP to node 7: 250000 bytes, 9 part(s)"));
-  EXPECT_TRUE(Has(outcomes, "joined D.ZIP: 150000 bytes, 5 part(s)"));
-  EXPECT_EQ(outcomes.size(), 4u);
-  // Every command, with its end: the 10 parts of A.ZIP went out.
+  EXPECT_EQ(Texts(lines, '+').size(), expected.size());
+  // Every command, with its end: the header and the 10 parts of G1.ZIP went out.
   const Lines commandsRun =
-      Texts(lines, '$', PidOf(lines, "parlowen -s 2 A.ZIP in " + NodeDos(net, 1)));
+      Texts(lines, '$', PidOf(lines, "parlowen -s 2 G1.ZIP in " + NodeDos(net, 1)));
+  EXPECT_TRUE(Has(commandsRun, "exec /c Recvzip -n2 G1.HDR>NUL: exit 0"));
   for (int part = 0; part < 10; ++part) {
-    EXPECT_TRUE(Has(commandsRun, "exec /c Recvzip -n2 " + NodeDos(net, 1) + "A.00" +
+    EXPECT_TRUE(Has(commandsRun, "exec /c Recvzip -n2 " + NodeDos(net, 1) + "G1.00" +
                                      std::to_string(part) + ">NUL: exit 0"))
         << part;
   }
-  EXPECT_TRUE(Has(commandsRun, "exec /c Recvzip -n2 A.HDR>NUL: exit 0"));
 }
 
 // The outcome of each kind, in the order the runs reached them: a whole send, a file waiting for
