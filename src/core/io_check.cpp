@@ -34,6 +34,8 @@ constexpr SourceFolder kFolders[] = {
     {"src/files/", 0x0300}, {"src/send/", 0x0400},  {"src/receive/", 0x0500},
 };
 
+// Two rows a line (clang-format would give each its own line beyond 38 rows).
+// clang-format off
 constexpr SourceFile kFiles[] = {
     {"src/core/", "console.cpp", 0x0101},         {"src/core/", "directory_search.cpp", 0x0102},
     {"src/front/", "dispatch.cpp", 0x0103},       {"src/core/", "environment.cpp", 0x0104},
@@ -54,8 +56,10 @@ constexpr SourceFile kFiles[] = {
     {"src/receive/", "rejoin.cpp", 0x0502},       {"src/receive/", "staged_handover.cpp", 0x0503},
     {"src/relay/", "run_lock.cpp", 0x0204},       {"src/core/", "today.cpp", 0x010F},
     {"src/receive/", "scan_plan.cpp", 0x0504},    {"src/receive/", "scan_lines.cpp", 0x0505},
-    {"src/core/", "crc32.cpp", 0x0110},           {"src/files/", "transfer_checks.cpp", 0x030B},
+    {"src/core/", "crc32.cpp", 0x0112},           {"src/files/", "transfer_checks.cpp", 0x030B},
+    {"src/core/", "log.cpp", 0x0110},             {"src/core/", "version.cpp", 0x0111},
 };
+// clang-format on
 
 // The last place where `part` stands in `path`, or nullptr.
 const char* LastOccurrence(const char* path, const char* part) {

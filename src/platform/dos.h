@@ -53,8 +53,14 @@ inline constexpr int kHostPathMax = 4096;
 // PARLOWEN_DRIVES, writes one clear line to standard error and ends with exit status 1.
 void DosStartUp(int argc, char** argv);
 
-// Ends the program with the status; nothing is flushed or closed on the way.
+// Ends the program with the status; nothing is flushed or closed on the way but what the
+// procedure named by DosAtExit does first.
 [[noreturn]] void DosExit(int status);
+// Names the procedure that every DosExit calls first, with the exit status (nullptr: none). It
+// must not end the program itself, nor write to the console.
+void DosAtExit(void (*last)(int status));
+// The host's number of this process.
+int32_t DosProcessId();
 
 // ---- Command line --------------------------------------------------------------------------
 
@@ -163,6 +169,14 @@ int DosMakeDir(const char* dosPath);
 // of all) in nameOut, 18 when there is none, 3 when the directory is missing, 4 when it cannot
 // be read for want of descriptors. A name too long for cap is passed over.
 int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap);
+
+// Appends count bytes to the end of a file in one write, the file opened for this write alone
+// and created when missing: bytes that other processes append to the same file at the same time
+// never come between them, and a file renamed away in between (a log rotated) is not written
+// again. path is a host path (starting with '/', on Windows the same as a DOS path) or a DOS
+// path. Gives 0 or the DOS error: 2 or 3 for a missing directory, 5 for a directory, a
+// read-only file or no permission, 101 for a full disk or a short write.
+int DosAppendWhole(const char* path, const char* buf, int count);
 
 // ---- Console and standard output -----------------------------------------------------------
 

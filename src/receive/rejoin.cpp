@@ -14,6 +14,7 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/run_state.h"
@@ -40,6 +41,8 @@ Joined PartInNsvDir(int n) {
 void SayNotJoinable() {
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
           " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
+  LogLeftAlone(RunState.NamePart + kHeaderExtension,
+               "a size of " + Decimal(RunState.FileSize) + " bytes is not 1 to 100 parts");
 }
 
 // Why the file waits, its parts judged as the plan's Join.
@@ -49,20 +52,27 @@ void SayWhyTheJoinWaits(const HeaderPlan& plan) {
     case JoinState::kPartsMissing:
       SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(parts.Present) + " of " +
               Decimal(parts.Count) + " here.");
+      LogWaiting(AnnouncedName(),
+                 Decimal(parts.Present) + " of " + Decimal(parts.Count) + " parts here");
       break;
     case JoinState::kWrongPartSize:
       SayLine("Part " + RunState.NamePart + PartExtension(parts.WrongPart) + " has " +
               DecimalText(parts.WrongSize) + " bytes, not " +
               Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) + ": " +
               AnnouncedName() + " is not joined.");
+      LogWaiting(AnnouncedName(), "part " + RunState.NamePart + PartExtension(parts.WrongPart) +
+                                      " has " + DecimalText(parts.WrongSize) + " bytes");
       break;
     case JoinState::kTwinPart:
       SayLine("Part " + parts.Twin + " has a twin in another letter case: " + AnnouncedName() +
               " is not joined.");
+      LogWaiting(AnnouncedName(), "part " + parts.Twin + " has a twin in another letter case");
       break;
     case JoinState::kStrayFiles:
       SayLine("Found " + Decimal(parts.Matching) + " files " + RunState.NamePart + kPartPattern +
               " for " + Decimal(parts.Count) + " parts: " + AnnouncedName() + " is not joined.");
+      LogWaiting(AnnouncedName(),
+                 Decimal(parts.Matching) + " part files for " + Decimal(parts.Count) + " parts");
       break;
     case JoinState::kJoinable:
       break;
@@ -94,6 +104,7 @@ Joined JoinedFile() {
 void SayJoinedNameInTheWay() {
   SayLine(AnnouncedName() + " is already in " + RunState.NsvDir +
           ": move it away; the parts wait.");
+  LogWaiting(AnnouncedName(), "a file of that name is in the NSV directory");
 }
 
 bool PartsAndHeaderStillHere(int count) {
@@ -112,6 +123,7 @@ void JoinAndDeleteParts(int count) {
   if (copied && size == RunState.FileSize) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
     RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
+    LogJoined(AnnouncedName(), size, count);
     NameWhatWasNotDeleted();
     return;
   }
@@ -122,8 +134,10 @@ void JoinAndDeleteParts(int count) {
   if (copied && size >= 0) RunCommand("/c del " + joined + ">NUL");
   if (PartsAndHeaderStillHere(count)) {
     SayLine("Joining " + AnnouncedName() + " failed: its parts and header are kept.");
+    LogWaiting(AnnouncedName(), "the join failed; its parts and header are kept");
   } else {
     SayLine("Joining " + AnnouncedName() + " failed: its parts or header went away while it ran.");
+    LogOutcome("not joined " + AnnouncedName() + ": its parts or header went away while it ran");
   }
 }
 

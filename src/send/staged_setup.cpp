@@ -18,6 +18,8 @@
 
 #include "core/console.h"
 #include "core/io_check.h"
+#include "core/log.h"
+#include "core/part_files.h"
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
@@ -98,6 +100,7 @@ void StagedSetup() {
   CreateStagedHeader();
   SplitIntoParts();
   PutTransferInPlace();
+  LogSetUp(RunState.FileName, PartCountFor(RunState.FileSize), RunState.Node);
   Say("Special Transfer Starts after the next Net Connect on Net #");
   SayNumber(RunState.NetNum);
   SayLineEnd();

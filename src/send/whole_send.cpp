@@ -9,6 +9,7 @@
 #include "send/whole_send.h"
 
 #include "core/console.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/path_rule.h"
@@ -138,6 +139,7 @@ void ReportSent() {
   RunState.PartText = NumberToText(RunState.PartCount, 3);
   SayLine(RunState.FileName + " has been sent to node " + RunState.Node + ". Parts:-> " +
           RunState.PartText);
+  LogSent(RunState.FileName, RunState.FileSize, RunState.PartCount, RunState.Node);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ TEST_F(Installed, ProgramsManualPagesAndGuideUnderThePrefix) {
   EXPECT_EQ(ReadFile(Prefix() + "/share/doc/parlowen/README.md"),
             ReadFile(SourceDir() + "/README.md"));
   EXPECT_TRUE(Exists(Prefix() + "/share/parlowen/systemd/parlowen-daily.timer"));
+  EXPECT_EQ(ReadFile(Prefix() + "/share/parlowen/logrotate/parlowen"),
+            ReadFile(SourceDir() + "/docs/logrotate/parlowen"));
 }
 
 // The EXAMPLES of parlowen(1), as the page shows them, in a new shell with the installed

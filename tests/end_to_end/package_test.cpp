@@ -104,6 +104,7 @@ class Package : public ::testing::Test {
 // Debian's places, every program with its manual page, and the programs stripped.
 TEST_F(Package, HoldsTheProgramsPagesAndGuideUnderUsr) {
   std::vector<std::string> expected = {"usr/share/doc/parlowen/README.md",
+                                       "usr/share/parlowen/logrotate/parlowen",
                                        "usr/share/parlowen/systemd/parlowen-daily.service",
                                        "usr/share/parlowen/systemd/parlowen-daily.timer"};
   for (const std::string& program : kPrograms) {
