@@ -1,6 +1,8 @@
 // split.exe's questions, answers and messages.
 #include "split/split.h"
 
+#include "split/part_writer.h"
+
 #include "common/tool_io.h"
 
 #include "core/numbers.h"

@@ -16,17 +16,5 @@
 // part-count rule gives 0 parts for it.
 #pragma once
 
-#include <cstdint>
-
-#include "core/text.h"
-
 // The whole tool; gives the exit status.
 int SplitMain();
-
-// Writes the parts of the file for the part size, beside it by the part-file name rule. Gives the
-// number of parts, or -1 with the reason in error (nothing left behind); fullPath gets the file's
-// expanded path.
-int WriteParts(const Joined& file, int64_t partBytes, Joined& fullPath, Joined& error);
-
-// The most parts that the part-file name rule can name.
-inline constexpr int kMaxParts = 100;
