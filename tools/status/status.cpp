@@ -17,6 +17,7 @@
 #include "platform/dos.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
+#include "status/resend_hint.h"
 
 namespace {
 
@@ -105,6 +106,13 @@ void ReportPartList(const Joined& label, const RejoinParts& parts, bool wanted) 
   Report(line);
 }
 
+// A file that waits for parts: the command that the sending node's operator runs to send them.
+void ReportResendCommand(const HeaderPlan& plan) {
+  Joined lines[kMostResendLines];
+  const int count = ResendCommandLines(plan, lines, kMostResendLines);
+  for (int i = 0; i < count; ++i) Report(lines[i]);
+}
+
 // A rejoin header whose file the run would join or make wait: its parts and the judgement.
 void ReportParts(const HeaderPlan& plan) {
   const RejoinParts& parts = plan.Parts;
@@ -125,6 +133,7 @@ void ReportParts(const HeaderPlan& plan) {
   switch (plan.Join) {
     case JoinState::kPartsMissing:
       Report(Joined("  waiting: -r joins it once every part is here"));
+      ReportResendCommand(plan);
       break;
     case JoinState::kWrongPartSize:
       Report("  not complete: part " + plan.Header + PartExtension(parts.WrongPart) + " has " +
