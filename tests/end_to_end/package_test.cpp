@@ -262,7 +262,7 @@ TEST_F(SystemPackage, InstallsIntoTheSystemAndRemovesCleanly) {
   ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
   for (const std::string& program : Programs()) {
     EXPECT_FALSE(Exists("/usr/bin/" + program)) << program;
-    EXPECT_FALSE(Exists("/usr/share/man/man1/" + program + ".1")) << program;
+    EXPECT_FALSE(Exists("/usr/share/man/man1/" + program + ".1.gz")) << program;
   }
   EXPECT_FALSE(Exists("/usr/share/doc/parlowen"));
   EXPECT_NE(Dpkg({"--status", "parlowen"}).status, 0);
