@@ -121,9 +121,9 @@ EOF
 PARLOWEN_BIN=$bin
 NODE_DIR=$dir
 INBOUND=$dir/IN
-RECVZIP='D:\\N$n\\Recvzip.CFG'
+RECVZIP=D:\\N$n\\Recvzip.CFG
 WWIV_NET=0
-PARLOWEN_DRIVES='$drives'
+PARLOWEN_DRIVES=$drives
 LOG=$dir/hook.log
 LOCK_WAIT=60
 EOF
