@@ -14,7 +14,14 @@ case_name=$2
 work=$(mktemp -d /tmp/plwXXXXX)
 log=$work/log
 last=$work/last  # the console and output of the latest run
-trap 'status=$?; if [ $status -ne 0 ]; then echo "--- last runs:"; tail -n 60 "$log"; fi; rm -rf "$work"; exit $status' EXIT
+# At the end: the latest runs when something failed, and the work directory removed.
+finish() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then echo "--- last runs:"; tail -n 60 "$log"; fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
 checks=0
 
 fail() {
@@ -114,7 +121,7 @@ case_sizes() {
     run "$work/n7" 0 "$bin/parlowen.exe" -r
     check "$name ($size bytes) arrives joined byte for byte" cmp "$work/n1/$name" "$work/n7/NSV/$name"
     check "$name: parts and header are gone at the destination" \
-      test "$(ls "$work/n7/NSV" | grep -ci "^DATA$round\.")" -eq 1
+      test "$(find "$work/n7/NSV" -mindepth 1 -maxdepth 1 -iname "DATA$round.*" | wc -l)" -eq 1
     check "$name: the notice arrived under a name of its own" test -f "$work/n7/MAIL/00000001.KVT"
     rm "$work/n7/MAIL/00000001.KVT"
   done
