@@ -81,7 +81,7 @@ int32_t RejoinHeaderSize() {
 // stopped run) would be lost. When the current directory is NsvDir, that name is the staged
 // header itself, which the step deletes anyway.
 bool LocalHeaderInTheWay() {
-  if (ExpandPath(RejoinHeaderPath()) == ExpandPath(NsvHeaderPath())) return false;
+  if (DosSameDirectory(".", RunState.NsvDir.CStr())) return false;
   DosSearchRec entry;
   return FindEntry(RejoinHeaderPath(), kAttrArchive, entry) && entry.Size != RejoinHeaderSize();
 }

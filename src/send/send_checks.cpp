@@ -111,6 +111,15 @@ void RefuseMissingOrBadSize() {
   RunState.FileSize = static_cast<int32_t>(size);
 }
 
+// Whether the file to send is the file of that name in the current directory: its name in
+// capitals, and its directory the current one however the two are spelled.
+bool IsInTheCurrentDirectory(const char* name) {
+  Joined capitals;
+  for (const char* c = name; *c != '\0'; ++c) capitals.Append(DosUpper(*c));
+  return RunState.NamePart + RunState.ExtPart == capitals &&
+         DosSameDirectory(RunState.DirPart.CStr(), ".");
+}
+
 // A .HDR file would be taken for a header at either end, and written over by its own rejoin
 // header ("Send.HDR" is one too); a file with a part-file extension would be cut into parts of
 // its own name and deleted with them; "Message.KVT" of the current directory is the notice.
@@ -121,7 +130,7 @@ void RefuseReservedName() {
   if (ext.Length() >= 2 && IsPartFileExtension(ext.Data() + 1)) {
     Refuse("its extension .0?? is that of a part file.");
   }
-  if (RunState.FullPath == ExpandPath(kNoticeFile)) {
+  if (IsInTheCurrentDirectory(kNoticeFile)) {
     Refuse("Message.KVT of the current directory is the notice file of a send.");
   }
 }
@@ -184,7 +193,7 @@ void RefuseWhatAStagedTransferWouldReplace() {
   if (RunState.ExtPart == kRecordExtension) {
     Refuse("a file with the extension .STG would be taken for a staged transfer's record.");
   }
-  if (RunState.DirPart == ExpandPath(RunState.NsvDir)) {
+  if (DosSameDirectory(RunState.DirPart.CStr(), RunState.NsvDir.CStr())) {
     Refuse(
         "it lies in the NSV directory, where the network delivers files; stage it from another "
         "directory.");

@@ -39,6 +39,7 @@ struct RefusalCase {
   std::string fileWord;
   std::string reason;  // the console line after "Can not send " + fileWord + ": "
   std::vector<std::string> modes = {"-s", "-p"};
+  std::string drives = "";  // PARLOWEN_DRIVES, <HOST> the test directory; empty: the default
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -153,6 +154,25 @@ std::vector<RefusalCase> RefusalCases() {
        "it lies in the NSV directory, where the network delivers files; stage it from another "
        "directory.",
        {"-p"}},
+      // Which directory a file lies in is told by the directory, not by its spelling: the test
+      // directory is also drive D:, the current drive.
+      {"FileInTheNsvDirectoryByAnotherDrive",
+       {{"nsv/report.zip", 10}},
+       "",
+       "7",
+       "D:\\nsv\\report.zip",
+       "it lies in the NSV directory, where the network delivers files; stage it from another "
+       "directory.",
+       {"-p"},
+       "C=/;D=<HOST>"},
+      {"NoticeFileByAnotherDrive",
+       {{"Message.KVT", 10}},
+       "",
+       "7",
+       "<DIR>\\message.kvt",
+       "Message.KVT of the current directory is the notice file of a send.",
+       {"-s", "-p"},
+       "C=/;D=<HOST>"},
       {"LongName",
        {{"longfilename.txt", 10}},
        "",
@@ -238,9 +258,16 @@ TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
     options.cwd = c.cwd.empty() ? dir.Path() : dir / c.cwd;
     options.env = testsupport::BaseEnvironment();
     testsupport::SetVar(options.env, "RECVZIP", DosPath(dir / "Recvzip.CFG"));
+    std::string fileWord = c.fileWord;
+    if (fileWord.starts_with("<DIR>")) fileWord.replace(0, 5, Upper(DosPath(dir.Path())));
+    if (!c.drives.empty()) {
+      std::string drives = c.drives;
+      drives.replace(drives.find("<HOST>"), 6, dir.Path());
+      testsupport::SetVar(options.env, "PARLOWEN_DRIVES", drives);
+    }
     const std::string log = logDir / "commands.log";
     testsupport::RecordCommands(options.env, log);
-    const auto result = testsupport::Run({"parlowen", mode, c.node, c.fileWord}, options);
+    const auto result = testsupport::Run({"parlowen", mode, c.node, fileWord}, options);
 
     std::string reason = c.reason;
     for (const auto& [mark, value] :
@@ -251,7 +278,7 @@ TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
     }
     EXPECT_EQ(result.status, 1);
     const std::string expected = "Reading Recvzip Config...Net Num:-> 0...Done.\r\nCan not send " +
-                                 c.fileWord + ": " + reason + "\r\n";
+                                 fileWord + ": " + reason + "\r\n";
     EXPECT_TRUE(result.err.ends_with(expected)) << result.err;
     EXPECT_TRUE(testsupport::RecordedCommands(log).empty());
     EXPECT_EQ(Snapshot(dir.Path()), before);
