@@ -146,6 +146,35 @@ void RefuseNameTheDestinationRefuses() {
   }
 }
 
+// Whether the file holds exactly an answer file of a send, in either form: "y", a path and "30"
+// for Split, or "s" for the mail command, each line with CR LF. Read directly, at most a few
+// bytes more than the longest answer file.
+bool HoldsAnAnswerFile(const char* path) {
+  int handle = kNoHandle;
+  if (DosOpenRead(path, handle) != kDosOk) return false;
+  char bytes[128];
+  int length = 0;
+  for (int got = 1; got > 0 && length < static_cast<int>(sizeof bytes);) {
+    if (DosRead(handle, bytes + length, static_cast<int>(sizeof bytes) - length, got) != kDosOk) {
+      got = 0;
+      length = sizeof bytes;  // unreadable: not taken for an answer file
+    }
+    length += got;
+  }
+  DosClose(handle);
+  if (length == 3) return bytes[0] == 's' && bytes[1] == '\r' && bytes[2] == '\n';
+  constexpr int kHead = 3;  // "y" CR LF
+  constexpr int kTail = 6;  // CR LF "30" CR LF
+  if (length < kHead + 1 + kTail || length > kHead + 79 + kTail) return false;
+  if (bytes[0] != 'y' || bytes[1] != '\r' || bytes[2] != '\n') return false;
+  for (int i = kHead; i < length - kTail; ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') return false;
+  }
+  const char* tail = bytes + length - kTail;
+  return tail[0] == '\r' && tail[1] == '\n' && tail[2] == '3' && tail[3] == '0' &&
+         tail[4] == '\r' && tail[5] == '\n';
+}
+
 }  // namespace
 
 void RefuseUnsendableFile() {
@@ -173,6 +202,76 @@ void RefusePartFilesInTheWay() {
             " of the current directory is in the way of the rejoin header; move or delete it "
             "first.");
     DosExit(1);
+  }
+  // The answer file is written as Send.HDR in the current directory and deleted after the split:
+  // a file of that name there would be lost, unless it is the answer file of a send that was
+  // stopped, which the new one replaces.
+  if (FindEntry(kAnswerFile, kAttrArchive, entry) && !HoldsAnAnswerFile(kAnswerFile)) {
+    SayLine("Can not send " + RunState.FileName + ": " + entry.Name +
+            " of the current directory is in the way of the answer file; move or delete it first.");
+    DosExit(1);
+  }
+}
+
+namespace {
+
+int64_t InWholeUnits(int64_t bytes, int64_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
+
+// A directory's identity and the room of its drive; false when either is not known (the check
+// of room is then left to the writes themselves).
+struct Room {
+  DosDirId Id;
+  DosDiskSpace Space;
+};
+
+bool RoomOf(const Joined& dir, Room& room) {
+  return DosDirIdentity(dir.CStr(), room.Id) == kDosOk &&
+         DosDiskFree(dir.CStr(), room.Space) == kDosOk && room.Space.ClusterBytes > 0;
+}
+
+void RefuseNoRoom(const Joined& dir, const Room& room, const char* what, int64_t needed) {
+  Refuse(dir + " has " + DecimalText(room.Space.FreeBytes) + " bytes free, " + what + " " +
+         DecimalText(needed) + ".");
+}
+
+// The current directory in DOS form, closed with a backslash.
+Joined CurrentDirectory() {
+  const Joined header = ExpandPath(RejoinHeaderPath());
+  Joined dir;
+  dir.Assign(header.Data(), DirectoryLength(header));
+  return dir;
+}
+
+}  // namespace
+
+void RefuseWhatDoesNotFit(bool staged) {
+  const Joined current = CurrentDirectory();
+  Room beside;
+  Room here;
+  if (!RoomOf(RunState.DirPart, beside) || !RoomOf(current, here)) return;
+  const int count = PartCountFor(RunState.FileSize);
+  int64_t parts = staged ? beside.Space.ClusterBytes : 0;  // the record
+  for (int n = 0; n < count; ++n) {
+    parts += InWholeUnits(ExpectedPartSize(n, count, RunState.FileSize), beside.Space.ClusterBytes);
+  }
+  const int64_t smallFiles = (staged ? 1 : 3) * here.Space.ClusterBytes;
+  if (beside.Id.Volume == here.Id.Volume) {
+    if (parts + smallFiles > beside.Space.FreeBytes) {
+      RefuseNoRoom(RunState.DirPart, beside, "the parts and the send's small files need",
+                   parts + smallFiles);
+    }
+    return;
+  }
+  if (parts > beside.Space.FreeBytes) {
+    RefuseNoRoom(RunState.DirPart, beside,
+                 staged ? "the parts and the record need" : "the parts need", parts);
+  }
+  if (smallFiles > here.Space.FreeBytes) {
+    RefuseNoRoom(current, here,
+                 staged ? "Send.HDR needs" : "the rejoin header, Send.HDR and Message.KVT need",
+                 smallFiles);
   }
 }
 

@@ -123,6 +123,14 @@ std::vector<RefusalCase> RefusalCases() {
        "report.zip",
        "REPORT.HDR of the current directory is in the way of the rejoin header; move or delete "
        "it first."},
+      // The operator's own file of the answer file's name, in any letter case.
+      {"AnswerFileInTheWay",
+       {{"report.zip", 10}, {"send.hdr", 10}},
+       "",
+       "7",
+       "report.zip",
+       "SEND.HDR of the current directory is in the way of the answer file; move or delete it "
+       "first."},
       // A staged transfer keeps its header in NsvDir and its record beside the file.
       {"HeaderInTheNsvDirectory",
        {{"report.zip", 10}, {"nsv/REPORT.HDR", 10}},
