@@ -129,6 +129,11 @@ struct DosDiskSpace {
 // DosDirIdentity for a path that names no directory.
 int DosDiskFree(const char* dosDir, DosDiskSpace& space);
 
+// Whether an absolute host path ("/srv/bbs/FILE.ZIP"; on Windows "C:\BBS\FILE.ZIP") names an
+// existing regular file: lets a send tell an operator who typed a host path where a DOS path is
+// expected what to type instead.
+bool DosIsHostFile(const char* hostPath);
+
 // ---- Directory search ----------------------------------------------------------------------
 
 // The directory-search record. The continuation is the pattern and the last name returned, so a

@@ -1,5 +1,6 @@
 // Directories known by identity, and the room on a drive, over POSIX: a DOS path is resolved to
-// its host directory, which stat (device and inode) and statvfs then describe.
+// its host directory, which stat (device and inode) and statvfs then describe. Also whether a
+// host path names a file.
 #include <errno.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -48,4 +49,9 @@ int DosDiskFree(const char* dosDir, DosDiskSpace& space) {
   space.FreeBytes = static_cast<int64_t>(info.f_bavail) * unit;
   space.ClusterBytes = unit > 0 ? unit : 1;
   return kDosOk;
+}
+
+bool DosIsHostFile(const char* hostPath) {
+  struct stat info;
+  return hostPath[0] == '/' && stat(hostPath, &info) == 0 && S_ISREG(info.st_mode);
 }

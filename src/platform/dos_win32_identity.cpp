@@ -75,3 +75,8 @@ int DosDiskFree(const char* dosDir, DosDiskSpace& space) {
   }
   return kDosOk;
 }
+
+bool DosIsHostFile(const char* hostPath) {
+  const DWORD attributes = GetFileAttributesA(hostPath);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}

@@ -65,6 +65,65 @@ int DirectoryLength(const Joined& path) {
   DosExit(1);
 }
 
+// Word n of the command line as typed, whole: RunState keeps the file word cut to 79 characters
+// with backslashes for slashes, and the node word cut to 6.
+Joined TypedWord(int n) {
+  char word[kDosPathMax + 1];
+  DosParamStr(n, word, sizeof word);
+  return Joined(word);
+}
+
+// "parlowen -s FILE 7" for "parlowen -s 7 FILE": the node word is no node and the file word is
+// one, so the line says the words look swapped, and gives them in their order.
+void RefuseSwappedWords() {
+  const Joined fileWord = TypedWord(3);
+  if (PlainNode(RunState.Node) || fileWord.Length() > Text<6>::kCapacity ||
+      !PlainNode(Text<6>(fileWord))) {
+    return;
+  }
+  const Joined nodeWord = TypedWord(2);
+  SayLine("Can not send " + nodeWord + ": the words look swapped; the node comes first: parlowen " +
+          TypedWord(1) + " " + fileWord + " " + nodeWord);
+  DosExit(1);
+}
+
+// The first drive letter from D: that the drive map leaves free, for the advice to map one.
+char FreeDriveLetter() {
+  char dir[kDosPathMax + 1];
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    if (!DosCurrentDir(letter, dir, sizeof dir)) return letter;
+  }
+  return 'Z';
+}
+
+// A host path typed where a DOS path is expected ("/srv/files/REPORT.ZIP", which names
+// \SRV\FILES\REPORT.ZIP of the current drive): when the DOS path names no file but the host path
+// names one, the line says so and gives the file's DOS path under the drive map, or the drive to
+// map onto its directory.
+void RefuseHostPath() {
+  const Joined word = TypedWord(3);
+  if (word.Empty() || word[0] != '/' || HoldsWildcard(RunState.FileName)) return;
+  DosSearchRec entry;
+  if (FindEntry(ExpandPath(RunState.FileName), kAttrArchive, entry)) return;
+  if (!DosIsHostFile(word.CStr())) return;
+  const Joined start =
+      "Can not send " + word + ": a host path was given where a DOS path is expected";
+  char dosPath[kDosPathMax + 1];
+  if (DosPathFromHost(word.CStr(), dosPath, sizeof dosPath) == kDosOk) {
+    SayLine(start + "; its DOS path is " + dosPath + ".");
+    DosExit(1);
+  }
+  int slash = word.Length();
+  while (slash > 0 && word[slash - 1] != '/') --slash;
+  Joined hostDir;
+  hostDir.Assign(word.Data(), slash > 1 ? slash - 1 : 1);
+  const char letter[2] = {FreeDriveLetter(), '\0'};
+  SayLine(start + ", and no drive holds " + hostDir + ": map one onto it (for example " + letter +
+          "=" + hostDir + " in PARLOWEN_DRIVES) and give its DOS path, " + letter + ":\\" +
+          (word.CStr() + slash) + ".");
+  DosExit(1);
+}
+
 void RefuseBadNode() {
   const Text<6>& node = RunState.Node;
   if (!PlainNode(node)) {
@@ -178,7 +237,9 @@ bool HoldsAnAnswerFile(const char* path) {
 }  // namespace
 
 void RefuseUnsendableFile() {
+  RefuseSwappedWords();
   RefuseBadNode();
+  RefuseHostPath();
   RefuseBadPath();
   RefuseMissingOrBadSize();
   RefuseReservedName();
