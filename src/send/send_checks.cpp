@@ -211,16 +211,15 @@ void RefuseNameTheDestinationRefuses() {
 bool HoldsAnAnswerFile(const char* path) {
   int handle = kNoHandle;
   if (DosOpenRead(path, handle) != kDosOk) return false;
-  char bytes[128];
+  constexpr int kRoom = 128;  // a file that fills it is longer than any answer file
+  char bytes[kRoom];
   int length = 0;
-  for (int got = 1; got > 0 && length < static_cast<int>(sizeof bytes);) {
-    if (DosRead(handle, bytes + length, static_cast<int>(sizeof bytes) - length, got) != kDosOk) {
-      got = 0;
-      length = sizeof bytes;  // unreadable: not taken for an answer file
-    }
-    length += got;
+  bool readable = true;
+  for (int got = 1; readable && got > 0 && length < kRoom; length += got) {
+    readable = DosRead(handle, bytes + length, kRoom - length, got) == kDosOk;
   }
   DosClose(handle);
+  if (!readable) return false;
   if (length == 3) return bytes[0] == 's' && bytes[1] == '\r' && bytes[2] == '\n';
   constexpr int kHead = 3;  // "y" CR LF
   constexpr int kTail = 6;  // CR LF "30" CR LF
