@@ -132,6 +132,8 @@ case_staged() {
   head -c 71000 /dev/urandom >"$work/n1/STAGE.DAT"
   on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 STAGE.DAT
   check "the set-up makes three parts" test -f "$work/n1/STAGE.002"
+  check "the set-up deletes its answers to Split" \
+    test -z "$(cd "$work/n1" && find . -maxdepth 1 -iname 'SEND.HDR')"
   # parlowen-status tells the day's step before the run takes it, and changes nothing.
   local before
   before=$(listing "$work/n1")
@@ -152,7 +154,6 @@ case_staged() {
   done
   # A fifth day has nothing left to send.
   on_date 2026-03-06 run "$work/n1" 0 "$bin/parlowen.exe" -r
-  # The set-up's answers to Split (Send.HDR) stay, as on every host.
   check "no part and no rejoin header are left at the sender" \
     test -z "$(cd "$work/n1" && find . -maxdepth 1 -iname 'STAGE.0??' -o -maxdepth 1 -iname 'STAGE.HDR')"
   check "the staged header is gone" test -z "$(ls "$work/n1/NSV")"
