@@ -18,6 +18,8 @@ int IoResult = 0;
 
 namespace {
 
+void (*RuntimeErrorCleanUp)() = nullptr;
+
 struct SourceFolder {
   const char* Path;  // the folder as it stands in a source path: "src/core/"
   uint16_t Number;
@@ -112,7 +114,16 @@ Text<9> RuntimePlace(const char* fileName, uint32_t line) {
   return place;
 }
 
+void SetRuntimeErrorCleanUp(void (*cleanUp)()) {
+  RuntimeErrorCleanUp = cleanUp;
+}
+
 void RuntimeError(int number, std::source_location where) {
+  // Run once: a clean-up that fails in its turn does not run again.
+  if (void (*cleanUp)() = RuntimeErrorCleanUp; cleanUp != nullptr) {
+    RuntimeErrorCleanUp = nullptr;
+    cleanUp();
+  }
   // DOS error numbers are 1 to 255; anything else still must not end the run as a success.
   if (number < 1 || number > 255) number = 255;
   Joined line = "Runtime error ";

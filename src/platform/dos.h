@@ -105,6 +105,41 @@ int DosHostPath(const char* dosPath, char* hostOut, int cap);
 // Gives 0, or 3 when the path lies outside every mapped drive.
 int DosPathFromHost(const char* hostPath, char* dosOut, int cap);
 
+// ---- Directory identity and free space ----------------------------------------------------
+
+// What tells a directory from every other of the host, however a path spells it: the device and
+// inode on POSIX, the volume serial number and file index on Windows. Two paths name one
+// directory exactly when their identities are equal: also through another drive letter mapped
+// onto it, a bind mount, "..", "." or doubled backslashes.
+struct DosDirId {
+  uint64_t Volume;
+  uint64_t Index;
+};
+inline bool operator==(const DosDirId& a, const DosDirId& b) {
+  return a.Volume == b.Volume && a.Index == b.Index;
+}
+
+// The identity of the directory that a DOS path names (a closing backslash allowed; "" or "."
+// is the current directory). Gives 0, 3 when the path names no existing directory, 15 for an
+// unmapped drive, 4 or 8 for want of descriptors or memory.
+int DosDirIdentity(const char* dosPath, DosDirId& id);
+// True when both DOS paths name one existing directory; false when either names none.
+bool DosSameDirectory(const char* dosPathA, const char* dosPathB);
+
+// The room on the drive that holds a directory.
+struct DosDiskSpace {
+  int64_t FreeBytes;     // the bytes this process may still write there
+  int64_t ClusterBytes;  // the unit in which a file takes room: every file takes whole units
+};
+// The room of the drive holding the directory a DOS path names. Gives 0, or the error of
+// DosDirIdentity for a path that names no directory.
+int DosDiskFree(const char* dosDir, DosDiskSpace& space);
+
+// Whether an absolute host path ("/srv/bbs/FILE.ZIP"; on Windows "C:\BBS\FILE.ZIP") names an
+// existing regular file: lets a send tell an operator who typed a host path where a DOS path is
+// expected what to type instead.
+bool DosIsHostFile(const char* hostPath);
+
 // ---- Directory search ----------------------------------------------------------------------
 
 // The directory-search record. The continuation is the pattern and the last name returned, so a

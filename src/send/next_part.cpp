@@ -84,8 +84,8 @@ int32_t RejoinHeaderSize() {
 // file of that name there that is not this step's own rejoin header (one of its size, left by a
 // stopped run) would be lost. When the current directory is NsvDir, that name is the staged
 // header itself, which the step deletes anyway.
-bool LocalHeaderInTheWay(const Joined& rejoinHeader, const Joined& stagedHeader) {
-  if (ExpandPath(rejoinHeader) == ExpandPath(stagedHeader)) return false;
+bool LocalHeaderInTheWay(const Joined& rejoinHeader) {
+  if (DosSameDirectory(".", RunState.NsvDir.CStr())) return false;
   DosSearchRec entry;
   return FindEntry(rejoinHeader, kAttrArchive, entry) && entry.Size != RejoinHeaderSize();
 }
@@ -93,7 +93,7 @@ bool LocalHeaderInTheWay(const Joined& rejoinHeader, const Joined& stagedHeader)
 void SendRejoinHeader() {
   const Joined rejoinHeader = RejoinHeaderPath(RunState.NamePart);
   const Joined stagedHeader = NsvHeaderPath(RunState.NsvDir, RunState.NamePart);
-  if (LocalHeaderInTheWay(rejoinHeader, stagedHeader)) {
+  if (LocalHeaderInTheWay(rejoinHeader)) {
     SayLine(rejoinHeader +
             " of the current directory is in the way of the rejoin header; move or delete it: "
             "the last step will be taken again at the next run.");
