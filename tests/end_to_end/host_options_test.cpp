@@ -38,6 +38,11 @@ const Program kPrograms[] = {
      "Usage: parlowen-status (no words)\n",
      "\n",
      {"RECVZIP", "WWIV_NET", "PARLOWEN_DRIVES", "Files:"}},
+    {"parlowen-resend",
+     "Usage: parlowen-resend NODE FILE [PARTS] [--header] [--check CRC]\n",
+     "\n",
+     {"COMSPEC", "PATH", "RECVZIP", "WWIV_NET", "PARLOWEN_DRIVES", "Files:", "--header",
+      "--check"}},
 };
 
 const std::string kVersionTail = std::string(" ") + PARLOWEN_VERSION +
@@ -97,7 +102,7 @@ TEST(HostOptions, TheRelayToolsNameTheirVersionFirst) {
 }
 
 TEST(HostOptions, AnOptionAToolDoesNotKnowIsRefusedWithStatus2) {
-  for (const char* name : {"doscmd", "split.exe", "parlowen-status"}) {
+  for (const char* name : {"doscmd", "split.exe", "parlowen-status", "parlowen-resend"}) {
     for (const char* option : {"--bogus", "--HELP", "--version=1"}) {
       TempDir dir;
       WriteFile(dir / "DATA.BIN", std::string(3000, 'x'));

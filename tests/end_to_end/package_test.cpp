@@ -24,8 +24,8 @@ using namespace testsupport;
 // Every program the package installs; all but the binkd hook (a shell script) are compiled.
 const std::vector<std::string> kPrograms = {
     "doscmd",         "parlowen",        "parlowen-binkd-hook",
-    "parlowen-check", "parlowen-status", "recvzip.exe",
-    "relaynet",       "split.exe"};
+    "parlowen-check", "parlowen-resend", "parlowen-status",
+    "recvzip.exe",    "relaynet",        "split.exe"};
 bool Compiled(const std::string& program) {
   return program != "parlowen-binkd-hook";
 }

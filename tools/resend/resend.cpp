@@ -13,6 +13,7 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/file_lines.h"
+#include "files/name_line.h"
 #include "files/received_names.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
@@ -26,14 +27,15 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: parlowen-resend NODE FILE PARTS [--header] [--check CRC]\n"
+    "Usage: parlowen-resend NODE FILE [PARTS] [--header] [--check CRC]\n"
     "Send again the parts of FILE that node NODE lacks, as parlowen -s sends parts:\n"
     "run it at the sending node, in the directory of the file, with the node's\n"
     "environment, as parlowen-status at the destination names it. PARTS is all or a\n"
     "list of extensions such as .001,.003-.005. Each part is cut from the file as\n"
     "Split cuts it, sent and deleted; a part file already beside the file is sent as\n"
     "it lies when it is that part, and kept. No notice mail goes.\n"
-    "      --header   send the rejoin header NAME.HDR first, as parlowen -s writes it\n"
+    "      --header   send the rejoin header NAME.HDR first, as parlowen -s writes it;\n"
+    "                 without PARTS, the header alone\n"
     "      --check CRC  refuse unless the file's CRC-32 is CRC (eight hexadecimal\n"
     "                 digits, from the rejoin header's check line)\n"
     "      --help     show this help and exit\n"
@@ -114,15 +116,19 @@ Text<79> WithBackslashes(const Joined& word) {
   return result;
 }
 
-void TakeWords(const Joined words[3]) {
+// The node, the file and the parts; without the parts word, none (the header alone).
+void TakeWords(const Joined words[3], int taken) {
   if (words[1].Length() > Text<79>::kCapacity) RefuseUsage("the file word is too long.");
-  if (words[0].Length() > Text<6>::kCapacity) {
+  // Checked here, before the refusals of -s, which read parlowen's own words for a node word
+  // that is none.
+  if (words[0].Length() > Text<6>::kCapacity || !PlainNode(Text<6>(words[0]))) {
     ConsoleLine("Can not resend " + words[1] + ": node \"" + words[0] +
                 "\" is not 1 to 6 letters and digits.");
     DosExit(1);
   }
   Asked.Node = words[0];
   Asked.File = WithBackslashes(words[1]);
+  if (taken == 2) return;
   if (!ReadPartsWord(words[2].CStr(), Asked.Parts)) {
     RefuseUsage("\"" + words[2] + "\" is not " + kAllParts +
                 " or a list of parts such as .001,.003-.005.");
@@ -151,8 +157,10 @@ void ReadCommandLine() {
       RefuseUsage("one word too many: \"" + word + "\".");
     }
   }
-  if (taken < 3) RefuseUsage(Joined("it takes a node, a file and the parts to send."));
-  TakeWords(words);
+  if (taken < 3 && !(taken == 2 && Asked.Header)) {
+    RefuseUsage(Joined("it takes a node, a file and the parts to send (or --header)."));
+  }
+  TakeWords(words, taken);
 }
 
 // ---- The refusals ---------------------------------------------------------------------------
@@ -302,18 +310,24 @@ Joined Parts(int count) {
   return DecimalText(count) + (count == 1 ? " part" : " parts");
 }
 
-void Announce() {
+// What goes: "the rejoin header and 2 parts of 4 (.001,.003)".
+Joined WhatGoes() {
+  Joined what = Asked.Header ? "the rejoin header" : "";
+  const int count = WantedCount();
+  if (count == 0) return what;
+  if (!what.Empty()) what.Append(" and ");
   int next = 0;
-  const Joined list = PartsWord(Asked.Parts.Wanted, 0, RunState.PartCount, 255, next);
-  ConsoleLine("Resending " + RunState.FileName + " to node " + RunState.Node + ": " +
-              Parts(WantedCount()) + " of " + DecimalText(RunState.PartCount) + ", " + list +
-              (Asked.Header ? ", after the rejoin header" : ""));
+  what.Append(Parts(count) + " of " + DecimalText(RunState.PartCount) + " (" +
+              PartsWord(Asked.Parts.Wanted, 0, RunState.PartCount, 200, next) + ")");
+  return what;
+}
+
+void Announce() {
+  ConsoleLine("Resending " + RunState.FileName + " to node " + RunState.Node + ": " + WhatGoes());
 }
 
 void ReportSent() {
-  ConsoleLine(RunState.FileName + ": " + Parts(WantedCount()) +
-              (Asked.Header ? " and the rejoin header" : "") + " sent again to node " +
-              RunState.Node + ".");
+  ConsoleLine(RunState.FileName + ": " + WhatGoes() + " sent again to node " + RunState.Node + ".");
 }
 
 }  // namespace
