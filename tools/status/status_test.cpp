@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/resend_words.h"
+#include "core/crc32.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -116,6 +118,10 @@ const std::string kNameTaken =
     "  not joined: REPORT.ZIP is already in @NSV@; -r leaves the parts until it is moved away";
 const std::string kNameTakenSays = "REPORT.ZIP is already in @NSV@: move it away; the parts wait.";
 
+// The line before the command that sends REPORT.ZIP's missing parts again.
+const std::string kResendFrom =
+    "  resend: if they were lost, the sender runs where REPORT.ZIP lies:";
+
 // The report of REPORT.HDR with all four parts here, then the verdict on them.
 std::vector<std::string> AllFourHere(const std::string& verdict) {
   return {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
@@ -145,14 +151,16 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        {kPart0, kPart2},
        {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
         "  parts here:    2 of 4: .000, .002", "  parts missing: 2: .001, .003",
-        "  waiting: -r joins it once every part is here"},
+        "  waiting: -r joins it once every part is here", kResendFrom,
+        "    parlowen-resend 7 REPORT.ZIP .001,.003"},
        "Waiting for parts of REPORT.ZIP: 2 of 4 here.",
        false},
       {"a header before any part",
        {{"REPORT.HDR", kReportHeader}},
        {},
        {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts", "  parts here:    0 of 4",
-        "  parts missing: 4: .000-.003", "  waiting: -r joins it once every part is here"},
+        "  parts missing: 4: .000-.003", "  waiting: -r joins it once every part is here",
+        kResendFrom, "    parlowen-resend 7 REPORT.ZIP .000-.003"},
        "Waiting for parts of REPORT.ZIP: 0 of 4 here.",
        false},
       {"a complete join",
@@ -356,6 +364,8 @@ TEST_F(Status, TheHeadersANextRunDoesNotReach) {
               "and those after it wait for a later run",
               "", "C.HDR: join C.TXT, 5 bytes in 1 part", "  parts here:    0 of 1",
               "  parts missing: 1: .000", "  waiting: -r joins it once every part is here",
+              "  resend: if they were lost, the sender runs where C.TXT lies:",
+              "    parlowen-resend 1 C.TXT .000",
               "  the next -r does not reach it: its scan ends at B.HDR"}))
       << status.out;
 
@@ -397,6 +407,79 @@ TEST_F(Status, ALongListOfPartsIsShownWhole) {
   }
   EXPECT_TRUE(Contains(joined, "  parts here:    50 of 100: " + here + "\n")) << shown;
   EXPECT_TRUE(Contains(joined, "  parts missing: 50: " + missing + "\n")) << shown;
+  // The resend goes as several commands, each within the line, that together name exactly the
+  // missing parts, as parlowen-resend reads them.
+  std::vector<bool> named(100, false);
+  int commands = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("    parlowen-resend 7 BIG.DAT ", 0) != 0) continue;
+    ++commands;
+    const std::string word = line.substr(std::string("    parlowen-resend 7 BIG.DAT ").size());
+    PartSet parts;
+    ASSERT_TRUE(ReadPartsWord(word.c_str(), parts)) << line;
+    for (int n = 0; n < 100; ++n) {
+      if (!parts.Wanted[n]) continue;
+      EXPECT_FALSE(named[n]) << "part " << n << " named twice";
+      named[n] = true;
+    }
+  }
+  EXPECT_GT(commands, 1) << shown;
+  for (int n = 0; n < 100; ++n) EXPECT_EQ(named[n], n % 2 == 1) << "part " << n;
+}
+
+// The command names the file's CRC-32 when the header carries check lines, and this node's
+// number as line 1 of its relay configuration gives it.
+TEST_F(Status, TheCommandThatSendsTheMissingPartsAgain) {
+  const std::string file = RandomBytes(100000, 9);
+  auto crc = [](const std::string& bytes) {
+    return Crc32Final(Crc32Update(kCrc32Start, bytes.data(), static_cast<int>(bytes.size())));
+  };
+  auto hex = [](uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return std::string(text);
+  };
+  std::vector<std::string> checked = {"REPORT.ZIP", "100000", "CRC32 " + hex(crc(file))};
+  for (int n = 0; n < 4; ++n) {
+    checked.push_back("CRC32 " + Ext(n) + " " + hex(crc(file.substr(n * 30720, 30720))));
+  }
+  const std::string config = ReadFile(net_.NodeDir(kNode) + "/Recvzip.CFG");
+  struct Case {
+    const char* what;
+    std::string header;
+    std::string line1;  // in place of line 1 of the node's configuration; empty: as it is
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a header with check lines",
+       CrLf(checked),
+       "",
+       {kResendFrom, "    parlowen-resend 7 REPORT.ZIP .001,.003 --check " + hex(crc(file))}},
+      {"a configuration without this node's number",
+       kReportHeader,
+       "none",
+       {kResendFrom, "    parlowen-resend NODE REPORT.ZIP .001,.003",
+        "  (NODE: this node's number; line 1 of the relay configuration holds none)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(net_.NodeDir(kNode) + "/Recvzip.CFG",
+              c.line1.empty() ? config : c.line1 + config.substr(config.find("\r\n")));
+    std::filesystem::remove_all(net_.NsvDir(kNode));
+    MakeDirs(net_.NsvDir(kNode));
+    PutInNsv("REPORT.HDR", c.header);
+    PutInNsv("REPORT.000", file.substr(0, 30720));
+    PutInNsv("REPORT.002", file.substr(2 * 30720, 30720));
+    RunResult status = StatusAt(kNode, "2026-03-10");
+    EXPECT_EQ(status.status, 0) << status.err;
+    std::vector<std::string> expected =
+        Report(kNode, "10 March",
+               {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+                "  parts here:    2 of 4: .000, .002", "  parts missing: 2: .001, .003",
+                "  waiting: -r joins it once every part is here"});
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(Lines(status.out), expected) << status.out;
+  }
 }
 
 // The status opens every file for reading only and takes no lock: no file is created, written,
@@ -468,7 +551,9 @@ TEST_F(Status, WhatTookThePlaceOfThisNodesStagedHeader) {
       {"a rejoin header in its place",
        CrLf({"MAP.GIF", "5"}),
        {"MAP.HDR: join MAP.GIF, 5 bytes in 1 part", "  parts here:    0 of 1",
-        "  parts missing: 1: .000", "  waiting: -r joins it once every part is here", stopped},
+        "  parts missing: 1: .000", "  waiting: -r joins it once every part is here",
+        "  resend: if they were lost, the sender runs where MAP.GIF lies:",
+        "    parlowen-resend 1 MAP.GIF .000", stopped},
        "Staged transfer of MAP.GIF stopped: its header MAP.HDR was replaced by an arrival; its "
        "parts are kept.",
        true},
