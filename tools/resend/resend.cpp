@@ -104,7 +104,7 @@ Joined Word(int n) {
 [[noreturn]] void RefuseUsage(const Joined& why) {
   ConsoleLine("parlowen-resend: " + why);
   ConsoleLine(
-      Joined("Usage: parlowen-resend NODE FILE PARTS [--header] [--check CRC]; see "
+      Joined("Usage: parlowen-resend NODE FILE [PARTS] [--header] [--check CRC]; see "
              "parlowen-resend --help."));
   DosExit(kUsageStatus);
 }
