@@ -109,11 +109,10 @@ bool TakeIn(const Joined& dir, const char* hostName, const Joined& nsvDir) {
 
 }  // namespace
 
-int TakeInArrivals(const RelayBlock& block, const Joined& inbound) {
+int TakeInArrivals(const Joined& nsvDir, const Joined& inbound) {
   const Joined dir = InboundDir(inbound);
-  if (dir.Empty() || block.NsvDir.Empty()) {
-    ConsoleLine("Recvzip: " + inbound +
-                (dir.Empty() ? " lies on no mapped drive" : Joined(": no NSV directory")));
+  if (dir.Empty()) {
+    ConsoleLine("Recvzip: " + inbound + " lies on no mapped drive");
     return 1;
   }
   bool failed = false;
@@ -122,7 +121,7 @@ int TakeInArrivals(const RelayBlock& block, const Joined& inbound) {
   int result;
   while ((result = DosNextHostName(dir.CStr(), after, name, sizeof name)) == kDosOk) {
     std::strcpy(after, name);
-    if (!TakeIn(dir, name, block.NsvDir)) failed = true;
+    if (!TakeIn(dir, name, nsvDir)) failed = true;
   }
   if (result != kDosNoMoreFiles) {
     ConsoleLine("Recvzip: cannot read the inbound " + dir + DosErrorSuffix(result));

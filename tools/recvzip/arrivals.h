@@ -16,6 +16,7 @@
 // (arrivals left waiting included), 1 when a move or a removal failed or INBOUND is missing.
 #pragma once
 
-#include "recvzip/recvzip.h"
+#include "core/text.h"
 
-int TakeInArrivals(const RelayBlock& block, const Joined& inbound);
+// nsvDir is the NSV directory of the relay configuration, closed with a backslash.
+int TakeInArrivals(const Joined& nsvDir, const Joined& inbound);

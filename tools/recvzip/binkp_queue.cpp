@@ -65,12 +65,12 @@ int MakeSpool(const Joined& networkDir, int32_t number, Joined& spool) {
 }
 
 // The spool copy and its flow-file line; holding the busy flag.
-bool SpoolAndList(const RelayBlock& block, const Destination& to, const Joined& name,
+bool SpoolAndList(const Joined& networkDir, const Destination& to, const Joined& name,
                   const Joined& sourcePath, int64_t size, Joined& error) {
   Joined spool;
-  int result = MakeSpool(block.NetworkDir, to.Number, spool);
+  int result = MakeSpool(networkDir, to.Number, spool);
   if (result != kDosOk) {
-    error = "Recvzip: cannot make the spool " + block.NetworkDir + "SPOOL\\" +
+    error = "Recvzip: cannot make the spool " + networkDir + "SPOOL\\" +
             DecimalText(static_cast<int64_t>(to.Number)) + DosErrorSuffix(result);
     return false;
   }
@@ -165,14 +165,14 @@ bool PackNetmail(const BinkpConfig& config, const Destination& to, const Joined&
 
 }  // namespace
 
-bool QueueForBinkd(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
+bool QueueForBinkd(const Joined& networkDir, int32_t to, ItemKind kind, const Joined& name,
                    const Joined& sourcePath, Joined& error) {
   static BinkpConfig config;
-  if (!ReadBinkpConfig(block.NetworkDir, config, error)) return false;
+  if (!ReadBinkpConfig(networkDir, config, error)) return false;
   Destination destination;
   destination.Number = to;
   if (!RouteFor(config, to, destination.Address)) {
-    error = "Recvzip: " + BinkpConfigPath(block.NetworkDir) + " has no node line for node " +
+    error = "Recvzip: " + BinkpConfigPath(networkDir) + " has no node line for node " +
             DecimalText(static_cast<int64_t>(to));
     return false;
   }
@@ -200,7 +200,7 @@ bool QueueForBinkd(const RelayBlock& block, int32_t to, ItemKind kind, const Joi
   }
   bool queued = kind == ItemKind::kMail
                     ? PackNetmail(config, destination, sourcePath, error)
-                    : SpoolAndList(block, destination, name, sourcePath, size, error);
+                    : SpoolAndList(networkDir, destination, name, sourcePath, size, error);
   result = ReleaseBusyFlag(destination.Place);
   if (result != kDosOk) {
     // What was queued stays queued; the mailer waits for the flag until it is removed.

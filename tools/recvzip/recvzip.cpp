@@ -7,6 +7,7 @@
 #include "recvzip/binkp_config.h"
 #include "recvzip/binkp_queue.h"
 #include "recvzip/dos_name.h"
+#include "relay/relay_config.h"
 
 namespace {
 
@@ -90,25 +91,59 @@ void Question(const char* text) {
 
 }  // namespace
 
+bool ReadNodeConfig(NodeConfig& node, Joined& error) {
+  RelayConfig config;
+  const RelayConfigResult found = LookUpRelayConfig(RelayConfigFromEnvironment(), config);
+  const Joined& path = config.Place.Path;
+  if (found.Outcome == RelayConfigOutcome::kMissing ||
+      found.Outcome == RelayConfigOutcome::kOpenFailed) {
+    const int code =
+        found.Outcome == RelayConfigOutcome::kMissing ? kDosFileNotFound : found.DosError;
+    error = "Recvzip: no configuration: cannot open " + path + DosErrorSuffix(code);
+    return false;
+  }
+  if (found.Outcome == RelayConfigOutcome::kReadFailed) {
+    error = "Recvzip: " + found.Problem;
+    return false;
+  }
+  node.ThisNode = NodeNumberOfLine(config.Block.Lines[0]);
+  if (node.ThisNode == 0) {
+    error = "Recvzip: " + path + " gives no node number (1 to 65535) for this network";
+    return false;
+  }
+  node.NetworkDir = ClosedDirectory(FirstWord(config.Block.Lines[2]));
+  if (node.NetworkDir.Empty()) {
+    error = "Recvzip: " + path + " names no network directory for this network";
+    return false;
+  }
+  node.NsvDir = config.NsvDir;
+  node.NsvProblem = found.Problem;
+  return true;
+}
+
 int RecvzipMain() {
   if (AnswerHostOption("recvzip.exe", kUsage)) return 0;
   Request request;
   Joined error;
-  RelayBlock block;
+  NodeConfig node;
   Joined inbound;
   if (IsArrivalsForm(inbound)) {
-    if (!ReadRelayBlock(block, error)) {
-      ConsoleLine("Recvzip: " + error);
+    if (!ReadNodeConfig(node, error)) {
+      ConsoleLine(error);
       return 1;
     }
-    return TakeInArrivals(block, inbound);
+    if (node.NsvDir.Empty()) {
+      ConsoleLine("Recvzip: " + node.NsvProblem);
+      return 1;
+    }
+    return TakeInArrivals(node.NsvDir, inbound);
   }
   if (!ParseCommandLine(request, error)) {
     ConsoleLine(error);
     return 1;
   }
-  if (!ReadRelayBlock(block, error)) {
-    ConsoleLine("Recvzip: " + error);
+  if (!ReadNodeConfig(node, error)) {
+    ConsoleLine(error);
     return 1;
   }
   Joined name = DosNameOf(request.File);
@@ -125,9 +160,9 @@ int RecvzipMain() {
     }
   }
   const ItemKind kind = request.Mail ? ItemKind::kMail : ItemKind::kFile;
-  bool queued = BinkpConfigPresent(block.NetworkDir)
-                    ? QueueForBinkd(block, request.To, kind, name, request.File, error)
-                    : QueueItem(block, request.To, kind, name, request.File, error);
+  bool queued = BinkpConfigPresent(node.NetworkDir)
+                    ? QueueForBinkd(node.NetworkDir, request.To, kind, name, request.File, error)
+                    : QueueItem(node, request.To, kind, name, request.File, error);
   if (!queued) {
     ConsoleLine(error);
     return 1;

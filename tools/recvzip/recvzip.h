@@ -11,11 +11,10 @@
 // Exit status 0 only when the whole item is queued; otherwise a clear line on the console and
 // exit status 1, with nothing queued.
 //
-// The configuration is found the way parlowen finds it: the file that RECVZIP names, else
-// Recvzip.CFG in the current directory; the block of network WWIV_NET (five lines a block,
-// network 0 first). The lines of a block, each read up to its first blank:
-//   1 this node's number   2 the network's name   3 the network directory (DOS path)
-//   4 the non-source-verified files directory     5 the mail directory
+// The configuration is read by parlowen's own reader (relay/relay_config.h): the file that
+// RECVZIP names, else Recvzip.CFG in the current directory; the block of network WWIV_NET. Of
+// its lines recvzip.exe uses 1 (this node's number), 3 (the network directory) and, for -i, 4
+// (the NSV directory, by parlowen's rules).
 //
 // The queue format is shared with relaynet: common/queue_item.h.
 #pragma once
@@ -23,14 +22,24 @@
 #include <cstdint>
 
 #include "common/queue_item.h"
-#include "common/relay_block.h"
 #include "common/tool_io.h"
 #include "core/text.h"
+
+// What recvzip.exe takes from this node's block of the relay configuration.
+struct NodeConfig {
+  int32_t ThisNode = 0;  // line 1
+  Joined NetworkDir;     // line 3, closed with a backslash
+  Joined NsvDir;         // line 4, closed alike; empty when it is missing or too long
+  Joined NsvProblem;     // why NsvDir is empty: parlowen's line for it
+};
+
+// Reads this node's block; false with the reason in error ("Recvzip: " before it).
+bool ReadNodeConfig(NodeConfig& node, Joined& error);
 
 // The whole tool, over the command line of DosParamStr; gives the exit status.
 int RecvzipMain();
 
 // Queues the file at sourcePath for node `to` under the name; false with the reason in error,
 // and then nothing is queued.
-bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
+bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& name,
                const Joined& sourcePath, Joined& error);

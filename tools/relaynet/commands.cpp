@@ -2,15 +2,12 @@
 #include <fstream>
 #include <iostream>
 
+#include "relay/relay_config.h"
 #include "relaynet/relaynet.h"
 
 namespace relaynet {
 
 namespace {
-
-// The longest non-source-verified files directory that parlowen keeps whole, its closing
-// backslash included.
-constexpr size_t kNsvDirMax = 30;
 
 constexpr const char* kNetworkName = "RELAYNET";
 
@@ -87,7 +84,8 @@ int AddNode(const fs::path& dir, const std::string& numberWord, const fs::path& 
   std::string nsvLine = networkLine.empty() ? "" : DirectoryLine(hostDir / "NSV", error);
   std::string mailLine = nsvLine.empty() ? "" : DirectoryLine(hostDir / "MAIL", error);
   if (mailLine.empty()) return Fail(error);
-  if (nsvLine.size() > kNsvDirMax) {
+  // The line is checked by the rule of the reader that parlowen and recvzip.exe use.
+  if (!NsvDirFits(Joined(nsvLine.c_str()))) {
     return Fail("the NSV directory " + nsvLine + " has " + std::to_string(nsvLine.size()) +
                 " characters; parlowen keeps at most " + std::to_string(kNsvDirMax) +
                 ": choose a shorter HOSTDIR or map a drive (PARLOWEN_DRIVES)");
