@@ -1,12 +1,12 @@
 // recvzip.exe's command line, its one question, and its messages.
 #include "recvzip/recvzip.h"
 
+#include "common/dos_name.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
-#include "recvzip/arrivals.h"
-#include "recvzip/binkp_config.h"
-#include "recvzip/binkp_queue.h"
-#include "recvzip/dos_name.h"
+#include "recvzip/binkp/arrivals.h"
+#include "recvzip/binkp/binkp_config.h"
+#include "recvzip/binkp/binkp_queue.h"
 #include "relay/relay_config.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The outbound's names, the busy flag and the flow file, against the outbound convention.
-#include "recvzip/flow_file.h"
+#include "recvzip/binkp/flow_file.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "platform/dos.h"
-#include "recvzip/address_test_support.h"
+#include "recvzip/binkp/address_test_support.h"
 #include "support/test_support.h"
 
 namespace ts = testsupport;

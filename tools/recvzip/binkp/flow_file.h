@@ -15,7 +15,7 @@
 #pragma once
 
 #include "core/text.h"
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 // A node's place in the outbound: the directory of its lists, and their base name.
 struct OutboundPlace {

@@ -1,5 +1,5 @@
 // BINKP.CFG: what it gives, and every line it refuses, named by file and line.
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Moving binkd's finished arrivals into the NSV directory (see arrivals.h).
-#include "recvzip/arrivals.h"
+#include "recvzip/binkp/arrivals.h"
 
 #include <cstring>
 
+#include "common/dos_name.h"
 #include "common/tool_io.h"
 #include "platform/dos.h"
-#include "recvzip/dos_name.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Queueing a file or a mail message into a binkd outbound (see binkp_queue.h).
-#include "recvzip/binkp_queue.h"
+#include "recvzip/binkp/binkp_queue.h"
 
 #include "common/tool_io.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
-#include "recvzip/binkp_config.h"
-#include "recvzip/flow_file.h"
-#include "recvzip/netmail_packet.h"
+#include "recvzip/binkp/binkp_config.h"
+#include "recvzip/binkp/flow_file.h"
+#include "recvzip/binkp/netmail_packet.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Reading BINKP.CFG, the binkp transport's settings (see binkp_config.h).
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 #include "common/tool_io.h"
 #include "core/numbers.h"

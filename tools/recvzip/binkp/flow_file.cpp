@@ -1,5 +1,5 @@
 // The Binkley-style outbound: list names, the busy flag and the flow file (see flow_file.h).
-#include "recvzip/flow_file.h"
+#include "recvzip/binkp/flow_file.h"
 
 #include <cstring>
 
