@@ -190,12 +190,12 @@ bool QueueForBinkd(const Joined& networkDir, int32_t to, ItemKind kind, const Jo
   }
   result = TakeBusyFlag(destination.Place);
   if (result != kDosOk) {
-    error = "Recvzip: " + NodeText(destination) + " is busy: the busy flag " +
-            BusyFlagPath(destination.Place) +
-            (result == kDosFileExists
-                 ? " stayed for " + DecimalText(kBusyTries * kBusyRetryMilliseconds / 1000) +
-                       " seconds (a session runs, or a stopped program left it)"
-                 : DosErrorSuffix(result));
+    error =
+        "Recvzip: " + NodeText(destination) + " is busy: the busy flag " +
+        BusyFlagPath(destination.Place) +
+        (result == kDosFileExists ? " stayed for " + DecimalText(BusyWaitSeconds()) +
+                                        " seconds (a session runs, or a stopped program left it)"
+                                  : DosErrorSuffix(result));
     return false;
   }
   bool queued = kind == ItemKind::kMail

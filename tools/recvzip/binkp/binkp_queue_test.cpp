@@ -113,18 +113,19 @@ TEST_F(BinkpQueue, RefusalsQueueNothing) {
   }
 }
 
-// A busy flag that stays (a session running all along) is waited for a bounded time, then the
-// run fails saying so, the list untouched and the flag left to its owner.
+// A busy flag that stays (a session running all along) is waited for a bounded time
+// (PARLOWEN_BSY_WAIT, here none; the wait itself: flow_file_test), then the run fails saying so,
+// the list untouched and the flag left to its owner.
 TEST_F(BinkpQueue, ABusyFlagThatStaysIsRefusedAfterTheWait) {
   ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "data");
   ts::WriteFile(net_.Outbound(1) + "/00010007.bsy", "binkd");
-  auto start = std::chrono::steady_clock::now();
-  ts::RunResult result = Recvzip({"-n7", "DATA.000"});
-  auto waited = std::chrono::steady_clock::now() - start;
+  ts::RunOptions options = net_.OptionsFor(1);
+  ts::SetVar(options.env, "PARLOWEN_BSY_WAIT", "0");
+  ts::RunResult result = ts::Run({ts::BinDir() + "/recvzip.exe", "-n7", "DATA.000"}, options);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("node 7 (1:1/7) is busy: the busy flag"), std::string::npos)
       << result.err;
-  EXPECT_GE(waited, std::chrono::seconds(9));
+  EXPECT_NE(result.err.find(" stayed for 0 seconds"), std::string::npos) << result.err;
   EXPECT_EQ(ts::FilesBelow(net_.Outbound(1)), std::vector<std::string>{"00010007.bsy"});
   EXPECT_EQ(ts::ReadFile(net_.Outbound(1) + "/00010007.bsy"), "binkd");
   EXPECT_EQ(ts::FilesBelow(net_.Spool(1)), std::vector<std::string>{});
