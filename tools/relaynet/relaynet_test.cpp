@@ -255,6 +255,26 @@ TEST_F(Relaynet, DeliversInAnyOrderOrOnlySomeItems) {
   }
 }
 
+// A node whose NSV directory is full (here: the temporary name of the second item leads to
+// /dev/full) gets what fits; what could not be written stays queued, and the exit status says so.
+TEST_F(Relaynet, AnItemThatCannotBeWrittenStaysQueuedAndFailsTheRun) {
+  Queue("A.000", "first");
+  Queue("B.000", "second");
+  std::filesystem::create_symlink("/dev/full", net_.NsvDir(7) + "/.relaynet-00000002.tmp");
+  ts::RunResult full = net_.Deliver();
+  EXPECT_EQ(full.status, 1) << full.out << full.err;
+  EXPECT_EQ(NamesOf(full, "delivered"), std::vector<std::string>{"A.000"});
+  EXPECT_NE(full.err.find("#2 file B.000 from node 1 to node 7: cannot write "), std::string::npos)
+      << full.err;
+  EXPECT_NE(full.err.find("; it stays queued"), std::string::npos) << full.err;
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"A.000"});
+  // Once there is room, the next deliver carries it.
+  ts::RunResult later = net_.Deliver();
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(NamesOf(later, "delivered"), std::vector<std::string>{"B.000"});
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/B.000"), "second");
+}
+
 TEST_F(Relaynet, KeepsWhatItCannotDeliver) {
   Queue("LOST.000", "for nobody", 9);
   Queue("GOOD.000", "for node 7");
