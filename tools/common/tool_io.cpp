@@ -1,5 +1,7 @@
 #include "common/tool_io.h"
 
+#include <cstring>
+
 #include "core/numbers.h"
 #include "platform/dos.h"
 
@@ -23,7 +25,8 @@ bool AnswerHostOption(const char* program, const char* usage) {
   }
   const Text<15> only = word;
   if (only == "--help") {
-    StdoutText(Joined(usage));
+    // The whole text, however long: a text value would keep 255 characters of it.
+    DosStdoutWrite(usage, static_cast<int>(std::strlen(usage)));
   } else if (only == "--version") {
     StdoutText(Joined(program) + " " + PARLOWEN_VERSION + "\r\n");
   } else {
@@ -68,4 +71,9 @@ int FinishReplacement(int handle, int result, const Joined& temporary, const Joi
   if (result == kDosOk) result = DosRename(temporary.CStr(), target.CStr());
   if (result != kDosOk) DosDelete(temporary.CStr());
   return result;
+}
+
+void RefuseUnknownOption(const char* program, const Joined& word) {
+  ConsoleLine(Joined(program) + ": unknown option '" + word + "'");
+  ConsoleLine("Try '" + Joined(program) + " --help' for more information.");
 }

@@ -138,7 +138,44 @@ int ClaimNumber(const Joined& networkDir, int64_t& number, int& handle) {
   return kDosFileExists;
 }
 
+// Whether a registry line of node `to` is among the bytes read so far; `line` keeps the state
+// between the pieces of the file: the digits of the current line's first word, -1 past it.
+bool ListsNode(const char* bytes, int count, int32_t to, int32_t& line) {
+  for (int i = 0; i < count; ++i) {
+    const char c = bytes[i];
+    if (c == '\n') {
+      line = 0;
+    } else if (line < 0) {
+      continue;
+    } else if (c >= '0' && c <= '9' && line <= 65535) {
+      line = line * 10 + (c - '0');
+    } else {
+      if (c == ' ' && line == to) return true;
+      line = -1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+int RegistryListsNode(const Joined& networkDir, int32_t to, bool& listed) {
+  listed = false;
+  int handle = kNoHandle;
+  int result = DosOpenRead((networkDir + kRegistryName).CStr(), handle);
+  if (result != kDosOk) return result;
+  char bytes[4096];
+  int32_t line = 0;
+  for (;;) {
+    int got = 0;
+    result = DosRead(handle, bytes, sizeof bytes, got);
+    if (result != kDosOk || got == 0) break;
+    listed = ListsNode(bytes, got, to, line);
+    if (listed) break;
+  }
+  const int closed = DosClose(handle);
+  return result != kDosOk ? result : closed;
+}
 
 bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& name,
                const Joined& sourcePath, Joined& error) {

@@ -15,8 +15,22 @@ constexpr const char* kUsageLine = "Recvzip -nNODE FILE, or Recvzip -nNODE -m FI
 constexpr const char* kUsage =
     "Usage: Recvzip -nNODE FILE          queues a copy of FILE for node NODE\r\n"
     "       Recvzip -nNODE -m FILE       asks \"Send this message?\" and queues FILE as mail\r\n"
+    "       Recvzip -i INBOUND           moves what binkd received into the NSV directory\r\n"
+    "       Recvzip --help | --version\r\n"
+    "The relay tool of Parlowen, run by parlowen through the command interpreter.\r\n"
+    "\r\n"
     "The relay configuration is the file that RECVZIP names, else Recvzip.CFG in the\r\n"
-    "current directory; WWIV_NET chooses its block.\r\n";
+    "current directory; WWIV_NET chooses its block of five lines (this node, the network's\r\n"
+    "name, the network directory, the NSV directory, the mail directory).\r\n"
+    "On the simulated network (relaynet) an item is queued in the network directory for a\r\n"
+    "node that its NODES.LST lists. When the network directory holds BINKP.CFG, the item is\r\n"
+    "queued in binkd's outbound instead, and binkd sends it at its next session.\r\n"
+    "-i leaves mail packets and bundles, .TIC, .REQ and binkd's partial files in INBOUND.\r\n"
+    "\r\n"
+    "Environment: RECVZIP, WWIV_NET, PARLOWEN_DRIVES (the drive map), PARLOWEN_BSY_WAIT\r\n"
+    "(seconds to wait for binkd's busy flag, 10).\r\n"
+    "Exit status: 0 when the whole item is queued (-i: nothing failed), 1 otherwise.\r\n"
+    "Manual: recvzip.exe(1).\r\n";
 
 struct Request {
   int32_t To = 0;
@@ -54,6 +68,10 @@ bool ParseCommandLine(Request& request, Joined& error) {
       haveNode = true;
     } else if (word[0] == '-' && Upper(word[1]) == 'M' && word[2] == '\0' && !request.Mail) {
       request.Mail = true;
+    } else if (word[0] == '-' && word[1] == '-') {
+      error = "recvzip.exe: unknown option '" + text +
+              "'\r\nTry 'recvzip.exe --help' for more information.";
+      return false;
     } else if (word[0] == '-') {
       error = "Recvzip: bad switch " + text;
       return false;
@@ -81,6 +99,32 @@ bool IsArrivalsForm(Joined& inbound) {
   DosParamStr(2, word, sizeof word);
   inbound = word;
   return true;
+}
+
+// The simulated network carries an item only to a node of its registry: one for any other node
+// would wait in the queue for ever, so it is refused here, with a line.
+bool NodeOnNetwork(const NodeConfig& node, int32_t to) {
+  bool listed = false;
+  const int result = RegistryListsNode(node.NetworkDir, to, listed);
+  const Joined registry = node.NetworkDir + kRegistryName;
+  if (result != kDosOk) {
+    ConsoleLine("Recvzip: cannot read the network's registry " + registry + DosErrorSuffix(result) +
+                ": is " + node.NetworkDir + " a network (relaynet init)?");
+    return false;
+  }
+  if (!listed) {
+    ConsoleLine("Recvzip: node " + DecimalText(static_cast<int64_t>(to)) +
+                " is not on the network: " + registry +
+                " has no line for it (relaynet node adds one); nothing queued");
+  }
+  return listed;
+}
+
+// A transfer's rejoin header: NAME.HDR.
+bool IsRejoinHeader(const Joined& name) {
+  const int length = name.Length();
+  return length > 4 && name[length - 4] == '.' && name[length - 3] == 'H' &&
+         name[length - 2] == 'D' && name[length - 1] == 'R';
 }
 
 void Question(const char* text) {
@@ -159,13 +203,21 @@ int RecvzipMain() {
       return 1;
     }
   }
+  const bool overBinkp = BinkpConfigPresent(node.NetworkDir);
+  if (!overBinkp && !NodeOnNetwork(node, request.To)) return 1;
   const ItemKind kind = request.Mail ? ItemKind::kMail : ItemKind::kFile;
-  bool queued = BinkpConfigPresent(node.NetworkDir)
+  bool queued = overBinkp
                     ? QueueForBinkd(node.NetworkDir, request.To, kind, name, request.File, error)
                     : QueueItem(node, request.To, kind, name, request.File, error);
   if (!queued) {
     ConsoleLine(error);
     return 1;
+  }
+  if (overBinkp && IsRejoinHeader(name)) {
+    // Once a transfer: parlowen sends its header once (the whole send first, a staged
+    // transfer's last step), where a line for each of its parts would bury the console.
+    ConsoleLine("Recvzip: " + name + " queued; binkd will send it at its next session with node " +
+                DecimalText(static_cast<int64_t>(request.To)));
   }
   Joined done = (request.Mail ? "Mail " : "File ") + name + " queued for node " +
                 DecimalText(static_cast<int64_t>(request.To)) + ".\r\n";

@@ -39,6 +39,10 @@ bool ReadNodeConfig(NodeConfig& node, Joined& error);
 // The whole tool, over the command line of DosParamStr; gives the exit status.
 int RecvzipMain();
 
+// Whether the network's registry (common/queue_item.h) lists node `to`; gives 0 or the DOS error
+// of reading it.
+int RegistryListsNode(const Joined& networkDir, int32_t to, bool& listed);
+
 // Queues the file at sourcePath for node `to` under the name; false with the reason in error,
 // and then nothing is queued.
 bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& name,

@@ -276,7 +276,12 @@ TEST_F(Relaynet, AnItemThatCannotBeWrittenStaysQueuedAndFailsTheRun) {
 }
 
 TEST_F(Relaynet, KeepsWhatItCannotDeliver) {
+  // An item for a node that has left the registry: recvzip.exe queues only for a listed node.
+  const std::string registry = net_.Root() + "/NODES.LST";
+  const std::string nodes = ts::ReadFile(registry);
+  ts::WriteFile(registry, nodes + "9 " + net_.Root() + "/gone\n");
   Queue("LOST.000", "for nobody", 9);
+  ts::WriteFile(registry, nodes);
   Queue("GOOD.000", "for node 7");
   // A malformed item and one still being written are never delivered.
   ts::WriteFile(net_.Root() + "/00000050.ITM",
@@ -345,7 +350,25 @@ TEST(RelaynetUsage, ShowsUsageAndRefusesUnknownWords) {
   ts::RunResult usage = RunRelaynet({});
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.out.find("relaynet deliver DIR [OPTIONS]"), std::string::npos);
-  EXPECT_EQ(RunRelaynet({"fly"}).status, 1);
+  // What it cannot take: one line saying why, the hint, nothing on standard output.
+  ts::TempDir network;
+  ASSERT_EQ(RunRelaynet({"init", network.Path()}).status, 0);
+  const std::string hint = "\nTry 'relaynet --help' for more information.\n";
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--bogus"}, "relaynet: unknown option '--bogus'"},
+      {{"-x", "y"}, "relaynet: unknown option '-x'"},
+      {{"fly"}, "relaynet: unknown command 'fly'"},
+      {{"init"}, "relaynet: init does not take 0 word(s)"},
+      {{"deliver", network.Path(), "--sideways"}, "relaynet: unknown option '--sideways'"},
+      {{"deliver", network.Path(), "--first"}, "relaynet: option '--first' needs a value"},
+  };
+  for (const auto& [words, line] : refused) {
+    SCOPED_TRACE(words[0]);
+    ts::RunResult run = RunRelaynet(words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, line + hint);
+    EXPECT_EQ(run.out, "");
+  }
   ts::TempDir notNetwork;
   EXPECT_EQ(RunRelaynet({"deliver", notNetwork.Path()}).status, 1);
   EXPECT_EQ(RunRelaynet({"node", notNetwork.Path(), "1", notNetwork / "n1"}).status, 1);

@@ -56,6 +56,20 @@ TEST_F(BinkpQueue, SpoolsAFileListsItAndHoldsNoFlag) {
   EXPECT_EQ(ts::FilesBelow(net_.Spool(1)), std::vector<std::string>{"7/REPORT.000"});
 }
 
+// Queued is not sent: the rejoin header, once a transfer, says so on the console; its parts and
+// mail say nothing there, so a send of 100 parts gains one line.
+TEST_F(BinkpQueue, OnlyTheHeaderSaysItIsQueuedForBinkd) {
+  ts::WriteFile(net_.NodeDir(1) + "/REPORT.HDR", "REPORT.ZIP\r\n40000\r\n");
+  ts::WriteFile(net_.NodeDir(1) + "/REPORT.000", "part");
+  ts::RunResult header = Recvzip({"-n7", "report.hdr"});
+  ASSERT_EQ(header.status, 0) << header.err;
+  EXPECT_EQ(header.err,
+            "Recvzip: REPORT.HDR queued; binkd will send it at its next session with node 7\r\n");
+  ts::RunResult part = Recvzip({"-n7", "REPORT.000"});
+  ASSERT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(part.err, "");
+}
+
 // A name still waiting in the node's spool is refused and kept; a spool copy that no list names
 // (a run stopped between copy and list) is replaced.
 TEST_F(BinkpQueue, WaitingNameRefusedUnlistedCopyReplaced) {
