@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,62 @@ TEST_F(RelayConfigTest, MissingFileStopsWithFatalNotFound) {
 
   setenv("RECVZIP", DosPath(dir_ / "absent.cfg").c_str(), 1);
   EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), expected);
+}
+
+// The reader by value, as the tools call it: every outcome in a value, nothing on the console,
+// RunState untouched.
+TEST_F(RelayConfigTest, ReaderByValueGivesEachOutcomeAndLeavesRunStateAlone) {
+  struct Case {
+    const char* name;
+    const char* wwivNet;
+    std::string file;  // empty: no file
+    RelayConfigOutcome outcome;
+    std::string nsvDir;
+    std::string problem;
+  };
+  const std::string tooLong(30, 'D');
+  const Case cases[] = {
+      {"block 0", nullptr, Blocks(2), RelayConfigOutcome::kRead, "C:\\NSV0\\", ""},
+      {"block of WWIV_NET", "1", Blocks(2), RelayConfigOutcome::kRead, "C:\\NSV1\\", ""},
+      {"no file", nullptr, "", RelayConfigOutcome::kMissing, "",
+       "Recvzip.CFG not found (an ordinary file is needed)"},
+      {"no directory word", "0", CrLf({"1", "2", "3", "", "5"}), RelayConfigOutcome::kNoNsvDir, "",
+       "No NSV directory in block 0 of Recvzip.CFG: line 4 of the block is missing or empty "
+       "(lines must end in CR LF)."},
+      {"directory too long", nullptr, CrLf({"1", "2", "3", tooLong, "5"}),
+       RelayConfigOutcome::kNsvDirTooLong, "",
+       "Relay directory too long (at most 29 characters): " + tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "Recvzip.CFG");
+    if (!c.file.empty()) WriteFile(dir_ / "Recvzip.CFG", c.file);
+    if (c.wwivNet) {
+      setenv("WWIV_NET", c.wwivNet, 1);
+    } else {
+      unsetenv("WWIV_NET");
+    }
+    RunState.NsvDir = "UNTOUCHED";
+    RunState.ConfigPath = "UNTOUCHED";
+    RunState.NetNum = 77;
+    RunState.DosStatus = 7;
+    RelayConfig config;
+    testing::internal::CaptureStderr();
+    const RelayConfigResult result = LookUpRelayConfig(RelayConfigFromEnvironment(), config);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(result.Outcome, c.outcome);
+    EXPECT_EQ(config.NsvDir, c.nsvDir.c_str());
+    EXPECT_EQ(result.Problem, c.problem.c_str());
+    if (c.outcome == RelayConfigOutcome::kRead) {
+      const std::string n = c.wwivNet ? c.wwivNet : "0";
+      EXPECT_EQ(config.Block.Lines[0], ("1" + n).c_str());
+      EXPECT_EQ(config.Block.Lines[4], ("C:\\MAIL" + n).c_str());
+    }
+    EXPECT_EQ(RunState.NsvDir, "UNTOUCHED");
+    EXPECT_EQ(RunState.ConfigPath, "UNTOUCHED");
+    EXPECT_EQ(RunState.NetNum, 77);
+    EXPECT_EQ(RunState.DosStatus, 7);
+  }
 }
 
 TEST(FatalNotFoundTest, EndsTheLineThenStopsWithStatusOne) {

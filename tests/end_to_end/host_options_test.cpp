@@ -120,7 +120,7 @@ TEST(HostOptions, BesideOtherWordsTheToolsKeepTheirMeaning) {
   const Case cases[] = {
       {{"recvzip.exe", "--help", "FILE.ZIP"}, 1},  // a bad switch
       {{"recvzip.exe", "-n2", "--version"}, 1},    // a bad switch
-      {{"relaynet", "--help", "x"}, 1},            // not a command
+      {{"relaynet", "--help", "x"}, 2},            // a command line it cannot take
       {{"doscmd", "/c", "--help"}, 1},             // a program that is not found
       {{"doscmd", "/c", "--bogus"}, 1},            // the same: after /c, a word is a command
       {{"parlowen-status", "-r"}, 1},              // a word it does not take

@@ -114,6 +114,41 @@ TEST_F(Recvzip, RefusesAndQueuesNothing) {
   }
 }
 
+// The simulated network carries an item only to a node of its registry: for any other node
+// nothing is queued and the run fails with a line (parlowen then says the relay tool failed).
+TEST_F(Recvzip, RefusesANodeTheNetworkDoesNotKnow) {
+  ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "data");
+  for (const char* node : {"-n9", "-n70", "-n65535"}) {
+    SCOPED_TRACE(node);
+    ts::RunResult result = RunAt(1, {node, "DATA.000"}, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(
+        result.err.find("Recvzip: node " + std::string(node + 2) + " is not on the network: "),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(QueueFiles().empty());
+  }
+  EXPECT_EQ(RunAt(1, {"-n7", "DATA.000"}, "").status, 0);  // node 7 is listed
+}
+
+// GNU conventions: the whole help text on standard output; an unknown long option refused with
+// the usual line and the hint.
+TEST_F(Recvzip, HelpIsWholeAndUnknownOptionsAreRefused) {
+  ts::RunResult help = RunAt(1, {"--help"}, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_GT(help.out.size(), 255u);
+  EXPECT_TRUE(help.out.ends_with("Manual: recvzip.exe(1).\r\n")) << help.out;
+  EXPECT_NE(help.out.find("PARLOWEN_BSY_WAIT"), std::string::npos) << help.out;
+  ts::RunResult bogus = RunAt(1, {"--bogus"}, "");
+  EXPECT_EQ(bogus.status, 2);
+  EXPECT_EQ(bogus.err,
+            "recvzip.exe: unknown option '--bogus'\r\nTry 'recvzip.exe --help' for more "
+            "information.\r\n");
+  EXPECT_EQ(bogus.out, "");
+  EXPECT_TRUE(QueueFiles().empty());
+}
+
 TEST_F(Recvzip, NeedsItsConfiguration) {
   ts::TempDir elsewhere;
   ts::WriteFile(elsewhere / "DATA.000", "data");

@@ -251,12 +251,37 @@ TEST_F(Relaynet, DeliversInAnyOrderOrOnlySomeItems) {
 
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {"--first"}, {"--first", "x"}, {"--only"}, {"--wait", "-1"}, {"--sideways"}}) {
-    EXPECT_EQ(net_.Deliver(bad).status, 1) << bad[0];
+    EXPECT_EQ(net_.Deliver(bad).status, 2) << bad[0];
   }
 }
 
+// A node whose NSV directory is full (here: the temporary name of the second item leads to
+// /dev/full) gets what fits; what could not be written stays queued, and the exit status says so.
+TEST_F(Relaynet, AnItemThatCannotBeWrittenStaysQueuedAndFailsTheRun) {
+  Queue("A.000", "first");
+  Queue("B.000", "second");
+  std::filesystem::create_symlink("/dev/full", net_.NsvDir(7) + "/.relaynet-00000002.tmp");
+  ts::RunResult full = net_.Deliver();
+  EXPECT_EQ(full.status, 1) << full.out << full.err;
+  EXPECT_EQ(NamesOf(full, "delivered"), std::vector<std::string>{"A.000"});
+  EXPECT_NE(full.err.find("#2 file B.000 from node 1 to node 7: cannot write "), std::string::npos)
+      << full.err;
+  EXPECT_NE(full.err.find("; it stays queued"), std::string::npos) << full.err;
+  EXPECT_EQ(ts::ListDir(net_.NsvDir(7)), std::vector<std::string>{"A.000"});
+  // Once there is room, the next deliver carries it.
+  ts::RunResult later = net_.Deliver();
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(NamesOf(later, "delivered"), std::vector<std::string>{"B.000"});
+  EXPECT_EQ(ts::ReadFile(net_.NsvDir(7) + "/B.000"), "second");
+}
+
 TEST_F(Relaynet, KeepsWhatItCannotDeliver) {
+  // An item for a node that has left the registry: recvzip.exe queues only for a listed node.
+  const std::string registry = net_.Root() + "/NODES.LST";
+  const std::string nodes = ts::ReadFile(registry);
+  ts::WriteFile(registry, nodes + "9 " + net_.Root() + "/gone\n");
   Queue("LOST.000", "for nobody", 9);
+  ts::WriteFile(registry, nodes);
   Queue("GOOD.000", "for node 7");
   // A malformed item and one still being written are never delivered.
   ts::WriteFile(net_.Root() + "/00000050.ITM",
@@ -325,7 +350,25 @@ TEST(RelaynetUsage, ShowsUsageAndRefusesUnknownWords) {
   ts::RunResult usage = RunRelaynet({});
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.out.find("relaynet deliver DIR [OPTIONS]"), std::string::npos);
-  EXPECT_EQ(RunRelaynet({"fly"}).status, 1);
+  // What it cannot take: one line saying why, the hint, nothing on standard output.
+  ts::TempDir network;
+  ASSERT_EQ(RunRelaynet({"init", network.Path()}).status, 0);
+  const std::string hint = "\nTry 'relaynet --help' for more information.\n";
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--bogus"}, "relaynet: unknown option '--bogus'"},
+      {{"-x", "y"}, "relaynet: unknown option '-x'"},
+      {{"fly"}, "relaynet: unknown command 'fly'"},
+      {{"init"}, "relaynet: init does not take 0 word(s)"},
+      {{"deliver", network.Path(), "--sideways"}, "relaynet: unknown option '--sideways'"},
+      {{"deliver", network.Path(), "--first"}, "relaynet: option '--first' needs a value"},
+  };
+  for (const auto& [words, line] : refused) {
+    SCOPED_TRACE(words[0]);
+    ts::RunResult run = RunRelaynet(words);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, line + hint);
+    EXPECT_EQ(run.out, "");
+  }
   ts::TempDir notNetwork;
   EXPECT_EQ(RunRelaynet({"deliver", notNetwork.Path()}).status, 1);
   EXPECT_EQ(RunRelaynet({"node", notNetwork.Path(), "1", notNetwork / "n1"}).status, 1);

@@ -331,6 +331,7 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
 // One receive run moves one staged transfer and ends its scan at the next staged header: the
 // report says which headers the next run does not reach, and a part not beside its file.
 TEST_F(Status, TheHeadersANextRunDoesNotReach) {
+  net_.AddNode(3);  // recvzip.exe queues only for a node the network knows
   for (const char* name : {"A.ZIP", "B.ZIP"}) {
     WriteFile(net_.NodeDir(kSender) + "/" + name, RandomBytes(40000, 8));
     RunResult setUp = Parlowen(kSender, {"-p", "3", name}, "2026-03-10");

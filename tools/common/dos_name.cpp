@@ -1,5 +1,5 @@
 // The plain DOS name rule (see dos_name.h).
-#include "recvzip/dos_name.h"
+#include "common/dos_name.h"
 
 #include <cstring>
 

@@ -6,9 +6,10 @@
 //   outbound HOST-PATH                   binkd's outbound directory for this node's zone
 //   node NUMBER ZONE:NET/NODE[.POINT]    a destination: the node number parlowen is given (1 to
 //                                        65535) and its address; one line a node
-// Blank lines and lines whose first character is '#' are ignored. Any other line, a second
-// address or outbound line, or a node number given twice stops the run with a line naming the
-// file and the line.
+// Blank lines and lines whose first character after any blanks is '#' are ignored. Any other
+// line, a second address or outbound line, a node number given twice, or an address in a zone
+// above 4095 (the outbound names another zone by three hexadecimal digits, OUTB.FFF) stops the
+// run with a line naming the file and the line.
 #pragma once
 
 #include <cstdint>

@@ -11,9 +11,10 @@
 //     not listed was left by a run that stopped before listing it, and is replaced.
 #pragma once
 
-#include "recvzip/recvzip.h"
+#include "common/queue_item.h"
+#include "core/text.h"
 
 // Queues the file at sourcePath for node `to` under the name; false with the reason in error,
 // and then nothing is queued.
-bool QueueForBinkd(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
+bool QueueForBinkd(const Joined& networkDir, int32_t to, ItemKind kind, const Joined& name,
                    const Joined& sourcePath, Joined& error);

@@ -1,11 +1,14 @@
 // Moving binkd's finished arrivals into the NSV directory (see arrivals.h).
-#include "recvzip/arrivals.h"
+#include "recvzip/binkp/arrivals.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "common/dos_name.h"
+#include "common/host_listing.h"
 #include "common/tool_io.h"
 #include "platform/dos.h"
-#include "recvzip/dos_name.h"
 
 namespace {
 
@@ -74,12 +77,30 @@ Joined InboundDir(const Joined& inbound) {
   return dir;
 }
 
+}  // namespace
+
+bool IsLeftInInbound(const Joined& name) {
+  if (name.Empty()) return true;
+  for (const char* extension : {".PKT", ".TIC", ".REQ", ".DT", ".HR"}) {
+    if (EndsWith(name, extension)) return true;
+  }
+  // A mail bundle: the day of the week and a digit or a letter (.SU0, .MOA, .fr9).
+  const int dot = name.Length() - 4;
+  if (dot < 1 || name[dot] != '.') return false;
+  const char last = name[dot + 3];
+  if (!((last >= '0' && last <= '9') || (last >= 'A' && last <= 'Z'))) return false;
+  for (const char* day : {"SU", "MO", "TU", "WE", "TH", "FR", "SA"}) {
+    if (name[dot + 1] == day[0] && name[dot + 2] == day[1]) return true;
+  }
+  return false;
+}
+
+namespace {
+
 // Takes in one arrival; false when a move or a removal failed.
 bool TakeIn(const Joined& dir, const char* hostName, const Joined& nsvDir) {
   const Joined name = ArrivalName(hostName);
-  if (name.Empty() || EndsWith(name, ".PKT") || EndsWith(name, ".DT") || EndsWith(name, ".HR")) {
-    return true;
-  }
+  if (IsLeftInInbound(name)) return true;
   const Joined arrival = dir + "\\" + hostName;
   const Joined target = nsvDir + name;
   int result = DosRenameNew(arrival.CStr(), target.CStr());
@@ -109,24 +130,24 @@ bool TakeIn(const Joined& dir, const char* hostName, const Joined& nsvDir) {
 
 }  // namespace
 
-int TakeInArrivals(const RelayBlock& block, const Joined& inbound) {
+int TakeInArrivals(const Joined& nsvDir, const Joined& inbound) {
   const Joined dir = InboundDir(inbound);
-  if (dir.Empty() || block.NsvDir.Empty()) {
-    ConsoleLine("Recvzip: " + inbound +
-                (dir.Empty() ? " lies on no mapped drive" : Joined(": no NSV directory")));
+  if (dir.Empty()) {
+    ConsoleLine("Recvzip: " + inbound + " lies on no mapped drive");
+    return 1;
+  }
+  // One listing of the inbound: what arrives during the run waits for the next run.
+  std::vector<std::string> names;
+  const int result = ListHostNames(dir, names);
+  if (result != kDosOk) {
+    ConsoleLine("Recvzip: cannot read the inbound " + dir + DosErrorSuffix(result));
     return 1;
   }
   bool failed = false;
-  char after[256] = "";
-  char name[256];
-  int result;
-  while ((result = DosNextHostName(dir.CStr(), after, name, sizeof name)) == kDosOk) {
-    std::strcpy(after, name);
-    if (!TakeIn(dir, name, block.NsvDir)) failed = true;
-  }
-  if (result != kDosNoMoreFiles) {
-    ConsoleLine("Recvzip: cannot read the inbound " + dir + DosErrorSuffix(result));
-    return 1;
+  for (const std::string& name : names) {
+    // A name too long for a DOS path of the tool is no arrival of the relay's.
+    if (name.size() > 200) continue;
+    if (!TakeIn(dir, name.c_str(), nsvDir)) failed = true;
   }
   return failed ? 1 : 0;
 }

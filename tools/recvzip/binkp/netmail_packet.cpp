@@ -1,5 +1,5 @@
 // Writing netmail packets (see netmail_packet.h).
-#include "recvzip/netmail_packet.h"
+#include "recvzip/binkp/netmail_packet.h"
 
 #include <cstring>
 

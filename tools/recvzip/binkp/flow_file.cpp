@@ -1,9 +1,10 @@
 // The Binkley-style outbound: list names, the busy flag and the flow file (see flow_file.h).
-#include "recvzip/flow_file.h"
+#include "recvzip/binkp/flow_file.h"
 
 #include <cstring>
 
 #include "common/tool_io.h"
+#include "core/environment.h"
 #include "platform/dos.h"
 
 namespace {
@@ -82,13 +83,28 @@ Joined ListPath(const OutboundPlace& place, const char* extension) {
   return place.Dir + "\\" + place.Base + "." + extension;
 }
 
+int BusyWaitSeconds() {
+  constexpr int kDefaultSeconds = 10;
+  constexpr int kLongestSeconds = 3600;
+  const Joined text = EnvironmentValue("PARLOWEN_BSY_WAIT");
+  if (text.Empty()) return kDefaultSeconds;
+  int seconds = 0;
+  for (int i = 0; i < text.Length(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return kDefaultSeconds;
+    seconds = seconds * 10 + (text[i] - '0');
+    if (seconds > kLongestSeconds) return kDefaultSeconds;
+  }
+  return seconds;
+}
+
 int TakeBusyFlag(const OutboundPlace& place) {
   const Joined flag = BusyFlagPath(place);
+  const int tries = BusyWaitSeconds() * (1000 / kBusyRetryMilliseconds) + 1;
   for (int attempt = 1;; ++attempt) {
     int handle = kNoHandle;
     int result = DosCreateNew(flag.CStr(), handle);
     if (result == kDosOk) return DosClose(handle);
-    if (result != kDosFileExists || attempt == kBusyTries) return result;
+    if (result != kDosFileExists || attempt >= tries) return result;
     DosPause(kBusyRetryMilliseconds);
   }
 }

@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-#include "recvzip/binkp_config.h"
-#include "recvzip/flow_file.h"
+#include "recvzip/binkp/binkp_config.h"
+#include "recvzip/binkp/flow_file.h"
 
 inline constexpr int kPacketHeaderSize = 58;
 inline constexpr int kNetmailTextMax = 16384;

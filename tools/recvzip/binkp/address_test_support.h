@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 // The address the text names; a text that is not an address fails the test.
 inline FtnAddress Address(const char* text) {

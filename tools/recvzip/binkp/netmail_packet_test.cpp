@@ -1,13 +1,13 @@
 // Netmail packets: the type-2+ header and packed message field by field, the message text, and
 // adding to a packet that waits in the outbound. That a tosser accepts them: recvzip_test.
-#include "recvzip/netmail_packet.h"
+#include "recvzip/binkp/netmail_packet.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/dos.h"
-#include "recvzip/address_test_support.h"
+#include "recvzip/binkp/address_test_support.h"
 #include "support/test_support.h"
 
 namespace ts = testsupport;

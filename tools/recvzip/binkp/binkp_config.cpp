@@ -1,5 +1,5 @@
 // Reading BINKP.CFG, the binkp transport's settings (see binkp_config.h).
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 #include "common/tool_io.h"
 #include "core/numbers.h"
@@ -61,6 +61,18 @@ int ReadWholeFile(const Joined& path, char* bytes, int cap, int& length) {
   return result != kDosOk ? result : closed;
 }
 
+// The outbound names a zone other than its own by a three-digit hexadecimal extension
+// (OUTB.FFF): a higher zone has no directory there.
+constexpr uint16_t kHighestZone = 0xFFF;
+
+// The first character of a line that is not a blank.
+char FirstNonBlank(const Joined& line) {
+  for (int i = 0; i < line.Length(); ++i) {
+    if (!IsBlank(line[i])) return line[i];
+  }
+  return '\0';
+}
+
 struct LineReader {
   const Joined& path;
   BinkpConfig& config;
@@ -72,6 +84,18 @@ struct LineReader {
     error =
         "Recvzip: " + path + ", line " + DecimalText(static_cast<int64_t>(lineNumber)) + ": " + why;
     return false;
+  }
+
+  bool TakeAddress(int lineNumber, const Joined& text, FtnAddress& address) {
+    if (!ParseFtnAddress(text, address)) {
+      return Fail(lineNumber, text + " is not an address ZONE:NET/NODE[.POINT]");
+    }
+    if (address.Zone > kHighestZone) {
+      return Fail(lineNumber, "the zone of " + text +
+                                  " is above 4095: the outbound's zone extension has three "
+                                  "hexadecimal digits");
+    }
+    return true;
   }
 
   bool TakeOutbound(int lineNumber, const Joined& hostPath) {
@@ -94,9 +118,7 @@ struct LineReader {
       return Fail(lineNumber, "the node number " + number + " is not 1 to 65535");
     }
     FtnAddress parsed;
-    if (!ParseFtnAddress(address, parsed)) {
-      return Fail(lineNumber, address + " is not an address ZONE:NET/NODE[.POINT]");
-    }
+    if (!TakeAddress(lineNumber, address, parsed)) return false;
     if (RouteFor(config, value, parsed)) {
       return Fail(lineNumber, "node " + number + " is given a second time");
     }
@@ -110,13 +132,10 @@ struct LineReader {
   bool TakeLine(int lineNumber, const Joined& line) {
     Joined words[4];
     int count = SplitWords(line, words);
-    if (count == 0 || line[0] == '#') return true;
+    if (count == 0 || FirstNonBlank(line) == '#') return true;
     if (words[0] == "address" && count == 2 && !haveAddress) {
-      if (!ParseFtnAddress(words[1], config.Self)) {
-        return Fail(lineNumber, words[1] + " is not an address ZONE:NET/NODE[.POINT]");
-      }
-      haveAddress = true;
-      return true;
+      haveAddress = TakeAddress(lineNumber, words[1], config.Self);
+      return haveAddress;
     }
     if (words[0] == "outbound" && count == 2 && !haveOutbound) {
       return TakeOutbound(lineNumber, words[1]);

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "core/text.h"
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 // A node's place in the outbound: the directory of its lists, and their base name.
 struct OutboundPlace {
@@ -29,12 +29,16 @@ OutboundPlace PlaceOf(const Joined& outbound, const FtnAddress& self, const FtnA
 // the outbound itself must exist. Gives 0 or the DOS error.
 int MakePlaceDirs(const Joined& outbound, const OutboundPlace& place);
 
-// Milliseconds between two tries of the busy flag, and the tries in all.
+// Milliseconds between two tries of the busy flag.
 inline constexpr int kBusyRetryMilliseconds = 100;
-inline constexpr int kBusyTries = 100;
 
-// Creates the place's busy flag, trying again while another holds it, a bounded number of
-// times. Gives 0, 80 when it stayed taken, or the DOS error.
+// The seconds TakeBusyFlag waits for a flag another holds: PARLOWEN_BSY_WAIT when it is a whole
+// number from 0 to 3600, else 10.
+int BusyWaitSeconds();
+
+// Creates the place's busy flag, trying again every kBusyRetryMilliseconds while another holds
+// it, for BusyWaitSeconds() at most (0: one try). Gives 0, 80 when it stayed taken, or the DOS
+// error.
 int TakeBusyFlag(const OutboundPlace& place);
 // Removes the busy flag this run made.
 int ReleaseBusyFlag(const OutboundPlace& place);

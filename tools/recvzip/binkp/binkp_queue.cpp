@@ -1,12 +1,12 @@
 // Queueing a file or a mail message into a binkd outbound (see binkp_queue.h).
-#include "recvzip/binkp_queue.h"
+#include "recvzip/binkp/binkp_queue.h"
 
 #include "common/tool_io.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
-#include "recvzip/binkp_config.h"
-#include "recvzip/flow_file.h"
-#include "recvzip/netmail_packet.h"
+#include "recvzip/binkp/binkp_config.h"
+#include "recvzip/binkp/flow_file.h"
+#include "recvzip/binkp/netmail_packet.h"
 
 namespace {
 
@@ -65,12 +65,12 @@ int MakeSpool(const Joined& networkDir, int32_t number, Joined& spool) {
 }
 
 // The spool copy and its flow-file line; holding the busy flag.
-bool SpoolAndList(const RelayBlock& block, const Destination& to, const Joined& name,
+bool SpoolAndList(const Joined& networkDir, const Destination& to, const Joined& name,
                   const Joined& sourcePath, int64_t size, Joined& error) {
   Joined spool;
-  int result = MakeSpool(block.NetworkDir, to.Number, spool);
+  int result = MakeSpool(networkDir, to.Number, spool);
   if (result != kDosOk) {
-    error = "Recvzip: cannot make the spool " + block.NetworkDir + "SPOOL\\" +
+    error = "Recvzip: cannot make the spool " + networkDir + "SPOOL\\" +
             DecimalText(static_cast<int64_t>(to.Number)) + DosErrorSuffix(result);
     return false;
   }
@@ -165,14 +165,14 @@ bool PackNetmail(const BinkpConfig& config, const Destination& to, const Joined&
 
 }  // namespace
 
-bool QueueForBinkd(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
+bool QueueForBinkd(const Joined& networkDir, int32_t to, ItemKind kind, const Joined& name,
                    const Joined& sourcePath, Joined& error) {
   static BinkpConfig config;
-  if (!ReadBinkpConfig(block.NetworkDir, config, error)) return false;
+  if (!ReadBinkpConfig(networkDir, config, error)) return false;
   Destination destination;
   destination.Number = to;
   if (!RouteFor(config, to, destination.Address)) {
-    error = "Recvzip: " + BinkpConfigPath(block.NetworkDir) + " has no node line for node " +
+    error = "Recvzip: " + BinkpConfigPath(networkDir) + " has no node line for node " +
             DecimalText(static_cast<int64_t>(to));
     return false;
   }
@@ -190,17 +190,17 @@ bool QueueForBinkd(const RelayBlock& block, int32_t to, ItemKind kind, const Joi
   }
   result = TakeBusyFlag(destination.Place);
   if (result != kDosOk) {
-    error = "Recvzip: " + NodeText(destination) + " is busy: the busy flag " +
-            BusyFlagPath(destination.Place) +
-            (result == kDosFileExists
-                 ? " stayed for " + DecimalText(kBusyTries * kBusyRetryMilliseconds / 1000) +
-                       " seconds (a session runs, or a stopped program left it)"
-                 : DosErrorSuffix(result));
+    error =
+        "Recvzip: " + NodeText(destination) + " is busy: the busy flag " +
+        BusyFlagPath(destination.Place) +
+        (result == kDosFileExists ? " stayed for " + DecimalText(BusyWaitSeconds()) +
+                                        " seconds (a session runs, or a stopped program left it)"
+                                  : DosErrorSuffix(result));
     return false;
   }
   bool queued = kind == ItemKind::kMail
                     ? PackNetmail(config, destination, sourcePath, error)
-                    : SpoolAndList(block, destination, name, sourcePath, size, error);
+                    : SpoolAndList(networkDir, destination, name, sourcePath, size, error);
   result = ReleaseBusyFlag(destination.Place);
   if (result != kDosOk) {
     // What was queued stays queued; the mailer waits for the flag until it is removed.

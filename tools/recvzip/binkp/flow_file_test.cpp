@@ -1,12 +1,12 @@
 // The outbound's names, the busy flag and the flow file, against the outbound convention.
-#include "recvzip/flow_file.h"
+#include "recvzip/binkp/flow_file.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "platform/dos.h"
-#include "recvzip/address_test_support.h"
+#include "recvzip/binkp/address_test_support.h"
 #include "support/test_support.h"
 
 namespace ts = testsupport;
@@ -65,8 +65,10 @@ TEST_F(Outbound, MakesTheDirectoriesOfAPlace) {
 }
 
 // The flag is created exclusively: taken while free, waited for while another holds it, and
-// gone after the release. (A flag that stays is refused after the bounded wait: recvzip_test.)
+// gone after the release. (A flag that stays is refused after the bounded wait: binkp_queue_test.)
 TEST_F(Outbound, BusyFlagIsWaitedForTakenAndRemoved) {
+  ts::SavedVariables saved({"PARLOWEN_BSY_WAIT"});
+  ts::UnsetEnv("PARLOWEN_BSY_WAIT");  // the 10 seconds
   ts::InDirectory here(dir_.Path());
   ASSERT_EQ(MakePlaceDirs(OutboundDir(), place_), kDosOk);
   const std::string flag = dir_ / "outb.002/00030004.pnt/00000005.bsy";
@@ -81,6 +83,29 @@ TEST_F(Outbound, BusyFlagIsWaitedForTakenAndRemoved) {
   EXPECT_EQ(ts::ReadFile(flag), "");  // this run's own flag
   ASSERT_EQ(ReleaseBusyFlag(place_), kDosOk);
   EXPECT_FALSE(ts::Exists(flag));
+  // With no wait set, a flag another holds is refused at the first try.
+  ts::WriteFile(flag, "held by a session");
+  ts::SetEnv("PARLOWEN_BSY_WAIT", "0");
+  EXPECT_EQ(TakeBusyFlag(place_), kDosFileExists);
+  EXPECT_EQ(ts::ReadFile(flag), "held by a session");
+}
+
+// PARLOWEN_BSY_WAIT sets the wait, bounded; anything else gives the 10 seconds.
+TEST(BusyWait, IsSetByPARLOWEN_BSY_WAITWithinItsBounds) {
+  ts::SavedVariables saved({"PARLOWEN_BSY_WAIT"});
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, 10},  {"", 10},     {"0", 0},   {"3", 3},
+      {"3600", 3600}, {"3601", 10}, {"2s", 10}, {"-1", 10},
+  };
+  for (const auto& [text, seconds] : cases) {
+    SCOPED_TRACE(text ? text : "unset");
+    if (text) {
+      ts::SetEnv("PARLOWEN_BSY_WAIT", text);
+    } else {
+      ts::UnsetEnv("PARLOWEN_BSY_WAIT");
+    }
+    EXPECT_EQ(BusyWaitSeconds(), seconds);
+  }
 }
 
 TEST_F(Outbound, FlowFileGainsWholeLines) {

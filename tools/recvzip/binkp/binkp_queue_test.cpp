@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -53,6 +54,20 @@ TEST_F(BinkpQueue, SpoolsAFileListsItAndHoldsNoFlag) {
   EXPECT_EQ(Flow(), FlowLine("REPORT.000"));
   EXPECT_EQ(ts::FilesBelow(net_.Outbound(1)), std::vector<std::string>{"00010007.flo"});
   EXPECT_EQ(ts::FilesBelow(net_.Spool(1)), std::vector<std::string>{"7/REPORT.000"});
+}
+
+// Queued is not sent: the rejoin header, once a transfer, says so on the console; its parts and
+// mail say nothing there, so a send of 100 parts gains one line.
+TEST_F(BinkpQueue, OnlyTheHeaderSaysItIsQueuedForBinkd) {
+  ts::WriteFile(net_.NodeDir(1) + "/REPORT.HDR", "REPORT.ZIP\r\n40000\r\n");
+  ts::WriteFile(net_.NodeDir(1) + "/REPORT.000", "part");
+  ts::RunResult header = Recvzip({"-n7", "report.hdr"});
+  ASSERT_EQ(header.status, 0) << header.err;
+  EXPECT_EQ(header.err,
+            "Recvzip: REPORT.HDR queued; binkd will send it at its next session with node 7\r\n");
+  ts::RunResult part = Recvzip({"-n7", "REPORT.000"});
+  ASSERT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(part.err, "");
 }
 
 // A name still waiting in the node's spool is refused and kept; a spool copy that no list names
@@ -113,18 +128,19 @@ TEST_F(BinkpQueue, RefusalsQueueNothing) {
   }
 }
 
-// A busy flag that stays (a session running all along) is waited for a bounded time, then the
-// run fails saying so, the list untouched and the flag left to its owner.
+// A busy flag that stays (a session running all along) is waited for a bounded time
+// (PARLOWEN_BSY_WAIT, here none; the wait itself: flow_file_test), then the run fails saying so,
+// the list untouched and the flag left to its owner.
 TEST_F(BinkpQueue, ABusyFlagThatStaysIsRefusedAfterTheWait) {
   ts::WriteFile(net_.NodeDir(1) + "/DATA.000", "data");
   ts::WriteFile(net_.Outbound(1) + "/00010007.bsy", "binkd");
-  auto start = std::chrono::steady_clock::now();
-  ts::RunResult result = Recvzip({"-n7", "DATA.000"});
-  auto waited = std::chrono::steady_clock::now() - start;
+  ts::RunOptions options = net_.OptionsFor(1);
+  ts::SetVar(options.env, "PARLOWEN_BSY_WAIT", "0");
+  ts::RunResult result = ts::Run({ts::BinDir() + "/recvzip.exe", "-n7", "DATA.000"}, options);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("node 7 (1:1/7) is busy: the busy flag"), std::string::npos)
       << result.err;
-  EXPECT_GE(waited, std::chrono::seconds(9));
+  EXPECT_NE(result.err.find(" stayed for 0 seconds"), std::string::npos) << result.err;
   EXPECT_EQ(ts::FilesBelow(net_.Outbound(1)), std::vector<std::string>{"00010007.bsy"});
   EXPECT_EQ(ts::ReadFile(net_.Outbound(1) + "/00010007.bsy"), "binkd");
   EXPECT_EQ(ts::FilesBelow(net_.Spool(1)), std::vector<std::string>{});
@@ -222,6 +238,55 @@ TEST_F(BinkpQueue, ArrivalsMoveIntoNsvWithoutReplacingAnything) {
   ASSERT_EQ(Recvzip({"-i", ts::DosPath(in)}).status, 0);
   EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR"), "MAP.ZIP\r\n70000\r\n");
   EXPECT_EQ(ts::ReadFile(in + "/MAP.HDR.1"), "MAP.HDR\r\nagain\r\n");
+}
+
+// Only what is the relay's moves: mail packets and bundles stay for the tosser, .TIC for the
+// ticker, .REQ for the file-request processor, binkd's partial files for binkd, in any letter
+// case and also under a name binkd gave a second copy.
+TEST_F(BinkpQueue, ArrivalsOfOtherProgramsStayInTheInbound) {
+  const std::string in = net_.Inbound(1);
+  const std::vector<std::string> stay = {
+      "0000FFFF.SU0", "0000ffff.mo1", "00000001.TU9",  "0000abcd.weA", "0000ABCD.THz",
+      "0000ABCD.FR5", "0000ABCD.SAZ", "0001abcd.pkt",  "FILES.TIC",    "node7.req",
+      "5ef0a1b2.dt",  "5ef0a1b2.HR",  "0000FFFF.SU0.1"};
+  // Near misses: not a day, no last character, a character that is no digit or letter.
+  const std::vector<std::string> move = {"REPORT.000", "MAP.HDR", "BUNDLE.SX0", "NOTDAY.MO",
+                                         "A.SU_",      "TIC.ZIP", "REQ"};
+  for (const std::string& name : stay) ts::WriteFile(in + "/" + name, name);
+  for (const std::string& name : move) ts::WriteFile(in + "/" + name, name);
+  ts::RunResult moved = Recvzip({"-i", in});
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  std::vector<std::string> stayed = stay;
+  std::sort(stayed.begin(), stayed.end());
+  EXPECT_EQ(ts::FilesBelow(in), stayed);
+  std::vector<std::string> arrived = move;
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)), arrived);
+}
+
+// The inbound is read once per run, however many arrivals it holds: a run that asked for the
+// next name after each arrival would open it once per entry.
+TEST_F(BinkpQueue, ArrivalsReadTheInboundOnce) {
+  const std::string in = net_.Inbound(1);
+  for (int i = 0; i < 200; ++i) {
+    ts::WriteFile(in + "/P" + std::to_string(1000 + i) + ".000", "part");
+    ts::WriteFile(in + "/M" + std::to_string(1000 + i) + ".SU1", "bundle");
+  }
+  const std::string trace = net_.NodeDir(1) + "/trace";
+  ts::RunResult moved =
+      Recvzip({"-i", in}, "", {"strace", "-f", "-o", trace, "-e", "trace=open,openat"});
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(ts::FilesBelow(in).size(), 200u);
+  EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)).size(), 200u);
+  std::istringstream lines(ts::ReadFile(trace));
+  int opened = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"" + in + "\"") != std::string::npos &&
+        line.find("O_DIRECTORY") != std::string::npos) {
+      ++opened;
+    }
+  }
+  EXPECT_EQ(opened, 1) << ts::ReadFile(trace);
 }
 
 }  // namespace

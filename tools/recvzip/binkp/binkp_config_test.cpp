@@ -1,5 +1,5 @@
 // BINKP.CFG: what it gives, and every line it refuses, named by file and line.
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,13 @@ TEST_F(BinkpConfigFile, ReadsAddressOutboundAndNodes) {
   Joined error;
   // The outbound as binkd's configuration names it: a host path (here the test's directory).
   ASSERT_TRUE(Read("# this node\r\n\r\naddress 2:5020/1024\r\n\toutbound  " + dir_.Path() +
-                       "/\nnode 7 2:5020/7\nnode 12 1:1/2.3\n   \n#node 9 1:1/9\n",
+                       "/\nnode 7 2:5020/7\nnode 12 1:1/2.3\n   \n#node 9 1:1/9\n"
+                       "  # an indented comment\n\t#node 10 1:1/10\nnode 13 4095:1/13\n",
                    config_, error))
       << error.CStr();
   EXPECT_EQ(FtnAddressText(config_.Self), "2:5020/1024");
   EXPECT_EQ(std::string(config_.Outbound.CStr()), ts::DosPath(dir_.Path()));
-  ASSERT_EQ(config_.RouteCount, 2);
+  ASSERT_EQ(config_.RouteCount, 3);
   FtnAddress address;
   ASSERT_TRUE(RouteFor(config_, 12, address));
   EXPECT_EQ(FtnAddressText(address), "1:1/2.3");
@@ -59,6 +60,9 @@ TEST_F(BinkpConfigFile, RefusesAnyOtherLineNamingFileAndLine) {
       {head + "node seven 1:1/7\n", 3, "is not 1 to 65535"},
       {head + "node 7 1:1/7\nnode 7 1:1/8\n", 4, "given a second time"},
       {head + "node 7 1/7\n", 3, "is not an address"},
+      {"address 4096:1/1\n", 1, "the zone of 4096:1/1 is above 4095"},
+      {head + "node 7 4097:1/7\n", 3, "the zone of 4097:1/7 is above 4095"},
+      {head + "node 7 65535:1/7\n", 3, "the zone of 65535:1/7 is above 4095"},
       {head + std::string(300, 'x') + "\n", 3, "longer than 254 characters"},
   };
   for (const Case& c : cases) {
