@@ -581,10 +581,12 @@ TEST_F(Faults, ComspecMissingAtTheDestination) {
 }
 
 // The relay tool is not on PATH: the interpreter cannot find it for the header, and the send
-// stops with a clear line, removing what it wrote.
+// stops with a clear line, removing what it wrote. PATH is an empty directory of the test's own,
+// so no relay tool the machine has installed can answer.
 TEST_F(Faults, RelayToolMissingFromPath) {
   RunOptions options = SenderOptions();
-  testsupport::SetVar(options.env, "PATH", "/usr/bin:/bin");
+  const testsupport::TempDir emptyPath;
+  testsupport::SetVar(options.env, "PATH", emptyPath.Path());
   const RunResult result = Send(options);
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_TRUE(result.err.ends_with(
