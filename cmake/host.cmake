@@ -24,24 +24,29 @@ else()
   set(PARLOWEN_TEST_DISCOVERY)
 endif()
 
-# Keeps, of the test files in the list variable, those that belong to this host: the tests of
-# the other host's DOS services go, and on Windows so does every test that is about the POSIX
-# host: one that includes a POSIX header or sets POSIX's environ, or runs the programs with the
-# POSIX test helpers
-# (Run, RecordCommands, the simulated network of tests/support, doscmd as the interpreter).
-# The Windows end-to-end tests (tests/windows) run the programs under cmd.exe instead.
+# Which tests build on which host follows from the file's name: a test of the POSIX host is
+# named *_posix_test.cpp, a test of the Win32 host *_win32_test.cpp, and any other test builds on
+# both. (The stand-in doscmd and its tests are built on POSIX only.) The Windows end-to-end tests
+# (tests/windows) run the programs under cmd.exe instead.
+if(WIN32)
+  set(PARLOWEN_OTHER_HOST_TESTS "_posix_test\\.cpp$")
+else()
+  set(PARLOWEN_OTHER_HOST_TESTS "_win32_test\\.cpp$")
+endif()
+# Tests of the POSIX host that still carry the plain name, until they are renamed
+# *_posix_test.cpp; by file name, in whichever folder they lie.
+set(PARLOWEN_POSIX_TESTS_TO_RENAME
+    binkp_queue_test.cpp recvzip_test.cpp relay_config_test.cpp relaynet_test.cpp
+    receive_scan_test.cpp run_command_test.cpp status_test.cpp transfer_files_test.cpp)
+
+# Keeps, of the test files in the list variable, those that belong to this host.
 function(parlowen_host_tests var)
   set(kept)
   foreach(file ${${var}})
-    if(file MATCHES "${PARLOWEN_OTHER_HOST_SOURCES}")
+    get_filename_component(name ${file} NAME)
+    if(file MATCHES "${PARLOWEN_OTHER_HOST_TESTS}" OR
+       (WIN32 AND name IN_LIST PARLOWEN_POSIX_TESTS_TO_RENAME))
       continue()
-    endif()
-    if(WIN32)
-      file(STRINGS ${file} posix_lines REGEX
-           "^#include <(unistd|fcntl|signal|spawn|poll|pty|termios|dirent|sys/[a-z]+)\\.h>|^#include \"(support/network|send/staged_test_support)\\.h\"|(^|[^A-Za-z_])(Run|RecordCommands)\\(|^extern char\\*\\* environ;")
-      if(posix_lines)
-        continue()
-      endif()
     endif()
     list(APPEND kept ${file})
   endforeach()

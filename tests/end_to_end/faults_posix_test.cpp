@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "support/network.h"
+#include "support/staged_bytes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -332,10 +333,6 @@ class StagedFaults : public Faults {
   }
 
   std::string StagedHeader() const { return net_.NsvDir(1) + "/STG.HDR"; }
-  std::string StagedHeaderOf(int next, const std::string& day) const {
-    return testsupport::CrLf({"30k Part Transfer", "STG.DAT", std::to_string(kStagedSize),
-                              std::to_string(next), "7", "3", day});
-  }
 
   // The daily runs from the day after the first step to the rejoin header, then the delivery:
   // node 7 joins STG.DAT whole and nothing of the transfer is left at node 1.
@@ -458,7 +455,8 @@ TEST_F(StagedFaults, FullDiskWhileTheDailyStepRewritesTheHeader) {
   const RunResult step = RunOn("11", {"-r"}, SenderOptions());
   EXPECT_EQ(step.status, 101) << step.err;
   EXPECT_TRUE(IsRuntimeError(step.out, 101, "0303"));
-  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_EQ(ReadFile(StagedHeader()),
+            testsupport::StagedHeaderBytes("STG.DAT", kStagedSize, 0, "7", 3, 10));
   EXPECT_EQ(Visible(net_.NsvDir(1)), std::vector<std::string>{"STG.HDR"});
   EXPECT_TRUE(Exists(sender_ + "/STG.000")) << "the part went before the header recorded it";
 
@@ -476,7 +474,8 @@ TEST_F(StagedFaults, ComspecMissingOnTheDayOfAStep) {
   const RunResult step = RunOn("11", {"-r"}, noInterpreter);
   EXPECT_EQ(step.status, 1) << step.err;
   EXPECT_TRUE(step.err.ends_with("Fatal File Not Found Error!\r\n")) << step.err;
-  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_EQ(ReadFile(StagedHeader()),
+            testsupport::StagedHeaderBytes("STG.DAT", kStagedSize, 0, "7", 3, 10));
   EXPECT_TRUE(Exists(sender_ + "/STG.000"));
   ExpectNothingSent();
   ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
