@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/io_check.h"
 #include "support/network.h"
 #include "support/staged_bytes.h"
 #include "support/test_support.h"
@@ -68,9 +69,15 @@ std::map<std::string, uintmax_t> Sizes(const std::string& dir) {
 }
 
 // True when out is exactly the run-time error line of the error, "Runtime error NNN at
-// FFFF:LLLL." and CR LF, and its place lies in the source file numbered fileNumber ("0302").
+// FFFF:LLLL." and CR LF, and its place lies in the source file below src/ ("files/notice.cpp"):
+// FFFF is that file's number in the program's own table, a row of its own.
 ::testing::AssertionResult IsRuntimeError(const std::string& out, int error,
-                                          const std::string& fileNumber) {
+                                          const std::string& sourceFile) {
+  const std::string path = std::string(PARLOWEN_SOURCE_DIR) + "/src/" + sourceFile;
+  const std::string fileNumber = std::string(RuntimePlace(path.c_str(), 0).CStr()).substr(0, 4);
+  if (fileNumber.ends_with("00")) {
+    return ::testing::AssertionFailure() << sourceFile << " has no row of its own: " << fileNumber;
+  }
   char head[32];
   std::snprintf(head, sizeof head, "Runtime error %03d at ", error);
   const std::string prefix = head + fileNumber + ":";
@@ -268,7 +275,7 @@ TEST_F(FullDiskSend, WhileWritingTheRejoinHeader) {
   disk_->FillLeaving(0);
   const RunResult result = Send(WorkOptions(), FileWord());
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0302"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/rejoin_header.cpp"));
   ExpectSourceIntact();
   ExpectNothingSent();
   ExpectRetryArrivesWhole();
@@ -280,7 +287,7 @@ TEST_F(FullDiskSend, WhileWritingTheAnswerFile) {
   disk_->FillLeaving(kPage);
   const RunResult result = Send(WorkOptions(), FileWord());
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/answer_file.cpp"));
   ExpectSourceIntact();
 
   ASSERT_EQ(net_.Deliver().status, 0);
@@ -300,7 +307,7 @@ TEST_F(Faults, FullDiskWhileWritingTheNotice) {
   options.prefix = Failing("write", "ENOSPC", sender_ + "/Message.KVT");
   const RunResult result = Send(options);
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0305"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/notice.cpp"));
   ExpectSourceIntact();
 
   ASSERT_EQ(net_.Deliver().status, 0);
@@ -365,7 +372,7 @@ TEST_F(StagedFaults, FullDiskWhileWritingTheStagedHeader) {
   nsv.FillLeaving(0);
   const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions());
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0303"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/staged_header.cpp"));
   EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
   EXPECT_FALSE(Exists(sender_ + "/Send.HDR")) << "the set-up went on past the header";
   EXPECT_FALSE(Exists(sender_ + "/STG.000"));
@@ -396,7 +403,7 @@ TEST_F(StagedFaults, FullDiskWhileWritingTheAnswerFile) {
 
   const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/answer_file.cpp"));
   EXPECT_EQ(Visible(net_.NsvDir(1)), std::vector<std::string>{"STG.$$$"});
   EXPECT_EQ(Visible(work), (std::vector<std::string>{"STG.DAT", "Send.HDR"})) << "Split ran";
 
@@ -433,7 +440,7 @@ TEST_F(StagedFaults, RecordOrStagedHeaderThatCannotBePutInPlace) {
     options.prefix = c.prefix;
     const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
     EXPECT_EQ(result.status, c.error) << result.err;
-    EXPECT_TRUE(IsRuntimeError(result.out, c.error, "0402"));
+    EXPECT_TRUE(IsRuntimeError(result.out, c.error, "send/staged_setup.cpp"));
     EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
     EXPECT_EQ(Visible(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG",
                                                           "STG.DAT", "Send.HDR"}));
@@ -454,7 +461,7 @@ TEST_F(StagedFaults, FullDiskWhileTheDailyStepRewritesTheHeader) {
 
   const RunResult step = RunOn("11", {"-r"}, SenderOptions());
   EXPECT_EQ(step.status, 101) << step.err;
-  EXPECT_TRUE(IsRuntimeError(step.out, 101, "0303"));
+  EXPECT_TRUE(IsRuntimeError(step.out, 101, "files/staged_header.cpp"));
   EXPECT_EQ(ReadFile(StagedHeader()),
             testsupport::StagedHeaderBytes("STG.DAT", kStagedSize, 0, "7", 3, 10));
   EXPECT_EQ(Visible(net_.NsvDir(1)), std::vector<std::string>{"STG.HDR"});
