@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "send/staged_test_support.h"
+#include "support/staged_network.h"
 
 namespace {
 
@@ -25,42 +25,63 @@ using namespace stagedtest;
 constexpr char kSetUpDay[] = "2026-02-01";
 constexpr int kPartCount = 2;  // steps 0 and 1 send the parts, step 2 the rejoin header
 
-enum class Stop { kProcessStart, kHeaderRename, kUnlink, kAfterRelayTookIt };
+// Where a run is killed: at the N-th call of a group of system calls (strace), or by a stand-in
+// for an outside program (the relay tool or Split) right after the real program has done its work
+// or while Split is cutting.
+enum class Stop {
+  kOpen,
+  kProcessStart,
+  kRename,
+  kUnlink,
+  kAfterRelayTookIt,
+  kSplitMadeEveryPart,
+  kSplitMadeOnePart
+};
+
+// The step of a kill point that stops the set-up instead of a daily step.
+constexpr int kSetUp = -1;
 
 struct KillPoint {
-  int step;
+  int step;  // the daily step (its next part), or kSetUp
   Stop stop;
   int when;  // the N-th call of the system calls, for the strace stops
 };
 
+struct StopKind {
+  const char* name;
+  const char* calls;  // the system calls strace stops at; nullptr: a stand-in kills
+};
+
+constexpr StopKind kStops[] = {
+    {"open", "open,openat,creat"},
+    {"process start", "clone,clone3,fork,vfork"},
+    {"rename", "rename,renameat,renameat2"},
+    {"unlink", "unlink,unlinkat"},
+    {"relay took it", nullptr},
+    {"after Split", nullptr},
+    {"while Split cuts", nullptr},
+};
+
+const StopKind& KindOf(Stop stop) {
+  return kStops[static_cast<int>(stop)];
+}
+
 std::string Describe(const KillPoint& point) {
-  static const char* const kNames[] = {"process start", "header rename", "unlink", "relay took it"};
-  return "step " + std::to_string(point.step) + ", " + kNames[static_cast<int>(point.stop)] + " #" +
-         std::to_string(point.when);
+  const std::string run =
+      point.step == kSetUp ? std::string("set-up") : "step " + std::to_string(point.step);
+  return run + ", " + KindOf(point.stop).name + " #" + std::to_string(point.when);
 }
 
 std::vector<std::string> StraceOptions(const KillPoint& point) {
-  std::string calls;
-  switch (point.stop) {
-    case Stop::kProcessStart:
-      calls = "clone,clone3,fork,vfork";
-      break;
-    case Stop::kHeaderRename:
-      calls = "rename,renameat,renameat2";
-      break;
-    case Stop::kUnlink:
-      calls = "unlink,unlinkat";
-      break;
-    case Stop::kAfterRelayTookIt:
-      return {};
-  }
+  const char* calls = KindOf(point.stop).calls;
+  if (calls == nullptr) return {};
   return {"strace",
           "-o",
           "/dev/null",
           "-e",
-          "trace=" + calls,
+          std::string("trace=") + calls,
           "-e",
-          "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(point.when)};
+          std::string("inject=") + calls + ":signal=SIGKILL:when=" + std::to_string(point.when)};
 }
 
 // The step the staged header stands at: its next part, or -1 once it is gone.
@@ -203,9 +224,9 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
     int count;
   };
   const Points table[] = {
-      {0, Stop::kProcessStart, 2}, {0, Stop::kHeaderRename, 1}, {0, Stop::kUnlink, 1},
-      {1, Stop::kProcessStart, 2}, {1, Stop::kHeaderRename, 1}, {1, Stop::kUnlink, 1},
-      {2, Stop::kProcessStart, 3}, {2, Stop::kHeaderRename, 0}, {2, Stop::kUnlink, 2},
+      {0, Stop::kProcessStart, 2}, {0, Stop::kRename, 1}, {0, Stop::kUnlink, 1},
+      {1, Stop::kProcessStart, 2}, {1, Stop::kRename, 1}, {1, Stop::kUnlink, 1},
+      {2, Stop::kProcessStart, 3}, {2, Stop::kRename, 0}, {2, Stop::kUnlink, 2},
   };
   for (const Points& points : table) {
     // Every point the step reaches, and the first one past its end (a whole run under strace).
@@ -224,63 +245,24 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
 
 // ---- The set-up -----------------------------------------------------------------------------
 
-enum class SetUpStop { kOpen, kProcessStart, kRename, kSplitMadeEveryPart, kSplitMadeOnePart };
-
-struct SetUpKill {
-  SetUpStop stop;
-  int when;  // the N-th call of the system calls, for the strace stops
-};
-
-std::string Describe(const SetUpKill& kill) {
-  static const char* const kNames[] = {"open", "process start", "rename", "after Split",
-                                       "while Split cuts"};
-  return std::string("set-up, ") + kNames[static_cast<int>(kill.stop)] + " #" +
-         std::to_string(kill.when);
-}
-
-std::vector<std::string> StraceOptions(const SetUpKill& kill) {
-  std::string calls;
-  switch (kill.stop) {
-    case SetUpStop::kOpen:
-      calls = "open,openat,creat";
-      break;
-    case SetUpStop::kProcessStart:
-      calls = "clone,clone3,fork,vfork";
-      break;
-    case SetUpStop::kRename:
-      calls = "rename,renameat,renameat2";
-      break;
-    case SetUpStop::kSplitMadeEveryPart:
-    case SetUpStop::kSplitMadeOnePart:
-      return {};
-  }
-  return {"strace",
-          "-o",
-          "/dev/null",
-          "-e",
-          "trace=" + calls,
-          "-e",
-          "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(kill.when)};
-}
-
 // A set-up of REPORT.ZIP killed at the point. It must leave either the whole transfer (the
 // staged header at part 0, its record and every part as cut) or none: no staged header, so the
 // next day's run sends nothing, and a new set-up goes through once the part files it names as
 // in the way are removed. Either way the transfer then runs to the end. True when the kill point
 // was reached.
-bool RunSetUpKilled(const SetUpKill& kill) {
+bool RunSetUpKilled(const KillPoint& kill) {
   StagedNetwork net;
   const std::string bytes = net.PutFile("REPORT.ZIP", 40000);
   const std::string standIns = net.Net().Root() + "/standin";
   const std::string killSender = "kill -9 $(awk '{print $4}' /proc/$PPID/stat)";
-  if (kill.stop == SetUpStop::kSplitMadeEveryPart) {
+  if (kill.stop == Stop::kSplitMadeEveryPart) {
     PutStandIn(standIns, "SPLIT.EXE",
                "\"" + testsupport::BinDir() + "/split.exe\" \"$@\"\n" + killSender);
   } else {
     PutStandIn(standIns, "SPLIT.EXE", "head -c 30720 REPORT.ZIP > REPORT.000\n" + killSender);
   }
   const bool standIn =
-      kill.stop == SetUpStop::kSplitMadeEveryPart || kill.stop == SetUpStop::kSplitMadeOnePart;
+      kill.stop == Stop::kSplitMadeEveryPart || kill.stop == Stop::kSplitMadeOnePart;
   net.PutFirstOnPath(standIn ? standIns : "");
   const bool killed =
       net.RunUnderStrace({"-p", "2", "REPORT.ZIP"}, kSetUpDay, StraceOptions(kill), 1);
@@ -316,19 +298,19 @@ TEST(StagedSetupCrash, EveryCommandAndRenameLeavesNoTransferOrAWholeOne) {
   // How often a set-up reaches each stop: the start of Split, and the renames that put the
   // record and then the staged header in place.
   struct Points {
-    SetUpStop stop;
+    Stop stop;
     int count;
   };
-  const Points table[] = {{SetUpStop::kProcessStart, 1}, {SetUpStop::kRename, 2}};
+  const Points table[] = {{Stop::kProcessStart, 1}, {Stop::kRename, 2}};
   for (const Points& points : table) {
     for (int when = 1; when <= points.count + 1; ++when) {
-      SetUpKill kill{points.stop, when};
+      KillPoint kill{kSetUp, points.stop, when};
       SCOPED_TRACE(Describe(kill));
       EXPECT_EQ(RunSetUpKilled(kill), when <= points.count);
     }
   }
-  for (SetUpStop stop : {SetUpStop::kSplitMadeEveryPart, SetUpStop::kSplitMadeOnePart}) {
-    SetUpKill kill{stop, 1};
+  for (Stop stop : {Stop::kSplitMadeEveryPart, Stop::kSplitMadeOnePart}) {
+    KillPoint kill{kSetUp, stop, 1};
     SCOPED_TRACE(Describe(kill));
     EXPECT_TRUE(RunSetUpKilled(kill));
   }
@@ -342,7 +324,7 @@ TEST(StagedSetupCrash, EveryOpenLeavesNoTransferOrAWholeOne) {
   constexpr int kMostOpens = 200;
   int when = 1;
   for (; when <= kMostOpens; ++when) {
-    SetUpKill kill{SetUpStop::kOpen, when};
+    KillPoint kill{kSetUp, Stop::kOpen, when};
     SCOPED_TRACE(Describe(kill));
     if (!RunSetUpKilled(kill)) break;
   }
@@ -355,9 +337,7 @@ TEST(StagedSetupCrash, EveryOpenLeavesNoTransferOrAWholeOne) {
 TEST(SendNextPartCrash, LeftoverPartAndStopInTheLastStep) {
   const std::vector<std::vector<KillPoint>> sequences = {
       {{0, Stop::kProcessStart, 2}, {kPartCount, Stop::kUnlink, 1}},
-      {{0, Stop::kProcessStart, 2},
-       {1, Stop::kHeaderRename, 1},
-       {kPartCount, Stop::kProcessStart, 2}},
+      {{0, Stop::kProcessStart, 2}, {1, Stop::kRename, 1}, {kPartCount, Stop::kProcessStart, 2}},
   };
   for (const auto& kills : sequences) {
     std::string what;

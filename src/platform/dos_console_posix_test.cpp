@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/dos_test_fixture.h"
+#include "support/dos_test_fixture.h"
 
 using dostest::DosTest;
 using dostest::RunInChild;

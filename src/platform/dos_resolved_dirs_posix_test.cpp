@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/dos_posix_internal.h"
-#include "platform/dos_test_fixture.h"
+#include "support/dos_test_fixture.h"
 
 using dostest::DosKeptTest;
 using testsupport::MakeDirs;

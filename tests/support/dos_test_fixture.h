@@ -15,7 +15,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_posix_internal.h"
-#include "platform/dos_test_dir.h"
+#include "support/dos_test_dir.h"
 #include "support/test_support.h"
 
 namespace dostest {

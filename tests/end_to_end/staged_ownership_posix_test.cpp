@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/network.h"
+#include "support/staged_bytes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,6 +21,7 @@ using testsupport::ListDir;
 using testsupport::RandomBytes;
 using testsupport::ReadFile;
 using testsupport::RunResult;
+using testsupport::StagedHeaderBytes;
 using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
 
@@ -40,13 +42,6 @@ std::map<std::string, std::string> Listing(const std::string& root) {
                     std::to_string(std::hash<std::string>{}(bytes));
   }
   return listing;
-}
-
-// The seven lines of a staged header.
-std::string StagedHeader(const std::string& nameLine, long size, int nextPart,
-                         const std::string& node, int month, int day) {
-  return CrLf({"30k Part Transfer", nameLine, std::to_string(size), std::to_string(nextPart), node,
-               std::to_string(month), std::to_string(day)});
 }
 
 std::string LeftAlone(const std::string& header) {
@@ -101,11 +96,12 @@ TEST_F(StagedOwnership, AStagedHeaderFromTheNetworkIsLeftAlone) {
     for (const char* ext : {".000", ".001", ".005", ".099"}) {
       WriteFile(work + "/LEDGER" + ext, std::string("the operator's own ") + ext);
     }
-    WriteFile(Nsv(7) + "/LEDGER.HDR", StagedHeader("LEDGER.ZIP", 100, c.nextPart, "1", 1, 1));
+    WriteFile(Nsv(7) + "/LEDGER.HDR", StagedHeaderBytes("LEDGER.ZIP", 100, c.nextPart, "1", 1, 1));
     if (c.fromTheNsvDirectory) {
-      WriteFile(Nsv(7) + "/LEDGER.STG",
-                CrLf({"30k Part Transfer Record", "LEDGER.ZIP", "100", "1",
-                      testsupport::Upper(testsupport::DosPath(Nsv(7))) + "\\"}));
+      WriteFile(
+          Nsv(7) + "/LEDGER.STG",
+          testsupport::StagedRecordBytes("LEDGER.ZIP", 100, "1",
+                                         testsupport::Upper(testsupport::DosPath(Nsv(7))) + "\\"));
     }
     const auto before = Listing(Net().Root());
 
@@ -129,7 +125,7 @@ TEST_F(StagedOwnership, ForeignStagedHeadersDoNotTakeTheRunsStep) {
   StageAt7("REPORT.ZIP", 40000, "2026-05-01");
   for (const char* base : {"AAA", "BBB", "YYY"}) {
     WriteFile(Nsv(7) + "/" + base + ".HDR",
-              StagedHeader(std::string(base) + ".ZIP", 70000, 0, "1", 1, 1));
+              StagedHeaderBytes(std::string(base) + ".ZIP", 70000, 0, "1", 1, 1));
   }
   for (int day = 2; day <= 3; ++day) {
     SCOPED_TRACE("day " + std::to_string(day));
@@ -150,7 +146,7 @@ TEST_F(StagedOwnership, ForeignStagedHeadersDoNotTakeTheRunsStep) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(Nsv(7) + "/REPORT.HDR"),
-              StagedHeader("REPORT.ZIP", 40000, day - 1, "1", 5, day));
+              StagedHeaderBytes("REPORT.ZIP", 40000, day - 1, "1", 5, day));
     EXPECT_EQ(ReadFile(Nsv(7) + "/ZZZ.ZIP"), zzz);
     std::filesystem::remove(Nsv(7) + "/ZZZ.ZIP");
   }
@@ -170,7 +166,7 @@ TEST(StagedOwnershipArrival, AnArrivalInPlaceOfAStagedHeaderStopsTheTransferAndK
   const std::string arc = RandomBytes(500, 9);
   const Case cases[] = {
       {"rejoin header of BIG.ARC", CrLf({"BIG.ARC", "500"}), arc},
-      {"staged header of another size", StagedHeader("BIG.ZIP", 100, 0, "1", 1, 1), ""},
+      {"staged header of another size", StagedHeaderBytes("BIG.ZIP", 100, 0, "1", 1, 1), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,7 +209,7 @@ TEST(StagedOwnershipArrival, AnArrivalInPlaceOfAStagedHeaderStopsTheTransferAndK
     for (const char* part : {"BIG.001", "BIG.002"}) std::filesystem::remove(n.Dir(7) + "/" + part);
     const RunResult setUp = n.At(7, {"-p", "1", "BIG.ZIP"}, "2026-05-03");
     EXPECT_TRUE(setUp.err.ends_with(" *  Normal Program Termination.\r\n")) << setUp.err;
-    EXPECT_EQ(ReadFile(n.Nsv(7) + "/BIG.HDR"), StagedHeader("BIG.ZIP", 70000, 0, "1", 5, 3));
+    EXPECT_EQ(ReadFile(n.Nsv(7) + "/BIG.HDR"), StagedHeaderBytes("BIG.ZIP", 70000, 0, "1", 5, 3));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/dos_posix_internal.h"
-#include "platform/dos_test_fixture.h"
+#include "support/dos_test_fixture.h"
 
 using dostest::DosTest;
 using dostest::RunInChild;

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "platform/dos_test_fixture.h"
+#include "support/dos_test_fixture.h"
 
 using dostest::DosTest;
 using dostest::RunInChild;
@@ -14,17 +14,14 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::string DosUpper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using testsupport::Upper;
 
 TEST_F(DosTest, CurrentDriveAndDirectoryComeFromTheHostDirectory) {
   EXPECT_EQ(DosCurrentDrive(), 'C');
   char buf[256];
   ASSERT_TRUE(DosCurrentDir('C', buf, sizeof buf));
   // "/tmp/plAbC123" is "TMP\PLABC123".
-  std::string expected = DosUpper(dir_.Path().substr(1));
+  std::string expected = Upper(dir_.Path().substr(1));
   expected[3] = '\\';
   EXPECT_EQ(std::string(buf), expected);
   EXPECT_TRUE(DosCurrentDir('c', buf, sizeof buf));

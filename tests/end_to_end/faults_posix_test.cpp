@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/io_check.h"
 #include "support/network.h"
+#include "support/staged_bytes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -67,9 +69,15 @@ std::map<std::string, uintmax_t> Sizes(const std::string& dir) {
 }
 
 // True when out is exactly the run-time error line of the error, "Runtime error NNN at
-// FFFF:LLLL." and CR LF, and its place lies in the source file numbered fileNumber ("0302").
+// FFFF:LLLL." and CR LF, and its place lies in the source file below src/ ("files/notice.cpp"):
+// FFFF is that file's number in the program's own table, a row of its own.
 ::testing::AssertionResult IsRuntimeError(const std::string& out, int error,
-                                          const std::string& fileNumber) {
+                                          const std::string& sourceFile) {
+  const std::string path = std::string(PARLOWEN_SOURCE_DIR) + "/src/" + sourceFile;
+  const std::string fileNumber = std::string(RuntimePlace(path.c_str(), 0).CStr()).substr(0, 4);
+  if (fileNumber.ends_with("00")) {
+    return ::testing::AssertionFailure() << sourceFile << " has no row of its own: " << fileNumber;
+  }
   char head[32];
   std::snprintf(head, sizeof head, "Runtime error %03d at ", error);
   const std::string prefix = head + fileNumber + ":";
@@ -332,7 +340,7 @@ TEST_F(Faults, ASendStoppedByAFullDiskLeavesNothingInTheWay) {
   options.prefix = Failing("write", "ENOSPC", sender_ + "/Send.HDR");
   const RunResult result = Send(options);
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/answer_file.cpp"));
   EXPECT_EQ(Visible(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG"}));
   ExpectSourceIntact();
 
@@ -351,7 +359,7 @@ TEST_F(Faults, FullDiskWhileWritingTheNotice) {
   options.prefix = Failing("write", "ENOSPC", sender_ + "/Message.KVT");
   const RunResult result = Send(options);
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0305"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/notice.cpp"));
   ExpectSourceIntact();
 
   ASSERT_EQ(net_.Deliver().status, 0);
@@ -384,10 +392,6 @@ class StagedFaults : public Faults {
   }
 
   std::string StagedHeader() const { return net_.NsvDir(1) + "/STG.HDR"; }
-  std::string StagedHeaderOf(int next, const std::string& day) const {
-    return testsupport::CrLf({"30k Part Transfer", "STG.DAT", std::to_string(kStagedSize),
-                              std::to_string(next), "7", "3", day});
-  }
 
   // The daily runs from the day after the first step to the rejoin header, then the delivery:
   // node 7 joins STG.DAT whole and nothing of the transfer is left at node 1.
@@ -420,7 +424,7 @@ TEST_F(StagedFaults, FullDiskWhileWritingTheStagedHeader) {
   nsv.FillLeaving(0);
   const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions());
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0303"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/staged_header.cpp"));
   EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
   EXPECT_FALSE(Exists(sender_ + "/Send.HDR")) << "the set-up went on past the header";
   EXPECT_FALSE(Exists(sender_ + "/STG.000"));
@@ -448,7 +452,7 @@ TEST_F(StagedFaults, FullDiskWhileWritingTheAnswerFile) {
 
   const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
   EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
+  EXPECT_TRUE(IsRuntimeError(result.out, 101, "files/answer_file.cpp"));
   EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
   EXPECT_EQ(Visible(sender_),
             (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG", "STG.DAT"}))
@@ -486,7 +490,7 @@ TEST_F(StagedFaults, RecordOrStagedHeaderThatCannotBePutInPlace) {
     options.prefix = c.prefix;
     const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
     EXPECT_EQ(result.status, c.error) << result.err;
-    EXPECT_TRUE(IsRuntimeError(result.out, c.error, "0402"));
+    EXPECT_TRUE(IsRuntimeError(result.out, c.error, "send/staged_setup.cpp"));
     EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
     EXPECT_EQ(Visible(sender_),
               (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG", "STG.DAT"}));
@@ -507,8 +511,9 @@ TEST_F(StagedFaults, FullDiskWhileTheDailyStepRewritesTheHeader) {
 
   const RunResult step = RunOn("11", {"-r"}, SenderOptions());
   EXPECT_EQ(step.status, 101) << step.err;
-  EXPECT_TRUE(IsRuntimeError(step.out, 101, "0303"));
-  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_TRUE(IsRuntimeError(step.out, 101, "files/staged_header.cpp"));
+  EXPECT_EQ(ReadFile(StagedHeader()),
+            testsupport::StagedHeaderBytes("STG.DAT", kStagedSize, 0, "7", 3, 10));
   EXPECT_EQ(Visible(net_.NsvDir(1)), std::vector<std::string>{"STG.HDR"});
   EXPECT_TRUE(Exists(sender_ + "/STG.000")) << "the part went before the header recorded it";
 
@@ -526,7 +531,8 @@ TEST_F(StagedFaults, ComspecMissingOnTheDayOfAStep) {
   const RunResult step = RunOn("11", {"-r"}, noInterpreter);
   EXPECT_EQ(step.status, 1) << step.err;
   EXPECT_TRUE(step.err.ends_with("Fatal File Not Found Error!\r\n")) << step.err;
-  EXPECT_EQ(ReadFile(StagedHeader()), StagedHeaderOf(0, "10"));
+  EXPECT_EQ(ReadFile(StagedHeader()),
+            testsupport::StagedHeaderBytes("STG.DAT", kStagedSize, 0, "7", 3, 10));
   EXPECT_TRUE(Exists(sender_ + "/STG.000"));
   ExpectNothingSent();
   ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
@@ -631,10 +637,12 @@ TEST_F(Faults, ComspecMissingAtTheDestination) {
 }
 
 // The relay tool is not on PATH: the interpreter cannot find it for the header, and the send
-// stops with a clear line, removing what it wrote.
+// stops with a clear line, removing what it wrote. PATH is an empty directory of the test's own,
+// so no relay tool the machine has installed can answer.
 TEST_F(Faults, RelayToolMissingFromPath) {
   RunOptions options = SenderOptions();
-  testsupport::SetVar(options.env, "PATH", "/usr/bin:/bin");
+  const testsupport::TempDir emptyPath;
+  testsupport::SetVar(options.env, "PATH", emptyPath.Path());
   const RunResult result = Send(options);
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_TRUE(result.err.ends_with(

@@ -1,12 +1,10 @@
-// Shared fixture of the staged transfer tests: a simulated network of a sending node 1 and a
-// destination node 2, runs of parlowen at a node on a given date with the command tails
+// Shared fixture of the staged transfer tests (POSIX): a simulated network of a sending node 1 and
+// a destination node 2, runs of parlowen at a node on a given date with the command tails
 // recorded, and the staged header's lines.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "support/network.h"
+#include "support/staged_bytes.h"
 #include "support/test_support.h"
 
 namespace stagedtest {
@@ -23,13 +22,10 @@ using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::StagedHeaderBytes;
+using testsupport::StagedRecordBytes;
+using testsupport::Upper;
 using testsupport::WriteFile;
-
-inline std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 // "YYYY-MM-DD" moved on by a number of days.
 inline std::string AddDays(const std::string& date, int days) {
@@ -43,19 +39,6 @@ inline std::string AddDays(const std::string& date, int days) {
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(moved.year()),
                 static_cast<unsigned>(moved.month()), static_cast<unsigned>(moved.day()));
   return text;
-}
-
-// The seven lines of a staged header, as the program writes them.
-inline std::string StagedHeaderBytes(const std::string& nameLine, long size, int nextPart,
-                                     const std::string& node, int month, int day) {
-  return CrLf({"30k Part Transfer", nameLine, std::to_string(size), std::to_string(nextPart), node,
-               std::to_string(month), std::to_string(day)});
-}
-
-// The record that the set-up keeps beside the file of a staged transfer.
-inline std::string StagedRecordBytes(const std::string& nameLine, long size,
-                                     const std::string& node, const std::string& nsvDir) {
-  return CrLf({"30k Part Transfer Record", nameLine, std::to_string(size), node, nsvDir});
 }
 
 inline std::string PartExtension(int n) {

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "platform/dos_test_fixture.h"
+#include "support/dos_test_fixture.h"
 
 using dostest::DosTest;
 using testsupport::MakeDirs;

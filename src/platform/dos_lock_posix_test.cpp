@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos_test_fixture.h"
+#include "support/dos_test_fixture.h"
 
 using dostest::DosTest;
 using testsupport::Exists;

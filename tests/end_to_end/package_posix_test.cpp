@@ -5,7 +5,8 @@
 // dpkg works on a database of its own under a fresh root directory, so the test leaves this
 // machine's packages alone and runs beside other builds. With PARLOWEN_SYSTEM_PACKAGE_TEST=1
 // (CI sets it, running as root on a machine of its own) the package is also installed into
-// and removed from the system itself.
+// and removed from the system itself; ctest runs that case alone (CMakeLists.txt), and
+// scripts/test.sh after every other test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/line_reading.h"
@@ -144,45 +145,53 @@ TEST_F(RuntimeErrorLine, AFailingConsoleWriteStopsAtTheCallersLine) {
   EXPECT_EQ(ReadFile(out_), "Runtime error 101 at " + PlaceOfLine(kSayLine) + ".\r\n");
 }
 
-TEST(RuntimeErrorPlace, NamesTheSourceFileByItsFolderAndRow) {
+// A file of a part's folders that is no source of the program names only its part; a file
+// outside them all, nothing.
+TEST(RuntimeErrorPlace, AFileOutsideTheTableNamesItsPartOrNothing) {
   struct Case {
     const char* file;
     const char* place;
   } cases[] = {
-      {"/work/src/core/text_file.cpp", "010B:0010"},
-      {"/work/src/front/main.cpp", "010D:0010"},
-      {"/work/src/relay/relay_config.cpp", "0201:0010"},
-      {"/work/src/receive/rejoin.cpp", "0502:0010"},
       {"/work/src/send/new_piece.cpp", "0400:0010"},
+      {"/work/src/front/new_screen.cpp", "0100:0010"},
       {"/work/tools/split/main.cpp", "0000:0010"},
+      {"/work/src/platform/dos_search.cpp", "0000:0010"},
       {"/elsewhere/thing.cpp", "0000:0010"},
   };
   for (const Case& c : cases) EXPECT_EQ(std::string(RuntimePlace(c.file, 16).CStr()), c.place);
 }
 
-// Every source file of the program has a row of its own, in the high byte of its folder: a file
-// added, renamed or moved without its row would name only its folder when it stops.
-TEST(RuntimeErrorPlace, EverySourceFileOfTheProgramHasARowOfItsOwn) {
+// Every source file of the program has a row of its own in its part (the high byte): its place
+// among the part's source files in the order of their paths, from 1. A file added, renamed or
+// moved without the build's table knowing would name only its part when it stops.
+TEST(RuntimeErrorPlace, EverySourceFileHasItsRowInTheOrderOfPaths) {
   const struct {
-    const char* folder;
-    const char* highByte;
-  } folders[] = {{"core", "01"},  {"front", "01"}, {"relay", "02"},
-                 {"files", "03"}, {"send", "04"},  {"receive", "05"}};
-  std::set<std::string> numbers;
-  for (const auto& f : folders) {
-    const std::filesystem::path dir = std::filesystem::path(PARLOWEN_SOURCE_DIR) / "src" / f.folder;
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      const std::string name = entry.path().filename().string();
-      if (entry.path().extension() != ".cpp" || name.ends_with("_test.cpp")) continue;
-      ++files;
-      const std::string place = RuntimePlace(entry.path().c_str(), 0).CStr();
-      const std::string number = place.substr(0, 4);
-      EXPECT_EQ(number.substr(0, 2), f.highByte) << entry.path();
-      EXPECT_NE(number.substr(2, 2), "00") << entry.path() << " has no row";
-      EXPECT_TRUE(numbers.insert(number).second) << entry.path() << " shares " << number;
+    std::vector<std::string> folders;
+    unsigned part;
+  } parts[] = {{{"core", "front"}, 0x01},
+               {{"relay"}, 0x02},
+               {{"files"}, 0x03},
+               {{"send"}, 0x04},
+               {{"receive"}, 0x05}};
+  for (const auto& part : parts) {
+    std::vector<std::string> paths;  // below the source directory: "src/core/console.cpp"
+    for (const std::string& folder : part.folders) {
+      const std::filesystem::path dir = std::filesystem::path(PARLOWEN_SOURCE_DIR) / "src" / folder;
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".cpp" || name.ends_with("_test.cpp")) continue;
+        paths.push_back("src/" + folder + "/" + name);
+      }
     }
-    EXPECT_GT(files, 0) << dir;
+    std::sort(paths.begin(), paths.end());
+    ASSERT_FALSE(paths.empty()) << part.folders[0];
+    ASSERT_LT(paths.size(), 256u);
+    for (size_t row = 1; row <= paths.size(); ++row) {
+      const std::string path = std::string(PARLOWEN_SOURCE_DIR) + "/" + paths[row - 1];
+      EXPECT_EQ(std::string(RuntimePlace(path.c_str(), 0x1F).CStr()),
+                Hex4(part.part << 8 | static_cast<unsigned>(row)) + ":001F")
+          << paths[row - 1];
+    }
   }
 }
 

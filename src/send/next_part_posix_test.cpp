@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "send/staged_test_support.h"
+#include "support/staged_network.h"
 
 namespace {
 

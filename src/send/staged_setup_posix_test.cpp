@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "send/staged_test_support.h"
+#include "support/staged_network.h"
 
 namespace {
 
