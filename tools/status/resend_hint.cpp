@@ -1,13 +1,13 @@
 // The command that sends a waiting file's missing parts again.
 #include "status/resend_hint.h"
 
-#include "common/relay_block.h"
 #include "common/resend_words.h"
 #include "core/numbers.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_reader.h"
 #include "files/transfer_checks.h"
+#include "relay/relay_config.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ bool HeaderFileCheck(const HeaderPlan& plan, uint32_t& crc) {
 }  // namespace
 
 int32_t ThisNodeNumber() {
-  RelayBlock block;
-  Joined error;
-  return ReadRelayBlock(block, error) ? block.ThisNode : 0;
+  RelayConfig config;
+  const RelayConfigResult found = LookUpRelayConfig(RelayConfigFromEnvironment(), config);
+  return found.Outcome == RelayConfigOutcome::kRead ? NodeNumberOfLine(config.Block.Lines[0]) : 0;
 }
 
 int ResendCommandLines(const HeaderPlan& plan, Joined* lines, int capacity) {
