@@ -130,6 +130,7 @@ TEST(HostOptions, BesideOtherWordsTheToolsKeepTheirMeaning) {
       {{"doscmd", "/c", "--bogus"}, 1},            // the same: after /c, a word is a command
       {{"parlowen-status", "-r"}, 1},              // a word it does not take
       {{"parlowen-status", "--help", "x"}, 1},     // the same
+      {{"parlowen-resend", "--help", "x"}, 2},     // too few words
       {{"doscmd", "--version", "x"}, 1},           // no /c
   };
   for (const Case& c : cases) {
