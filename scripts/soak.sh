@@ -418,6 +418,7 @@ send_whole() {
     parlowen -s "${t_to[$id]}" "${t_name[$id]}"
   wait $!
   echo $? >"$work/logs/s$id.status"
+  rm -f "$dir/${t_name[$id]}"  # the operator keeps the source in src/
 }
 # A staged send, from the node's directory, where its daily runs run; a fault may kill it.
 stage() {
@@ -439,7 +440,7 @@ settle_sends() {
       if [ "$status" = 0 ]; then
         t_state[$id]=sent
         sent_count=$((sent_count + 1))
-        rm -rf "$work/n$from/S/${t_name[$id]%.DAT}"
+        rmdir "$work/n$from/S/${t_name[$id]%.DAT}" 2>/dev/null
       elif [ "${retry_of[$id]:-0}" -lt 3 ]; then
         # The operator was told it failed: the same send again on a later day.
         retry_of[$id]=$((${retry_of[$id]:-0} + 1))
@@ -662,15 +663,15 @@ traffic() {  # the day's traffic and faults, all at once
     for b in "${nodes[@]}"; do
       [ "$a" -lt "$b" ] || continue
       [ $((RANDOM % 3)) = 0 ] && continue
-      if [ $((RANDOM % 2)) = 0 ]; then poll "$a" "$b" "$(maybe_kill 25 800)" & else poll "$b" "$a" "$(maybe_kill 25 800)" & fi
+      if [ $((RANDOM % 2)) = 0 ]; then poll "$a" "$b" "$(maybe_kill 30 300)" & else poll "$b" "$a" "$(maybe_kill 30 300)" & fi
       batch+=($!)
     done
   done
   for n in "${nodes[@]}"; do
     {
       for i in 1 2; do
-        move_in "$n" "$(maybe_kill 30 200)"
-        receive "$n" "$(maybe_kill 40 400)"
+        move_in "$n" "$(maybe_kill 30 40)"
+        receive "$n" "$(maybe_kill 40 120)"
         sleep "$(random_delay 300)"
       done
     } &
@@ -701,7 +702,7 @@ while [ $((SECONDS - started)) -lt "$fault_end" ]; do
       new_transfer p "$n" "$to" "$name" $((1 + RANDOM % (part_size * 3)))
       staged_busy[$n]=$id
       started_count=$((started_count + 1))
-      stage "$id" "$(maybe_kill 30 300)" &
+      stage "$id" "$(maybe_kill 40 60)" &
       batch+=($!)
     elif name=$(free_name s "$n" "$to"); then
       new_transfer s "$n" "$to" "$name" "$(file_size)"
