@@ -26,7 +26,12 @@
 #   stuck    not joined, but parlowen-status at the destination (or, for a staged transfer that
 #            has not sent everything, at the sender) says why it waits: allowed, listed with
 #            the reason (the operator knows and can act);
-#   lost     not joined and no report says why (fails the run).
+#   lost     not joined and no report says why (fails the run); a transfer whose only join
+#            gave a wrong file counts here too, unless its right file comes later.
+#
+# A -s that fails is sent again the next day (up to three times), as an operator who was told
+# would; a -p that did not set up is set up again. A send that fails for good is counted under
+# "sends failed": nothing is expected of it, but what it left must be reported too.
 #
 # And every file left in a node's NSV directory, inbound, temporary inbound, outbound, spool,
 # and Parlowen's own files in the directory it runs in, must be named by parlowen-status at that
@@ -236,13 +241,13 @@ RECVZIP='D:\\N$n\\Recvzip.CFG'
 WWIV_NET=0
 PARLOWEN_DRIVES='$drives'
 LOG=$dir/hook.log
-LOCK_WAIT=30
+LOCK_WAIT=20
 EOF
 }
 for n in "${nodes[@]}"; do make_node "$n"; done
 
 base_env=(env -i HOME="$work" TZ=UTC LC_ALL=C PATH="$bin:/usr/bin:/bin:/usr/sbin" COMSPEC="$comspec"
-  PARLOWEN_DRIVES="$drives" WWIV_NET=0 PARLOWEN_LOCK_WAIT=30)
+  PARLOWEN_DRIVES="$drives" WWIV_NET=0 PARLOWEN_LOCK_WAIT=20)
 declare -A size_limit
 
 start_daemon() {
@@ -304,7 +309,7 @@ maybe_kill() { if [ $((RANDOM % 100)) -lt "$1" ]; then random_delay "${2:-400}";
 # binkd -p -P: node FROM calls node TO, one session; DELAY as for killable.
 poll() {
   local from=$1 to=$2 delay=$3
-  killable poll "$delay" 60 "$work/n$from/poll.out" "$work/n$from" \
+  killable poll "$delay" 30 "$work/n$from/poll.out" "$work/n$from" \
     "$node_runner" "$work/n$from.env" "$binkd" -p -P "1:1/$to@soaknet" "$work/n$from/binkd.cfg"
 }
 # A program with the node's environment (and its file size limit, while its disk is "full"):
@@ -321,7 +326,7 @@ if [ "$1" = at-day ]; then
 fi
 if [ -n "$SIZE_LIMIT" ]; then set -- prlimit --fsize="$SIZE_LIMIT" -- "$@"; fi
 exec env -i HOME="$HOME_DIR" TZ=UTC LC_ALL=C PATH="$BIN:/usr/bin:/bin:/usr/sbin" COMSPEC="$COMSPEC_VALUE" \
-  PARLOWEN_DRIVES="$DRIVES" WWIV_NET=0 PARLOWEN_LOCK_WAIT=30 RECVZIP="$RECVZIP_VALUE" "$@"
+  PARLOWEN_DRIVES="$DRIVES" WWIV_NET=0 PARLOWEN_LOCK_WAIT=20 RECVZIP="$RECVZIP_VALUE" "$@"
 EOF
 chmod +x "$node_runner"
 write_node_env() {
@@ -341,17 +346,17 @@ for n in "${nodes[@]}"; do write_node_env "$n"; done
 move_in() {
   local n=$1 delay=$2
   killable recvzip-i "$delay" 60 "$work/n$n/runs.log" "$work/n$n" \
-    flock -w 30 "$work/n$n/.parlowen.lock" "$node_runner" "$work/n$n.env" recvzip.exe -i "$work/n$n/IN"
+    flock -w 20 "$work/n$n/.parlowen.lock" "$node_runner" "$work/n$n.env" recvzip.exe -i "$work/n$n/IN"
 }
 receive() {
   local n=$1 delay=$2
   killable parlowen-r "$delay" 60 "$work/n$n/runs.log" "$work/n$n" \
-    flock -w 30 "$work/n$n/.parlowen.lock" "$node_runner" "$work/n$n.env" at-day parlowen -r
+    flock -w 20 "$work/n$n/.parlowen.lock" "$node_runner" "$work/n$n.env" at-day parlowen -r
 }
 # The hook as cron runs it once a day (the daily step of a staged transfer).
 daily() {
   local n=$1
-  bounded 120 "$work/n$n/runs.log" "$work/n$n" "$node_runner" "$work/n$n.env" at-day "$hook" "$work/n$n/hook.conf"
+  bounded 60 "$work/n$n/runs.log" "$work/n$n" "$node_runner" "$work/n$n.env" at-day "$hook" "$work/n$n/hook.conf"
   wait $!
 }
 
@@ -414,7 +419,7 @@ send_whole() {
   local id=$1 from=${t_from[$1]} dir
   dir="$work/n$from/S/${t_name[$1]%.DAT}"
   mkdir -p "$dir" && cp "$work/src/$id" "$dir/${t_name[$id]}"
-  bounded 120 "$work/logs/s$id.log" "$dir" "$node_runner" "$work/n$from.env" at-day \
+  bounded 60 "$work/logs/s$id.log" "$dir" "$node_runner" "$work/n$from.env" at-day \
     parlowen -s "${t_to[$id]}" "${t_name[$id]}"
   wait $!
   echo $? >"$work/logs/s$id.status"
@@ -424,7 +429,7 @@ send_whole() {
 stage() {
   local id=$1 from=${t_from[$1]} delay=$2
   cp "$work/src/$id" "$work/n$from/${t_name[$id]}"
-  killable parlowen-p "$delay" 120 "$work/logs/p$id.log" "$work/n$from" \
+  killable parlowen-p "$delay" 60 "$work/logs/p$id.log" "$work/n$from" \
     "$node_runner" "$work/n$from.env" at-day parlowen -p "${t_to[$id]}" "${t_name[$id]}"
   echo $? >"$work/logs/p$id.status"
 }
@@ -437,7 +442,8 @@ settle_sends() {
     status=$(cat "$work/logs/${t_kind[$id]}$id.status" 2>/dev/null || echo 255)
     rm -f "$work/logs/${t_kind[$id]}$id.status"
     if [ "${t_kind[$id]}" = s ]; then
-      if [ "$status" = 0 ]; then
+      if [ "$status" = 0 ] || grep -q 'Can not mail the notice' "$work/logs/s$id.log"; then
+        # (Only the notice failed: the file itself went out; sending it again would be a second copy.)
         t_state[$id]=sent
         sent_count=$((sent_count + 1))
         rmdir "$work/n$from/S/${t_name[$id]%.DAT}" 2>/dev/null
@@ -495,8 +501,8 @@ last_joined_of() {
 collect() {
   local n=$1 nsv="$work/n$1/NSV" path name id sha
   exec 8>>"$work/n$n/.parlowen.lock"
-  if ! flock -w 60 8; then
-    note "collect at $n: the node's lock was busy for 60 s"
+  if ! flock -w 30 8; then
+    note "collect at $n: the node's lock was busy for 30 s"
     exec 8>&-
     return
   fi
