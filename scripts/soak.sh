@@ -299,7 +299,7 @@ killable() {
       echo "missed $kind" >>"$faults"
     fi
   fi
-  wait "$pid"
+  wait "$pid" 2>/dev/null  # (no "Killed" line from the shell: the kill is the fault log's)
   status=$?
   return "$status"
 }
