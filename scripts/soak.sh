@@ -418,7 +418,12 @@ declare -A staged_busy retry_of
 send_whole() {
   local id=$1 from=${t_from[$1]} dir
   dir="$work/n$from/S/${t_name[$1]%.DAT}"
-  mkdir -p "$dir" && cp "$work/src/$id" "$dir/${t_name[$id]}"
+  # The operator's copy first: where the disk is full it may not fit (then no send today).
+  if ! { mkdir -p "$dir" && cp "$work/src/$id" "$dir/${t_name[$id]}"; } 2>/dev/null; then
+    rm -f "$dir/${t_name[$id]}"
+    echo 254 >"$work/logs/s$id.status"
+    return
+  fi
   bounded 60 "$work/logs/s$id.log" "$dir" "$node_runner" "$work/n$from.env" at-day \
     parlowen -s "${t_to[$id]}" "${t_name[$id]}"
   wait $!
@@ -428,7 +433,11 @@ send_whole() {
 # A staged send, from the node's directory, where its daily runs run; a fault may kill it.
 stage() {
   local id=$1 from=${t_from[$1]} delay=$2
-  cp "$work/src/$id" "$work/n$from/${t_name[$id]}"
+  if ! cp "$work/src/$id" "$work/n$from/${t_name[$id]}" 2>/dev/null; then
+    rm -f "$work/n$from/${t_name[$id]}"
+    echo 254 >"$work/logs/p$id.status"
+    return
+  fi
   killable parlowen-p "$delay" 60 "$work/logs/p$id.log" "$work/n$from" \
     "$node_runner" "$work/n$from.env" at-day parlowen -p "${t_to[$id]}" "${t_name[$id]}"
   echo $? >"$work/logs/p$id.status"
