@@ -451,7 +451,7 @@ settle_sends() {
     status=$(cat "$work/logs/${t_kind[$id]}$id.status" 2>/dev/null || echo 255)
     rm -f "$work/logs/${t_kind[$id]}$id.status"
     if [ "${t_kind[$id]}" = s ]; then
-      if [ "$status" = 0 ] || grep -q 'Can not mail the notice' "$work/logs/s$id.log"; then
+      if [ "$status" = 0 ] || grep -qs 'Can not mail the notice' "$work/logs/s$id.log"; then
         # (Only the notice failed: the file itself went out; sending it again would be a second copy.)
         t_state[$id]=sent
         sent_count=$((sent_count + 1))
