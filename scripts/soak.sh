@@ -697,9 +697,13 @@ traffic() {  # the day's traffic and faults, all at once
 }
 
 say "fault phase: up to $((fault_end)) s"
+# A busy flag that a killed binkd left: the operator removes it once it is a little old, as
+# binkd's kill-old-bsy does when binkd next talks to that node (else recvzip.exe waits for it).
+old_flags() { find "$work"/n*/OUTB -maxdepth 1 \( -name '*.bsy' -o -name '*.csy' \) -mmin -1440 -not -newermt '-20 seconds' -delete 2>/dev/null; }
 while [ $((SECONDS - started)) -lt "$fault_end" ]; do
   day_number=$((day_number + 1))
   day_of "$day_number" >"$day_file"
+  old_flags
   [ "$day_number" = "$fill_day" ] && fill_disk
   [ "$day_number" = "$free_day" ] && free_disk
   # The operators' sends of the day: retries first, then new files.
@@ -764,10 +768,13 @@ for id in "${transfer_ids[@]}"; do
 done
 settle_sends
 quiet_days=0 still=0 last_picture=''
-while [ $((SECONDS - started)) -lt "$quiet_end" ]; do
+# At least two quiet days, also when the fault phase ran late; never past the bound.
+while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; } &&
+  [ $((SECONDS - started)) -lt "$time_bound" ]; do
   day_number=$((day_number + 1))
   quiet_days=$((quiet_days + 1))
   day_of "$day_number" >"$day_file"
+  old_flags
   for a in "${nodes[@]}"; do
     for b in "${nodes[@]}"; do
       [ "$a" -lt "$b" ] || continue
