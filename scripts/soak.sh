@@ -10,8 +10,9 @@
 #     part with one byte changed, and an exact duplicate of a right part;
 #   - one node's disk full for a few days: that node's whole directory is a small tmpfs mount
 #     (in a mount namespace of the run's own, so nothing outlives it) that a filler file fills;
-#     where nothing can be mounted, the node's programs run under a file size limit (prlimit /
-#     ulimit -f) for those days instead, and the summary says so.
+#     where nothing can be mounted, the node's parlowen and recvzip.exe runs that the soak starts
+#     run under a file size limit (prlimit, as ulimit -f) for those days instead (binkd and the
+#     hook are left alone: their logs grow), and the summary says so.
 #
 # Each day (faketime; every parlowen, hook and recvzip run sees the day, binkd's own clock is
 # left alone) the nodes send, poll each other, run the hook after each session (binkd's exec)
@@ -255,7 +256,6 @@ start_daemon() {
   (cd "$work/n$n" && exec setsid "${base_env[@]}" "$binkd" -s "$work/n$n/binkd.cfg") \
     >"$work/n$n/daemon.out" 2>&1 </dev/null &
   daemons+=($!)
-  daemon_of[$n]=$!
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/${port[$n]}") 2>/dev/null && return 0
     sleep 0.1
@@ -263,7 +263,6 @@ start_daemon() {
   say "FAIL: binkd of node $n does not listen on port ${port[$n]}: $(cat "$work/n$n/daemon.out")"
   exit 1
 }
-declare -A daemon_of
 day_number=0
 day_of() { date -u -d "2027-03-01 +$1 days" +%F; }
 day_of 0 >"$day_file"
@@ -320,11 +319,16 @@ cat >"$node_runner" <<'EOF'
 # node-run ENVFILE [at-day] PROGRAM WORDS...: a program with the node's environment.
 . "$1" || exit 1
 shift
+day=''
 if [ "$1" = at-day ]; then
+  day=$(cat "$DAY_FILE")
   shift
-  set -- faketime "$(cat "$DAY_FILE") 12:00:00" "$@"
 fi
-if [ -n "$SIZE_LIMIT" ]; then set -- prlimit --fsize="$SIZE_LIMIT" -- "$@"; fi
+# (The limit is for Parlowen's and recvzip.exe's files: binkd and the hook write logs that grow.)
+case "$1" in
+  parlowen | recvzip.exe) [ -n "$SIZE_LIMIT" ] && set -- prlimit --fsize="$SIZE_LIMIT" -- "$@" ;;
+esac
+[ -n "$day" ] && set -- faketime "$day 12:00:00" "$@"
 exec env -i HOME="$HOME_DIR" TZ=UTC LC_ALL=C PATH="$BIN:/usr/bin:/bin:/usr/sbin" COMSPEC="$COMSPEC_VALUE" \
   PARLOWEN_DRIVES="$DRIVES" WWIV_NET=0 PARLOWEN_LOCK_WAIT=20 RECVZIP="$RECVZIP_VALUE" "$@"
 EOF
@@ -644,7 +648,6 @@ fill_disk() {
   else
     size_limit[$full_node]=$((RANDOM % 40000 + 1))
     write_node_env "$full_node"
-    prlimit --pid "${daemon_of[$full_node]}" --fsize="${size_limit[$full_node]}" 2>/dev/null
     note "node $full_node's files are limited to ${size_limit[$full_node]} bytes"
   fi
 }
@@ -655,7 +658,6 @@ free_disk() {
   if [ "$disk_mode" = ulimit ]; then
     size_limit[$full_node]=''
     write_node_env "$full_node"
-    prlimit --pid "${daemon_of[$full_node]}" --fsize=unlimited 2>/dev/null
   fi
   note "node $full_node's disk has room again"
 }
