@@ -44,7 +44,8 @@ int ResendCommandLines(const HeaderPlan& plan, Joined* lines, int capacity) {
   const int room = kLineWidth - command.Length() - checkWords.Length();
 
   int count = 0;
-  lines[count++] = "  resend: if they were lost, the sender runs where " + plan.File + " lies:";
+  lines[count++] =
+      "  resend: unless they are on the way, the sender runs where " + plan.File + " lies:";
   for (int from = 0; from < plan.Parts.Count && count < capacity - 1;) {
     int next = 0;
     const Joined parts = PartsWord(missing, from, plan.Parts.Count, room, next);

@@ -120,7 +120,7 @@ const std::string kNameTakenSays = "REPORT.ZIP is already in @NSV@: move it away
 
 // The line before the command that sends REPORT.ZIP's missing parts again.
 const std::string kResendFrom =
-    "  resend: if they were lost, the sender runs where REPORT.ZIP lies:";
+    "  resend: unless they are on the way, the sender runs where REPORT.ZIP lies:";
 
 // The report of REPORT.HDR with all four parts here, then the verdict on them.
 std::vector<std::string> AllFourHere(const std::string& verdict) {
@@ -365,7 +365,7 @@ TEST_F(Status, TheHeadersANextRunDoesNotReach) {
               "and those after it wait for a later run",
               "", "C.HDR: join C.TXT, 5 bytes in 1 part", "  parts here:    0 of 1",
               "  parts missing: 1: .000", "  waiting: -r joins it once every part is here",
-              "  resend: if they were lost, the sender runs where C.TXT lies:",
+              "  resend: unless they are on the way, the sender runs where C.TXT lies:",
               "    parlowen-resend 1 C.TXT .000",
               "  the next -r does not reach it: its scan ends at B.HDR"}))
       << status.out;
@@ -553,7 +553,7 @@ TEST_F(Status, WhatTookThePlaceOfThisNodesStagedHeader) {
        CrLf({"MAP.GIF", "5"}),
        {"MAP.HDR: join MAP.GIF, 5 bytes in 1 part", "  parts here:    0 of 1",
         "  parts missing: 1: .000", "  waiting: -r joins it once every part is here",
-        "  resend: if they were lost, the sender runs where MAP.GIF lies:",
+        "  resend: unless they are on the way, the sender runs where MAP.GIF lies:",
         "    parlowen-resend 1 MAP.GIF .000", stopped},
        "Staged transfer of MAP.GIF stopped: its header MAP.HDR was replaced by an arrival; its "
        "parts are kept.",
