@@ -3,7 +3,7 @@
 # simulated network of nodes in a temporary directory, sends delivered by relaynet.exe and joined
 # at the destination, every joined file compared with the original byte for byte.
 #
-#   end_to_end.sh BIN_DIR CASE     CASE: sizes, staged, refusals, relay-missing, mixed
+#   end_to_end.sh BIN_DIR CASE     CASE: sizes, staged, refusals, relay-missing, resend, mixed
 #
 # WINEPREFIX and WINEDEBUG come from the caller (scripts/test-windows.sh starts one wineserver
 # for the whole run). The case "mixed" also needs PARLOWEN_LINUX_BIN_DIR, the Linux build's bin.
@@ -211,6 +211,30 @@ case_relay_missing() {
   check "one part was queued" test "$(queued_items)" -eq 1
 }
 
+# A part lost on the way: parlowen-status at the destination names the command, which the
+# sender runs through cmd.exe; the next delivery and -r join the file.
+case_resend() {
+  make_network 1 7
+  head -c 100000 /dev/urandom >"$work/n1/LOST.ZIP"
+  run "$work/n1" 0 "$bin/parlowen.exe" -s 7 LOST.ZIP
+  deliver
+  rm "$work/n7/NSV/LOST.001"
+  run "$work/n7" 0 "$bin/parlowen.exe" -r
+  run "$work/n7" 0 "$bin/parlowen-status.exe"
+  local command
+  command=$(tr -d '\r' <"$last" | sed -n 's/^    parlowen-resend //p')
+  check "the status names the resend of .001" test "${command%% --check *}" = "7 LOST.ZIP .001"
+  local before
+  before=$(listing "$work/n1")
+  # shellcheck disable=SC2086 # the command's words, as the status gives them
+  run "$work/n1" 0 "$bin/parlowen-resend.exe" $command
+  check "the resend leaves nothing at the sender" test "$(listing "$work/n1")" = "$before"
+  check "one part was queued" test "$(queued_items)" -eq 1
+  deliver
+  run "$work/n7" 0 "$bin/parlowen.exe" -r
+  check "the file arrives joined byte for byte" cmp "$work/n1/LOST.ZIP" "$work/n7/NSV/LOST.ZIP"
+}
+
 case_mixed() {
   local linux=${PARLOWEN_LINUX_BIN_DIR:?the case mixed needs PARLOWEN_LINUX_BIN_DIR}
   # A Linux node 2 and a Windows node 7 on one network directory.
@@ -235,6 +259,7 @@ case "$case_name" in
   staged) case_staged ;;
   refusals) case_refusals ;;
   relay-missing) case_relay_missing ;;
+  resend) case_resend ;;
   mixed) case_mixed ;;
   *) fail "unknown case" ;;
 esac
