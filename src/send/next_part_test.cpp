@@ -118,6 +118,10 @@ TEST(SendNextPart, ThreePartsOnePerDayThenRejoinHeader) {
   EXPECT_EQ(after.err.find("Segment"), std::string::npos) << after.err;
   EXPECT_TRUE(net.Tails().empty());
 
+  // The rejoin header of the last step carries the checks that the set-up took of the file.
+  ASSERT_EQ(net.Net().Deliver().status, 0);
+  EXPECT_EQ(ReadFile(net.DestinationNsv() + "/REPORT.HDR"),
+            testsupport::RejoinHeaderBytes("REPORT.ZIP", bytes));
   ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-03-15");
 }
 
@@ -338,7 +342,16 @@ TEST(SendNextPart, LastStepWaitsForAHeaderNameInTheWay) {
   EXPECT_EQ(net.StagedHeader("NOTE"), beforeLast);
   EXPECT_EQ(ReadFile(usersFile), "the operator's own notes\r\n");
 
-  WriteFile(usersFile, "NOTE.TXT\r\n10\r\n");  // as a stopped last step leaves it
+  // The two lines alone are not this step's header, whose check lines follow them.
+  WriteFile(usersFile, "NOTE.TXT\r\n10\r\n");
+  RunResult stillWaiting = net.Receive("2026-08-03");
+  EXPECT_NE(stillWaiting.err.find("NOTE.HDR of the current directory is in the way"),
+            std::string::npos)
+      << stillWaiting.err;
+  EXPECT_EQ(net.StagedHeader("NOTE"), beforeLast);
+
+  // As a stopped last step leaves it.
+  WriteFile(usersFile, testsupport::RejoinHeaderBytes("NOTE.TXT", bytes));
   net.Receive("2026-08-03");
   EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
   EXPECT_FALSE(Exists(usersFile));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -52,9 +53,16 @@ inline std::string StagedHeaderBytes(const std::string& nameLine, long size, int
                std::to_string(month), std::to_string(day)});
 }
 
-// The record that the set-up keeps beside the file of a staged transfer.
-inline std::string StagedRecordBytes(const std::string& nameLine, long size,
+// The record that the set-up keeps beside the file of a staged transfer of these bytes: five
+// lines, then the check lines of the file and of each of its parts.
+inline std::string StagedRecordBytes(const std::string& nameLine, const std::string& bytes,
                                      const std::string& node, const std::string& nsvDir) {
+  return CrLf({"30k Part Transfer Record", nameLine, std::to_string(bytes.size()), node, nsvDir}) +
+         testsupport::CheckLines(bytes);
+}
+// The five lines alone: a record that an earlier version wrote, without checks.
+inline std::string FiveLineRecordBytes(const std::string& nameLine, long size,
+                                       const std::string& node, const std::string& nsvDir) {
   return CrLf({"30k Part Transfer Record", nameLine, std::to_string(size), node, nsvDir});
 }
 
