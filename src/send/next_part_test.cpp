@@ -358,6 +358,30 @@ TEST(SendNextPart, LastStepWaitsForAHeaderNameInTheWay) {
   ExpectRebuilt(net, {{"NOTE.TXT", bytes}}, "2026-08-04");
 }
 
+// A transfer set up by an earlier version, whose record has the five lines alone, goes on after
+// the upgrade: the last step sends the rejoin header's two lines alone (the destination judges
+// the file by its size), and a header of that length left by a stopped last step is its own.
+TEST(SendNextPart, ARecordOfAnEarlierVersionEndsWithTheTwoLines) {
+  StagedNetwork net;
+  std::string bytes = net.PutFile("NOTE.TXT", 40000);
+  StageFile(net, "NOTE.TXT", "2026-08-01");
+  WriteFile(net.SenderDir() + "/NOTE.STG",
+            FiveLineRecordBytes("NOTE.TXT", 40000, "2", net.SenderDosNsv()));
+  net.Receive("2026-08-02");
+  net.Receive("2026-08-03");
+  EXPECT_EQ(net.StagedHeader("NOTE"), StagedHeaderBytes("NOTE.TXT", 40000, 2, "2", 8, 3));
+  const std::string twoLines = CrLf({"NOTE.TXT", "40000"});
+  WriteFile(net.SenderDir() + "/NOTE.HDR", twoLines);  // as a stopped last step leaves it
+
+  RunResult last = net.Receive("2026-08-04");
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
+  EXPECT_FALSE(Exists(net.SenderDir() + "/NOTE.STG"));
+  ASSERT_EQ(net.Net().Deliver().status, 0);
+  EXPECT_EQ(ReadFile(net.DestinationNsv() + "/NOTE.HDR"), twoLines);
+  ExpectRebuilt(net, {{"NOTE.TXT", bytes}}, "2026-08-05");
+}
+
 // A node of six characters goes into the command and back into the header whole. No node of
 // the simulated network has such a name, so a stand-in relay tool takes the part.
 TEST(SendNextPart, SixCharacterNodeKeptWhole) {
