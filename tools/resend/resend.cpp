@@ -12,9 +12,9 @@
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
-#include "files/file_lines.h"
 #include "files/name_line.h"
 #include "files/received_names.h"
+#include "files/rejoin_header.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
@@ -199,6 +199,15 @@ void CheckTheFile() {
            ", the rejoin header's " + CheckWord(Asked.Check) +
            " (the file has changed since it was sent).");
   }
+  // A staged transfer under way keeps the checks its set-up took in its record beside the file:
+  // its parts and its header carry those.
+  StagedRecord record;
+  if (ReadStagedRecord(StagedRecordPath(RunFileParts()), record) && record.HasChecks &&
+      record.Checks.File != Checks.File) {
+    Refuse("it is not the file its staged transfer carries: its CRC-32 is " +
+           CheckWord(Checks.File) + ", the record " + StagedRecordPath(RunFileParts()) + "'s " +
+           CheckWord(record.Checks.File) + " (the file has changed since it was staged).");
+  }
 }
 
 // A part file that lies beside the file already is sent as it lies only when it is that part
@@ -269,11 +278,7 @@ void SendHeader() {
   if (!Asked.Header) return;
   const Joined header = RejoinHeaderPath(RunState.NamePart);
   Progress.Header = true;
-  CreateOutFile(header);
-  PutTextLine(RunState.NamePart + RunState.ExtPart);
-  PutNumberLine(RunState.FileSize);
-  PutTransferChecks(Checks);
-  CloseOutFile();
+  WriteRejoinHeader(header, RunState.NamePart + RunState.ExtPart, RunState.FileSize, &Checks);
   Send(header);
   DosDelete(header.CStr());
   Progress.Header = false;

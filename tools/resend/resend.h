@@ -19,11 +19,11 @@
 // Refused with one line and exit status 1 before anything is sent: a file that parlowen -s
 // would not send (not there, empty, too large, a name the destination does not join, ...), a
 // part beyond the file's last, a file whose CRC-32 is not --check's (it has changed since it
-// was sent), a NAME.HDR of the current directory in the way of the header, a header asked for
-// while the file's staged transfer is under way (its last step sends the header), a part file
-// in the way. The run holds the node's NSV directory locked, as every run of parlowen does.
-// A relay tool that fails: one line, the resend's own files removed, exit status 1. A command
-// line it does not understand: exit status 2.
+// was sent) or not the one its staged transfer's record keeps, a NAME.HDR of the current directory
+// in the way of the header, a header asked for while the file's staged transfer is under way (its
+// last step sends the header), a part file in the way. The run holds the node's NSV directory
+// locked, as every run of parlowen does. A relay tool that fails: one line, the resend's own files
+// removed, exit status 1. A command line it does not understand: exit status 2.
 #pragma once
 
 // The whole tool, over the command line of DosParamStr; gives the exit status.

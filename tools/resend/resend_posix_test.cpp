@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -28,34 +28,8 @@ bool Contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
 }
 
-std::string Ext(int n) {
-  char ext[16];
-  std::snprintf(ext, sizeof ext, ".%03d", n);
-  return ext;
-}
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
-
-uint32_t Crc(const std::string& bytes) {
-  return Crc32Final(Crc32Update(kCrc32Start, bytes.data(), static_cast<int>(bytes.size())));
-}
-
 std::string PartOf(const std::string& file, int n) {
   return file.substr(static_cast<size_t>(n) * kPart, kPart);
-}
-
-// The rejoin header of the file with its check lines, as the send writes it.
-std::string HeaderWithChecks(const std::string& nameLine, const std::string& file) {
-  std::vector<std::string> lines = {nameLine, std::to_string(file.size()),
-                                    "CRC32 " + Hex(Crc(file))};
-  const int parts = static_cast<int>((file.size() + kPart - 1) / kPart);
-  for (int n = 0; n < parts; ++n)
-    lines.push_back("CRC32 " + Ext(n) + " " + Hex(Crc(PartOf(file, n))));
-  return CrLf(lines);
 }
 
 // The words of every "parlowen-resend ..." command line of a report, without the program's name.
@@ -124,16 +98,17 @@ class Resend : public ::testing::Test {
     return delivered;
   }
 
-  // Runs the one command the destination's report names, at the sender; it must succeed.
-  void RunTheCommandStatusNames(const std::string& date, const std::string& missing) {
+  // Runs the one command the destination's report names for the file, at the sender: the
+  // missing part and the file's CRC-32 from its header's check lines. It must succeed.
+  void RunTheCommandStatusNames(const std::string& date, const std::string& name,
+                                const std::string& file, const std::string& missing) {
     RunResult status = StatusAtDestination(date);
     ASSERT_EQ(status.status, 0) << status.err;
     EXPECT_TRUE(Contains(status.out, "  parts missing: 1: " + missing + "\n")) << status.out;
     const auto commands = CommandsIn(status.out);
     ASSERT_EQ(commands.size(), 1u) << status.out;
-    ASSERT_GE(commands[0].size(), 3u) << status.out;
-    EXPECT_EQ(commands[0][0], std::to_string(kDestination));
-    EXPECT_EQ(commands[0][2], missing);
+    EXPECT_EQ(commands[0], (std::vector<std::string>{std::to_string(kDestination), name, missing,
+                                                     "--check", Hex8(PlainCrc32(file))}));
     RunResult resent = ResendAtSender(commands[0], date);
     ASSERT_EQ(resent.status, 0) << resent.err;
   }
@@ -152,7 +127,7 @@ TEST_F(Resend, AWholeSendThatLostAPartIsFinishedByTheCommandStatusNames) {
   ASSERT_EQ(Parlowen(kDestination, {"-r"}).status, 0);  // waits for it
   const auto before = Snapshot(SenderDir());
 
-  RunTheCommandStatusNames("2026-03-10", ".001");
+  RunTheCommandStatusNames("2026-03-10", "REPORT.ZIP", file, ".001");
   // The part went as -s sends it; nothing the resend made is left beside the file.
   EXPECT_EQ(Tails(),
             std::vector<std::string>{"/c Recvzip -n2 " + SenderDosDir() + "REPORT.001>NUL"});
@@ -195,7 +170,7 @@ TEST_F(Resend, AStagedTransfersLostPartIsSentAgainAndItsWaitingPartsAreKept) {
   ASSERT_EQ(Parlowen(kDestination, {"-r"}, "2026-03-14").status, 0);
   EXPECT_TRUE(Exists(DestinationNsv() + "/MAP.HDR"));
 
-  RunTheCommandStatusNames("2026-03-14", ".000");
+  RunTheCommandStatusNames("2026-03-14", "MAP.GIF", file, ".000");
   EXPECT_EQ(Tails(), std::vector<std::string>{"/c Recvzip -n2 " + SenderDosDir() + "MAP.000>NUL"});
   EXPECT_EQ(ListDir(SenderDir()),
             (std::vector<std::string>{"MAIL", "MAP.GIF", "NSV", "Recvzip.CFG"}));
@@ -225,9 +200,8 @@ TEST_F(Resend, ALostRejoinHeaderGoesAgainWithItsChecks) {
   EXPECT_FALSE(Exists(SenderDir() + "/NEWS.HDR"));
   Deliver();
   const std::string header = ReadFile(DestinationNsv() + "/NEWS.HDR");
-  EXPECT_EQ(header, HeaderWithChecks("NEWS.TXT", file));
-  const std::string twoLines = CrLf({"NEWS.TXT", "40000"});
-  EXPECT_EQ(sent.substr(0, twoLines.size()), twoLines) << "the two lines of -s's header";
+  EXPECT_EQ(header, RejoinHeaderBytes("NEWS.TXT", file));
+  EXPECT_EQ(header, sent) << "the header as -s wrote it";
   ASSERT_EQ(Parlowen(kDestination, {"-r"}).status, 0);
   EXPECT_EQ(ListDir(DestinationNsv()), std::vector<std::string>{"NEWS.TXT"});
   EXPECT_EQ(ReadFile(DestinationNsv() + "/NEWS.TXT"), file);
@@ -265,7 +239,7 @@ struct Refusal {
 
 TEST_F(Resend, RefusesBeforeAnythingIsSent) {
   const std::string file = PutFile("REPORT.ZIP", 100000, 8);
-  const std::string crc = Hex(Crc(file));
+  const std::string crc = Hex8(PlainCrc32(file));
   auto nothing = [](const std::string&, const std::string&) {};
   const std::vector<Refusal> cases = {
       {"a part beyond the last",
@@ -287,6 +261,18 @@ TEST_F(Resend, RefusesBeforeAnythingIsSent) {
        {"2", "REPORT.ZIP", ".001", "--check", "@CRC@"},
        1,
        "Can not resend REPORT.ZIP: it is not the file the destination waits for: its CRC-32 is "},
+      {"a staged file changed since it was set up",
+       [](const std::string& dir, const std::string& bytes) {
+         WriteFile(dir + "/REPORT.STG",
+                   CrLf({"30k Part Transfer Record", "REPORT.ZIP", "100000", "2", "C:\\NSV\\"}) +
+                       CheckLines(bytes));
+         std::string changed = bytes;
+         changed[10] ^= 1;
+         WriteFile(dir + "/REPORT.ZIP", changed);
+       },
+       {"2", "REPORT.ZIP", ".001"},
+       1,
+       "Can not resend REPORT.ZIP: it is not the file its staged transfer carries: its CRC-32 is "},
       {"a part file in the way that is not the part",
        [](const std::string& dir, const std::string&) {
          WriteFile(dir + "/REPORT.002", std::string(kPart, 'x'));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/resend_words.h"
-#include "core/crc32.h"
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -432,18 +432,8 @@ TEST_F(Status, ALongListOfPartsIsShownWhole) {
 // number as line 1 of its relay configuration gives it.
 TEST_F(Status, TheCommandThatSendsTheMissingPartsAgain) {
   const std::string file = RandomBytes(100000, 9);
-  auto crc = [](const std::string& bytes) {
-    return Crc32Final(Crc32Update(kCrc32Start, bytes.data(), static_cast<int>(bytes.size())));
-  };
-  auto hex = [](uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return std::string(text);
-  };
-  std::vector<std::string> checked = {"REPORT.ZIP", "100000", "CRC32 " + hex(crc(file))};
-  for (int n = 0; n < 4; ++n) {
-    checked.push_back("CRC32 " + Ext(n) + " " + hex(crc(file.substr(n * 30720, 30720))));
-  }
+  std::vector<std::string> checked = {"REPORT.ZIP", "100000"};
+  for (const std::string& line : CheckLineList(file)) checked.push_back(line);
   const std::string config = ReadFile(net_.NodeDir(kNode) + "/Recvzip.CFG");
   struct Case {
     const char* what;
@@ -455,7 +445,8 @@ TEST_F(Status, TheCommandThatSendsTheMissingPartsAgain) {
       {"a header with check lines",
        CrLf(checked),
        "",
-       {kResendFrom, "    parlowen-resend 7 REPORT.ZIP .001,.003 --check " + hex(crc(file))}},
+       {kResendFrom,
+        "    parlowen-resend 7 REPORT.ZIP .001,.003 --check " + Hex8(PlainCrc32(file))}},
       {"a configuration without this node's number",
        kReportHeader,
        "none",
