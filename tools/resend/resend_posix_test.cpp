@@ -137,7 +137,7 @@ TEST_F(Resend, AWholeSendThatLostAPartIsFinishedByTheCommandStatusNames) {
   RunResult joined = Parlowen(kDestination, {"-r"});
   EXPECT_TRUE(Contains(joined.err, "File Name is REPORT.ZIP\r\n")) << joined.err;
   EXPECT_EQ(ListDir(DestinationNsv()), std::vector<std::string>{"REPORT.ZIP"});
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/REPORT.ZIP"), file);
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/REPORT.ZIP") == file);
 }
 
 // Part .000 of a staged transfer is lost. While the transfer is under way the resend sends a part
@@ -159,7 +159,7 @@ TEST_F(Resend, AStagedTransfersLostPartIsSentAgainAndItsWaitingPartsAreKept) {
   RunResult early = ResendAtSender({"2", "MAP.GIF", ".001"}, "2026-03-11");
   ASSERT_EQ(early.status, 0) << early.err;
   EXPECT_EQ(Tails(), std::vector<std::string>{"/c Recvzip -n2 " + SenderDosDir() + "MAP.001>NUL"});
-  EXPECT_EQ(ReadFile(SenderDir() + "/MAP.001"), PartOf(file, 1)) << "the waiting part is kept";
+  EXPECT_TRUE(ReadFile(SenderDir() + "/MAP.001") == PartOf(file, 1)) << "the waiting part is kept";
 
   for (const char* day : {"2026-03-12", "2026-03-13", "2026-03-14"}) {
     RunResult step = Parlowen(kSender, {"-r"}, day);
@@ -176,15 +176,15 @@ TEST_F(Resend, AStagedTransfersLostPartIsSentAgainAndItsWaitingPartsAreKept) {
             (std::vector<std::string>{"MAIL", "MAP.GIF", "NSV", "Recvzip.CFG"}));
   Deliver();
   ASSERT_EQ(Parlowen(kDestination, {"-r"}, "2026-03-14").status, 0);
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/MAP.GIF"), file);
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/MAP.GIF") == file);
   // The staged step's copy of .001 waited in the queue while the resent one was there; it
   // arrives now as a part without a header, the same bytes, which no receive run joins.
   Deliver();
   RunResult after = Parlowen(kDestination, {"-r"}, "2026-03-14");
   EXPECT_TRUE(Contains(after.err, "NOT FOUND.")) << after.err;
   EXPECT_EQ(ListDir(DestinationNsv()), (std::vector<std::string>{"MAP.001", "MAP.GIF"}));
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/MAP.001"), PartOf(file, 1));
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/MAP.GIF"), file);
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/MAP.001") == PartOf(file, 1));
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/MAP.GIF") == file);
 }
 
 TEST_F(Resend, ALostRejoinHeaderGoesAgainWithItsChecks) {
@@ -204,7 +204,7 @@ TEST_F(Resend, ALostRejoinHeaderGoesAgainWithItsChecks) {
   EXPECT_EQ(header, sent) << "the header as -s wrote it";
   ASSERT_EQ(Parlowen(kDestination, {"-r"}).status, 0);
   EXPECT_EQ(ListDir(DestinationNsv()), std::vector<std::string>{"NEWS.TXT"});
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/NEWS.TXT"), file);
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/NEWS.TXT") == file);
 }
 
 // A part that is already at the destination, sent again: the copy waits in the queue while the
@@ -219,14 +219,14 @@ TEST_F(Resend, ASecondCopyOfAPartThatIsThereChangesNothingWrong) {
   EXPECT_TRUE(Contains(kept.out, "kept #")) << kept.out;
   RunResult joined = Parlowen(kDestination, {"-r"});
   EXPECT_TRUE(Contains(joined.err, "File Name is REPORT.ZIP\r\n")) << joined.err;
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/REPORT.ZIP"), file);
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/REPORT.ZIP") == file);
 
   Deliver();
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/REPORT.001"), PartOf(file, 1));
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/REPORT.001") == PartOf(file, 1));
   RunResult after = Parlowen(kDestination, {"-r"});
   EXPECT_EQ(after.status, 0) << after.err;
   EXPECT_TRUE(Contains(after.err, "NOT FOUND.")) << after.err;
-  EXPECT_EQ(ReadFile(DestinationNsv() + "/REPORT.ZIP"), file);
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/REPORT.ZIP") == file);
 }
 
 struct Refusal {
