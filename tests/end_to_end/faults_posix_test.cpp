@@ -661,21 +661,22 @@ TEST_F(Faults, RelayToolMissingFromPath) {
 // ---- Damaged arrivals --------------------------------------------------------------------
 
 // A header cut off anywhere before the end of its size line announces another file or another
-// size: every such header leaves the parts alone and joins nothing. Without only its last line
-// end the header is complete, and the file is joined whole.
+// size: every such header leaves the parts alone and joins nothing. The two lines without only
+// their last line end, and nothing after (a peer's header, without check lines), are complete,
+// and the file is joined whole.
 TEST_F(Faults, HeaderCutOffMidLine) {
   SendAndDeliver();
   const std::string header = Nsv7() + "/BIG.HDR";
-  const std::string whole = ReadFile(header);
-  ASSERT_EQ(whole, "BIG.DAT\r\n300000\r\n");
-  const size_t complete = whole.size() - 2;
+  const std::string twoLines = "BIG.DAT\r\n300000\r\n";
+  ASSERT_TRUE(ReadFile(header).starts_with(twoLines + "CRC32 ")) << ReadFile(header);
+  const size_t complete = twoLines.size() - 2;
   for (size_t cut = 0; cut < complete; ++cut) {
-    SCOPED_TRACE("header cut to \"" + whole.substr(0, cut) + "\"");
-    WriteFile(header, whole.substr(0, cut));
+    SCOPED_TRACE("header cut to \"" + twoLines.substr(0, cut) + "\"");
+    WriteFile(header, twoLines.substr(0, cut));
     const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
     EXPECT_NE(console.find("Checking For Recieved File(s)...FOUND.\r\n"), std::string::npos);
   }
-  WriteFile(header, whole.substr(0, complete));
+  WriteFile(header, twoLines.substr(0, complete));
   ExpectJoinedWhole();
 }
 
