@@ -50,10 +50,12 @@ struct MistakeNode : CheckNode {
 };
 
 // What a run must show: its console lines one after another, each by its fragments (no
-// fragments: an empty line), and its exit status.
+// fragments: an empty line), and its exit status. A run of parlowen keeps its own lines in
+// the log too (PARLOWEN_LOG); the hook's runs keep the log its settings name, and none here.
 struct RunShows {
   std::vector<Fragments> lines;
   int status;
+  bool logged = true;
 };
 
 struct OperatorMistake {
@@ -202,7 +204,7 @@ const std::vector<OperatorMistake>& Mistakes() {
          return ran;
        },
        [](const MistakeNode&) -> RunShows {
-         return {{{"Reading Recvzip Config...Net Num:-> 0...Done."}}, 0};
+         return {{{"Reading Recvzip Config...Net Num:-> 0...Done."}}, 0, false};
        }},
       {"no drive map for D:",
        [](MistakeNode& n) {
@@ -299,7 +301,8 @@ const std::vector<OperatorMistake>& Mistakes() {
        [](const MistakeNode& n) -> RunShows {
          return {{{"parlowen-binkd-hook: " + n.Dir() +
                    "/hook.conf: no INBOUND setting (a line INBOUND=...)"}},
-                 1};
+                 1,
+                 false};
        }},
   };
   return mistakes;
@@ -321,12 +324,19 @@ TEST(OperatorMistakes, TheCheckAndTheRunEachSayWhatIsWrong) {
       EXPECT_NE(LineWith(check.out, checkLine), "") << check.out << check.err;
     }
 
+    const std::string log = node.net.Root() + "/parlowen.log";
+    SetVar(node.options.env, "PARLOWEN_LOG", log);
     const RunResult run = mistake.run(node);
     const RunShows shows = mistake.shows(node);
     EXPECT_EQ(run.status, shows.status) << run.err << run.out;
     // The console is standard error; a hook's is its log, which the row puts in out.
     EXPECT_TRUE(HoldsLinesInOrder(run.err, shows.lines) || HoldsLinesInOrder(run.out, shows.lines))
         << run.err << run.out;
+    // Each of parlowen's own lines is in the log as well (the relay tool's are not parlowen's).
+    for (const Fragments& line : shows.lines) {
+      if (!shows.logged || line.empty() || line[0].starts_with("Recvzip: ")) continue;
+      EXPECT_NE(LineWith(ReadFile(log), line), "") << line[0] << "\n" << ReadFile(log);
+    }
   }
 }
 
