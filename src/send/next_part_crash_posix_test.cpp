@@ -176,9 +176,9 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
   const std::string bytes = net.PutFile("REPORT.ZIP", 40000);
   const std::string standIns = net.Net().Root() + "/standin";
   PutStandIn(standIns, "RECVZIP.EXE",
-             "\"" + testsupport::BinDir() +
-                 "/recvzip.exe\" \"$@\"\n"
-                 "kill -9 $(awk '{print $4}' /proc/$PPID/stat)");
+             testsupport::Concat({"\"", testsupport::BinDir(),
+                                  "/recvzip.exe\" \"$@\"\n"
+                                  "kill -9 $(awk '{print $4}' /proc/$PPID/stat)"}));
   RunResult setUp = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, kSetUpDay);
   EXPECT_EQ(setUp.status, 1) << setUp.err;
 
@@ -256,8 +256,9 @@ bool RunSetUpKilled(const KillPoint& kill) {
   const std::string standIns = net.Net().Root() + "/standin";
   const std::string killSender = "kill -9 $(awk '{print $4}' /proc/$PPID/stat)";
   if (kill.stop == Stop::kSplitMadeEveryPart) {
-    PutStandIn(standIns, "SPLIT.EXE",
-               "\"" + testsupport::BinDir() + "/split.exe\" \"$@\"\n" + killSender);
+    PutStandIn(
+        standIns, "SPLIT.EXE",
+        testsupport::Concat({"\"", testsupport::BinDir(), "/split.exe\" \"$@\"\n", killSender}));
   } else {
     PutStandIn(standIns, "SPLIT.EXE", "head -c 30720 REPORT.ZIP > REPORT.000\n" + killSender);
   }

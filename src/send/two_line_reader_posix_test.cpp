@@ -58,7 +58,8 @@ std::string JoinAsATwoLineReader(const std::string& inbound, const std::string& 
     ++parts;
   }
   if (parts != (static_cast<size_t>(header.size) + kPart - 1) / kPart) {
-    return "(" + std::to_string(parts) + " parts for " + std::to_string(header.size) + " bytes)";
+    return testsupport::Concat(
+        {"(", std::to_string(parts), " parts for ", std::to_string(header.size), " bytes)"});
   }
   if (joined.size() != static_cast<size_t>(header.size)) return "(the parts are not the size)";
   return joined;

@@ -64,7 +64,7 @@ TEST(DirectoryIdentity, AForgedStagedTransferIsRefusedHoweverTheNsvDirectoryIsSp
   ASSERT_EQ(made.status, 0) << made.err;
   for (int node : {1, 3, 7}) {
     made = testsupport::Run({"relaynet", "node", root.Path(), std::to_string(node),
-                             root / ("n" + std::to_string(node))});
+                             root / testsupport::Concat({"n", std::to_string(node)})});
     ASSERT_EQ(made.status, 0) << made.err;
   }
   const std::string nsv = root / "n7/NSV";

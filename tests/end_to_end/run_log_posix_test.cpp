@@ -120,7 +120,7 @@ TEST(RunLog, RunsAtOnceWriteWholeLinesAndEveryOutcome) {
   };
   std::vector<Send> sends;
   for (int node = 1; node <= 6; ++node)
-    sends.push_back({node, 8, "F" + std::to_string(node) + ".ZIP"});
+    sends.push_back({node, 8, Concat({"F", std::to_string(node), ".ZIP"})});
   sends.push_back({1, 2, "G1.ZIP"});
   for (const Send& send : sends) {
     WriteFile(net.NodeDir(send.from) + "/" + send.file, RandomBytes(300000, send.to));

@@ -132,6 +132,12 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   return files;
 }
 
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+  std::string joined;
+  for (std::string_view piece : pieces) joined.append(piece);
+  return joined;
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -1,8 +1,10 @@
 // Helpers for tests that run the real programs in temporary directories.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -82,6 +84,9 @@ std::vector<std::string> ListDir(const std::string& path);
 std::map<std::string, std::string> Snapshot(const std::string& root);
 // The text with a to z in capitals, as DOS names are shown.
 std::string Upper(std::string text);
+// The pieces joined into one text. (g++ -O3 warns falsely, -Wrestrict, on some chains of
+// "literal" + std::string that it inlines; joining here keeps those chains out of the tests.)
+std::string Concat(std::initializer_list<std::string_view> pieces);
 // Bytes 0..size-1 of a repeatable pseudo-random stream for the seed.
 std::string RandomBytes(size_t size, unsigned seed);
 
