@@ -227,7 +227,6 @@ TEST(ReceiveScan, LeavesASetThatDoesNotAddUpUntouched) {
       {"70000",
        {{"A.000", kPart}, {"A.001", kPart}, {"A.002", 8560}, {"A.003", 10}},
        "Found 4 files A" + kParts + " for 3 parts: A.ZIP is not joined."},
-      {"0", {{"A.000", 10}}, "A.ZIP cannot be joined: a size of 0 bytes is not 1 to 100 parts."},
       {"-5", {}, "A.ZIP cannot be joined: a size of -5 bytes is not 1 to 100 parts."},
       {"3072001",
        {{"A.000", kPart}},
@@ -433,7 +432,8 @@ void UseFaultyCopy(Site& site, const std::string& onCopy) {
 
 // A join that does not give the announced file deletes only what its own copy made: a copy
 // that failed made nothing, even when a file of that name has appeared meanwhile (another run
-// that joined the same parts). What the scan says is true of what it left.
+// that joined the same parts). What the scan says is true of what it left, and the run ends
+// with status 1.
 TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
   struct Case {
     const char* label;
@@ -464,7 +464,7 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
     site.PutSet("BIG", ".ZIP", bytes);
     Files before = site.Snapshot();
     RunResult result = site.Receive();
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining "
                                                 "BIG.ZIP failed: " +
                                                 std::string(c.line) + "\r\n"));

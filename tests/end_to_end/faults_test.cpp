@@ -199,14 +199,16 @@ class Faults : public ::testing::Test {
   }
 
   // A receive run at node 7 that must leave its NsvDir exactly as it was: no file joined, no
-  // part or header deleted. Gives the console.
+  // part or header deleted; it ends with the status given (1 for a join that failed). Gives the
+  // console.
   std::string ExpectReceiveTouchesNothing(const RunOptions& options,
-                                          const std::vector<std::string>& prefix = {}) const {
+                                          const std::vector<std::string>& prefix = {},
+                                          int status = 0) const {
     const auto before = Sizes(Nsv7());
     RunOptions run = options;
     run.prefix = prefix;
     const RunResult received = Receive(run);
-    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    EXPECT_EQ(received.status, status) << received.err << received.out;
     EXPECT_EQ(received.out, "");
     EXPECT_EQ(Sizes(Nsv7()), before) << received.err;
     return received.err;
@@ -567,13 +569,13 @@ TEST_F(Faults, ComspecMissingAtTheSender) {
   ExpectNothingSent();
 }
 
-// COMSPEC naming no program at the destination: the copy cannot run, the scan says so and
-// keeps the parts and the header; with the interpreter back the file is joined.
+// COMSPEC naming no program at the destination: the copy cannot run, the scan says so, keeps
+// the parts and the header, and ends with status 1; with the interpreter back the file is joined.
 TEST_F(Faults, ComspecMissingAtTheDestination) {
   SendAndDeliver();
   RunOptions options = ReceiverOptions();
   testsupport::SetVar(options.env, "COMSPEC", "/nonexistent/doscmd");
-  const std::string console = ExpectReceiveTouchesNothing(options);
+  const std::string console = ExpectReceiveTouchesNothing(options, {}, 1);
   EXPECT_NE(console.find("Joining BIG.DAT failed: its parts and header are kept.\r\n"),
             std::string::npos)
       << console;

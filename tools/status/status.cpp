@@ -14,6 +14,7 @@
 #include "core/transfer_names.h"
 #include "files/received_names.h"
 #include "files/staged_record.h"
+#include "files/transfer_checks.h"
 #include "platform/dos.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
@@ -44,8 +45,9 @@ Joined Parts(int32_t count) {
   return Decimal(count) + (count == 1 ? " part" : " parts");
 }
 
+// The header's name as found in NsvDir, its control bytes shown as '?'.
 Joined HeaderFile(const Text<8>& headerName) {
-  return headerName + kHeaderExtension;
+  return ShownSafely(headerName) + kHeaderExtension;
 }
 
 void ReportLeftAlone(const char* kind, const Text<8>& headerName, const Joined& reason) {
@@ -77,6 +79,32 @@ void ReportPartList(const Joined& label, const RejoinParts& parts, bool wanted) 
   Report(line);
 }
 
+// The parts that do not match their checks, each with what -r does with it.
+void ReportFailingParts(const HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (!plan.Fails[n]) continue;
+    const Joined part = plan.Header + PartExtension(n);
+    uint32_t crc = 0;
+    int64_t length = 0;
+    SetAsidePlace place;
+    place.Full = true;
+    place.Duplicate = false;
+    if (FileCrc32(RunState.NsvDir + part, crc, length) == kDosOk) {
+      FindSetAsidePlace(n, length, crc, place);
+    }
+    if (place.Full) {
+      Report("  not matching its check: part " + part + "; -r leaves it and does not join " +
+             plan.File);
+    } else if (place.Duplicate) {
+      Report("  not matching its check: part " + part + ", the same bytes as " + place.Path +
+             "; -r deletes it and waits for the right copy");
+    } else {
+      Report("  not matching its check: part " + part + "; -r sets it aside as " + place.Path +
+             " and waits for the right copy");
+    }
+  }
+}
+
 // A rejoin header whose file the run would join or make wait: its parts and the judgement.
 void ReportParts(const HeaderPlan& plan) {
   const RejoinParts& parts = plan.Parts;
@@ -92,6 +120,16 @@ void ReportParts(const HeaderPlan& plan) {
   if (plan.Action == ScanAction::kNameInTheWay) {
     Report("  not joined: " + plan.File + " is already in " + RunState.NsvDir +
            "; -r leaves the parts until it is moved away");
+    return;
+  }
+  if (plan.Action == ScanAction::kSetAside) {
+    ReportFailingParts(plan);
+    return;
+  }
+  if (plan.Action == ScanAction::kNoRoom) {
+    Report("  no room: " + RunState.NsvDir + " has " + DecimalText(plan.FreeBytes) +
+           " bytes free, " + plan.File + " needs " + DecimalText(plan.NeededBytes) +
+           "; -r leaves the parts until there is room");
     return;
   }
   switch (plan.Join) {
@@ -127,6 +165,19 @@ void ReportStoppedTransfer(const StagedRecord& record) {
 }
 
 void ReportRejoinHeader(const HeaderPlan& plan) {
+  if (plan.Action == ScanAction::kMakeEmpty) {
+    Report(HeaderFile(plan.Header) + ": make " + plan.File + ", 0 bytes (no parts)");
+    Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
+           " and deletes the header");
+    return;
+  }
+  if (plan.Action == ScanAction::kFinishJoin) {
+    Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
+           " bytes in " + Parts(plan.PartCount));
+    Report("  interrupted: a run was stopped after it had joined " + RunState.NsvDir + plan.File +
+           "; the next -r deletes " + (plan.PartCount > 0 ? "the parts and " : "") + "the header");
+    return;
+  }
   if (plan.Action == ScanAction::kLeftAlone) {
     ReportLeftAlone("rejoin header", plan.Header,
                     plan.Why + " (its name line: \"" + ShownSafely(plan.NameLine) + "\")");
@@ -137,6 +188,10 @@ void ReportRejoinHeader(const HeaderPlan& plan) {
   } else {
     Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
            " bytes in " + Parts(plan.PartCount));
+    if (plan.PartMade) {
+      Report("  interrupted: a run was stopped while joining; the next -r first deletes the " +
+             Joined("part-made ") + RunState.NsvDir + plan.File);
+    }
     ReportParts(plan);
   }
 }
@@ -227,6 +282,29 @@ bool ReportRecordsWithoutHeader() {
   return any;
 }
 
+// The parts that receive runs set aside because they did not match their checks: no run does
+// anything more with them. True when there was one.
+bool ReportSetAsideParts() {
+  bool any = false;
+  char name[kDosPathMax + 1] = "";
+  char after[kDosPathMax + 1] = "";
+  while (DosNextHostName(RunState.NsvDir.CStr(), after, name, sizeof name) == kDosOk) {
+    Text<8> base;
+    int part = 0;
+    if (IsSetAsideName(name, base, part)) {
+      if (!any) Report(Joined(""));
+      Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + base +
+             PartExtension(part) + " that did not match its check; no run uses it");
+      any = true;
+    }
+    for (int i = 0; i <= kDosPathMax; ++i) {
+      after[i] = name[i];
+      if (name[i] == '\0') break;
+    }
+  }
+  return any;
+}
+
 void ReportNsvDir() {
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   const bool noHeader =
@@ -243,6 +321,7 @@ void ReportNsvDir() {
   Report("NSV directory " + RunState.NsvDir + " (network " + Decimal(RunState.NetNum) + ") on " +
          DateText(RunState.TodayMonth, RunState.TodayDay));
   ScanReach reach;
+  StartScan(reach);
   HeaderPlan plan;
   while (RunState.DosStatus == 0) {
     Report(Joined(""));
@@ -250,7 +329,9 @@ void ReportNsvDir() {
     ReportPlan(plan, reach);
     SearchNext();
   }
-  if (!ReportRecordsWithoutHeader() && noHeader) {
+  const bool records = ReportRecordsWithoutHeader();
+  const bool setAside = ReportSetAsideParts();
+  if (!records && !setAside && noHeader) {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }
