@@ -130,8 +130,8 @@ LOG=$d/hook.log
 CFG
   (cd "$d" && exec setsid "$binkd" -s "$d/binkd.cfg") >"$d/daemon.out" 2>&1 &
   daemons+=($!)
-  local tries
-  for tries in $(seq 100); do
+  local _
+  for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
     sleep 0.1
   done
@@ -216,7 +216,7 @@ bench_scan() {
   local n=${runs:-5}
   echo "== scan scaling: $n runs each of 1,000, 10,000, 100,000 files" >&2
   head -c 30720 /dev/urandom >"$work/PART0"
-  local count number=3 previous="" t m
+  local count number=3 previous="" t
   for count in 1000 10000 100000; do
     node $number
     fill_nsv $number $count
@@ -311,8 +311,8 @@ bench_memory() {
     cd "$root"
     local label="whole send"
     [ $what = scan ] && label="scan of 10,000 files"
-    local over=$((${peak:-0} - ${empty_peak:-0}))
-    row "heap peak, $label (B)" "$peak" "$empty_peak" "+$over" "+65536" "$([ $over -le 65536 ] && echo met || echo MISSED)"
+    local growth=$((${peak:-0} - ${empty_peak:-0}))
+    row "heap peak, $label (B)" "$peak" "$empty_peak" "+$growth" "+65536" "$([ $growth -le 65536 ] && echo met || echo MISSED)"
     row "  allocations | bytes, all of the run" "${total% *} | ${total#* }" "${empty_total% *} | ${empty_total#* }" "" "" ""
     row "  peak resident, tree (KiB)" "$rss" "$empty_rss" "" "" ""
   done

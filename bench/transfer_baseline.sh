@@ -17,5 +17,5 @@ t3=$EPOCHREALTIME
 cat dest/BIG.0?? > dest/BIG.DAT
 rm dest/BIG.0??
 t4=$EPOCHREALTIME
-us() { echo $(( (${2/./} - ${1/./}) )); }
+us() { echo $((${2/./} - ${1/./})); }
 echo "$(us "$t0" "$t1") $(us "$t1" "$t2") $(us "$t2" "$t3") $(us "$t3" "$t4")" >> "$work/steps-baseline"

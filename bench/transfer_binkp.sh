@@ -13,5 +13,5 @@ parlowen -s 2 BIG.DAT
 t1=$EPOCHREALTIME
 timeout -k 5 60 "${BINKD:-binkd}" -p -P 1:1/1@bench "$work/b2/binkd.cfg"
 t2=$EPOCHREALTIME
-us() { echo $(( (${2/./} - ${1/./}) )); }
+us() { echo $((${2/./} - ${1/./})); }
 echo "$(us "$t0" "$t1") $(us "$t1" "$t2")" >> "$work/steps-binkp"

@@ -13,5 +13,5 @@ t2=$EPOCHREALTIME
 cd "$work/n2"
 parlowen -r
 t3=$EPOCHREALTIME
-us() { echo $(( (${2/./} - ${1/./}) )); }
+us() { echo $((${2/./} - ${1/./})); }
 echo "$(us "$t0" "$t1") $(us "$t1" "$t2") $(us "$t2" "$t3")" >> "$work/steps-parlowen"

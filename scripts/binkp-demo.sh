@@ -16,7 +16,7 @@
 #
 # Environment: PARLOWEN_JOBS (build jobs, default: the number of processors).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source_dir=$(pwd)
 # shellcheck source=scripts/demo-build.sh
 . scripts/demo-build.sh
@@ -121,9 +121,9 @@ EOF
 PARLOWEN_BIN=$bin
 NODE_DIR=$dir
 INBOUND=$dir/IN
-RECVZIP='D:\\N$n\\Recvzip.CFG'
+RECVZIP=D:\\N$n\\Recvzip.CFG
 WWIV_NET=0
-PARLOWEN_DRIVES='$drives'
+PARLOWEN_DRIVES=$drives
 LOG=$dir/hook.log
 LOCK_WAIT=60
 EOF
@@ -192,7 +192,7 @@ head -c 200000 /dev/urandom >"$demo_dir/n1/REPORT.ZIP"
 chapter "1. Node 1 sends REPORT.ZIP (200000 bytes) to node 7 with -s"
 run_parlowen 1 0 - -s 7 REPORT.ZIP
 say ""
-say "In node 1's outbound for node 7: $(cd "$demo_dir/n1/OUTB" && ls | paste -s -d ' '); the flow file's first lines:"
+say "In node 1's outbound for node 7: $(find "$demo_dir/n1/OUTB" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | paste -s -d ' '); the flow file's first lines:"
 head -n 3 "$demo_dir/n1/OUTB/00010007.flo" | indent '|'
 poll
 [ -f "$demo_dir/n7/NSV/REPORT.ZIP" ] || fail "node 7 did not join REPORT.ZIP"
@@ -238,8 +238,9 @@ AREA "BAD" 1:1/7 MSG "$toss/BAD"
 EOF
 (cd "$toss" && timeout 60 crashmail SETTINGS "$toss/crashmail.prefs" TOSS) >/dev/null ||
   fail "crashmail failed (see $toss/crashmail.log)"
-message=$(ls "$toss/NETMAIL"/*.msg 2>/dev/null | head -n 1)
-[ -n "$message" ] || fail "crashmail tossed no netmail"
+messages=("$toss/NETMAIL"/*.msg)
+message=${messages[0]}
+[ -f "$message" ] || fail "crashmail tossed no netmail"
 say "The message in node 7's netmail area ($(basename "$message")), its text without kludge lines:"
 tail -c +191 "$message" | tr '\r' '\n' | tr -d '\000' | grep -v $'^\x01' | grep -v '^$' | indent '|'
 grep -q 'You Have Recieved in 7 Part(s) the file REPORT.ZIP.' "$message" || fail "the notice's text is not as written"

@@ -16,7 +16,7 @@
 #
 # Environment: PARLOWEN_JOBS (build jobs, default: the number of processors).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source_dir=$(pwd)
 # shellcheck source=scripts/demo-build.sh
 . scripts/demo-build.sh
@@ -101,7 +101,8 @@ run_parlowen() {
   local node=$1 expected=$2 day=$3
   shift 3
   local prompt="D:\\N$node>parlowen $*"
-  local console="$demo_dir/screens/$(printf '%02d' $((++run_count)))-node$node.txt"
+  local console
+  console="$demo_dir/screens/$(printf '%02d' $((++run_count)))-node$node.txt"
   local output="$console.stdout"
   local prefix=()
   local when=''
@@ -140,7 +141,7 @@ run_status() {
 }
 
 # The names in a directory, on one line.
-names() { (cd "$1" && ls -1 | paste -s -d ' '); }
+names() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | paste -s -d ' '; }
 show_dir() { printf '    %s: %s\n' "$2" "$(names "$1")"; }
 require_file() { [ -f "$1" ] || fail "$2"; }
 forbid_file() { [ ! -e "$1" ] || fail "$2"; }
@@ -206,7 +207,7 @@ run_parlowen 7 0 - -r
 require_file "$demo_dir/n7/NSV/REPORT.ZIP" "node 7 did not join REPORT.ZIP"
 show_dir "$demo_dir/n7/NSV" "node 7's NSV"
 report_dest_sha=$(sha "$demo_dir/n7/NSV/REPORT.ZIP")
-notice=$(ls "$demo_dir/n7/MAIL" 2>/dev/null | head -n 1)
+notice=$(find "$demo_dir/n7/MAIL" -mindepth 1 -maxdepth 1 -printf '%f\n' 2>/dev/null | LC_ALL=C sort | head -n 1)
 [ -n "$notice" ] || fail "no notice mail reached node 7"
 say ""
 say "The notice mail in node 7's mail directory ($notice):"

@@ -95,7 +95,7 @@ for name in "${targets[@]}"; do
       >>"$log" 2>&1
     rm -f "$corpus"/*
     cp "$merged"/* "$corpus"/
-    echo "   kept corpus: $(ls "$corpus" | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
+    echo "   kept corpus: $(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
   fi
 done
 

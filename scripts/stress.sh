@@ -24,7 +24,7 @@
 # Every program run has a time limit (120 s), the whole run one of --max-seconds (900). It ends
 # with one summary line and exit status 0 when nothing was lost, else 1, keeping its directory.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 rounds=10 sends=4 seed=$$ overlap_node=1 keep=0 max_seconds=900 bin=
 while [ $# -gt 0 ]; do
@@ -137,6 +137,8 @@ send_size() {
   esac
 }
 
+# receive_loop and deliver_loop are started by name from the jobs of a round (below).
+# shellcheck disable=SC2317
 receive_loop() {
   local node=$1 day=$2 i
   for ((i = 0; i < 4; i++)); do
@@ -145,12 +147,13 @@ receive_loop() {
   done
 }
 
+# shellcheck disable=SC2317 # started by name from the jobs of a round
 deliver_loop() {
   local i
   local -a choices=("" "--reverse" "--only *.HDR" "--except *.HDR" "--first 5" "--reverse --first 3")
   for ((i = 0; i < 6; i++)); do
-    # shellcheck disable=SC2086 # the options are words
     set -f
+    # shellcheck disable=SC2086 # the options are words
     deliver ${choices[$((RANDOM % ${#choices[@]}))]}
     set +f
     sleep "0.0$((RANDOM % 10))"
@@ -161,7 +164,7 @@ queue_empty() {
   node_env "$bin/relaynet" list "$work/net" | grep -qx '0 item(s) queued' &&
     ! node_env "$bin/relaynet" list "$work/net" | grep -q '^incomplete'
 }
-headers_left() { ls "$work"/n*/NSV/ 2>/dev/null | grep -qi '\.HDR$'; }
+headers_left() { [ -n "$(find "$work"/n*/NSV/ -maxdepth 1 -iname '*.HDR' 2>/dev/null | head -n 1)" ]; }
 
 node_env "$bin/relaynet" init "$work/net" >/dev/null || exit 1
 for node in "${nodes[@]}"; do
@@ -268,7 +271,7 @@ for node in "${nodes[@]}"; do
     [ -n "${expected_here["$node/$(basename "$entry")"]:-}" ] ||
       problem "left in node $node's NSV: $(basename "$entry")"
   done
-  mails=$(ls -A "$work/n$node/MAIL" | wc -l)
+  mails=$(find "$work/n$node/MAIL" -mindepth 1 -maxdepth 1 | wc -l)
   [ "$mails" = "${mails_expected[$node]:-0}" ] ||
     problem "node $node holds $mails mails, not ${mails_expected[$node]:-0}"
 done

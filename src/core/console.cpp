@@ -1,8 +1,10 @@
 // Console writes: the screen is the DOS console (standard error); each write leaves its result
-// pending and is checked at once, at the caller's place.
+// pending and is checked at once, at the caller's place. What reaches the screen also goes to
+// the run's log, a line at a time.
 #include "core/console.h"
 
 #include "core/io_check.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
 
@@ -11,6 +13,7 @@ namespace {
 void ConsoleWrite(const char* chars, int count, std::source_location where) {
   if (IoResult == 0) IoResult = DosConsoleWrite(chars, count);
   CheckIo(where);
+  LogConsoleText(chars, count);
 }
 
 }  // namespace
@@ -33,7 +36,9 @@ void SayNumber(int32_t value, std::source_location where) {
 }
 
 void SayLineEnd(std::source_location where) {
-  ConsoleWrite("\r\n", 2, where);
+  if (IoResult == 0) IoResult = DosConsoleWrite("\r\n", 2);
+  CheckIo(where);
+  LogConsoleLineEnd();
 }
 
 void SayLine(const Joined& text, std::source_location where) {

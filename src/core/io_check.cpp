@@ -18,6 +18,8 @@ int IoResult = 0;
 
 namespace {
 
+void (*RuntimeErrorCleanUp)() = nullptr;
+
 struct SourceFolder {
   const char* Path;  // the folder as it stands in a source path: "src/core/"
   uint16_t Number;
@@ -34,6 +36,8 @@ constexpr SourceFolder kFolders[] = {
     {"src/files/", 0x0300}, {"src/send/", 0x0400},  {"src/receive/", 0x0500},
 };
 
+// Two rows a line (clang-format would give each its own line beyond 38 rows).
+// clang-format off
 constexpr SourceFile kFiles[] = {
     {"src/core/", "console.cpp", 0x0101},         {"src/core/", "directory_search.cpp", 0x0102},
     {"src/front/", "dispatch.cpp", 0x0103},       {"src/core/", "environment.cpp", 0x0104},
@@ -54,8 +58,10 @@ constexpr SourceFile kFiles[] = {
     {"src/receive/", "rejoin.cpp", 0x0502},       {"src/receive/", "staged_handover.cpp", 0x0503},
     {"src/relay/", "run_lock.cpp", 0x0204},       {"src/core/", "today.cpp", 0x010F},
     {"src/receive/", "scan_plan.cpp", 0x0504},    {"src/receive/", "scan_lines.cpp", 0x0505},
-    {"src/core/", "crc32.cpp", 0x0110},           {"src/files/", "transfer_checks.cpp", 0x030B},
+    {"src/core/", "crc32.cpp", 0x0112},           {"src/files/", "transfer_checks.cpp", 0x030B},
+    {"src/core/", "log.cpp", 0x0110},             {"src/core/", "version.cpp", 0x0111},
 };
+// clang-format on
 
 // The last place where `part` stands in `path`, or nullptr.
 const char* LastOccurrence(const char* path, const char* part) {
@@ -108,7 +114,16 @@ Text<9> RuntimePlace(const char* fileName, uint32_t line) {
   return place;
 }
 
+void SetRuntimeErrorCleanUp(void (*cleanUp)()) {
+  RuntimeErrorCleanUp = cleanUp;
+}
+
 void RuntimeError(int number, std::source_location where) {
+  // Run once: a clean-up that fails in its turn does not run again.
+  if (void (*cleanUp)() = RuntimeErrorCleanUp; cleanUp != nullptr) {
+    RuntimeErrorCleanUp = nullptr;
+    cleanUp();
+  }
   // DOS error numbers are 1 to 255; anything else still must not end the run as a success.
   if (number < 1 || number > 255) number = 255;
   Joined line = "Runtime error ";

@@ -19,5 +19,11 @@ void CheckIo(std::source_location where = std::source_location::current());
 // The place of failure of a source file's line: "FFFF:LLLL", upper-case hexadecimal.
 Text<9> RuntimePlace(const char* fileName, uint32_t line);
 
-// Writes the run-time error line for the error number and ends the program with it.
+// Writes the run-time error line for the error number and ends the program with it, after the
+// clean-up procedure, when one is set.
 [[noreturn]] void RuntimeError(int number, std::source_location where);
+
+// The procedure that RuntimeError runs before the program ends: it removes the temporary files
+// that a mode has made so far, so that a run stopped by a full disk leaves nothing in the way of
+// the next. nullptr (the start) runs none. Set and cleared by the send modes.
+void SetRuntimeErrorCleanUp(void (*cleanUp)());

@@ -37,6 +37,17 @@ int16_t MatchingFiles(const Joined& pattern, Text<12>& twin) {
   return count;
 }
 
+// The network writes into NsvDir, so a record lying there proves nothing. Whether the current
+// directory is NsvDir is told by the directories themselves, not by how the current directory
+// and the configuration spell them (another drive letter, a bind mount, a doubled backslash):
+// true only when both are known and differ.
+bool CurrentDirectoryIsNotNsvDir() {
+  DosDirId current;
+  DosDirId nsvDir;
+  return DosDirIdentity(".", current) == kDosOk &&
+         DosDirIdentity(RunState.NsvDir.CStr(), nsvDir) == kDosOk && !(current == nsvDir);
+}
+
 }  // namespace
 
 bool PathPartsNameTheFile(const Text<79>& nameLine) {
@@ -73,10 +84,9 @@ const char* StagedHeaderFault(const Text<8>& headerName) {
 }
 
 bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record) {
-  const Joined path = ExpandPath(headerName + kRecordExtension);
-  if (path == ExpandPath(RunState.NsvDir + headerName + kRecordExtension)) return false;
-  if (!ReadStagedRecord(path, record)) return false;
-  return ExpandPath(record.NsvDir) == ExpandPath(RunState.NsvDir);
+  if (!CurrentDirectoryIsNotNsvDir()) return false;
+  if (!ReadStagedRecord(ExpandPath(headerName + kRecordExtension), record)) return false;
+  return DosSameDirectory(record.NsvDir.CStr(), RunState.NsvDir.CStr());
 }
 
 bool StagedRecordMatches(const StagedRecord& record) {

@@ -30,9 +30,10 @@ const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeIsNumber);
 const char* StagedHeaderFault(const Text<8>& headerName);
 
 // The record of a staged transfer that this node set up under the base name of the header
-// headerName.HDR: NAME.STG in the current directory, a whole record that names this NsvDir. A
-// current directory that is NsvDir holds no record of this node's: the network writes there.
-// True, and the record, when there is one.
+// headerName.HDR: NAME.STG in the current directory, a whole record whose NsvDir line names the
+// directory of this NsvDir. A current directory that is NsvDir holds no record of this node's:
+// the network writes there. Both are judged by the directories themselves, however they are
+// spelled. True, and the record, when there is one.
 bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record);
 
 // True when the record holds the fields just read from the staged header: the name line

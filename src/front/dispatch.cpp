@@ -4,8 +4,10 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
+#include "core/log.h"
 #include "core/run_state.h"
 #include "core/today.h"
+#include "core/version.h"
 #include "front/usage_screen.h"
 #include "platform/dos.h"
 #include "receive/receive_scan.h"
@@ -29,19 +31,14 @@ bool WordIs(int n, const char* expected) {
   return length < static_cast<int>(sizeof chars) && Text<15>(chars) == expected;
 }
 
-// The host's conventions for a program's one word: "--help" shows the usage screen as a run
-// without words does, "--version" writes one line on standard output and leaves the screen as
-// it is. Any other word, and these among others, keeps its meaning.
+// The host's conventions for a program's one word: "--help" and "--version" answer on standard
+// output and leave the screen as it is. Any other word, and these among others, keeps its
+// meaning.
 bool IsHelpRequest(int words) {
   return words == 1 && WordIs(1, "--help");
 }
 bool IsVersionRequest(int words) {
   return words == 1 && WordIs(1, "--version");
-}
-
-void ShowVersion() {
-  const Joined line = Joined("parlowen ") + PARLOWEN_VERSION + "\r\n";
-  DosStdoutWrite(line.Data(), line.Length());
 }
 
 // Forward slashes in the file word are read as backslashes, the directory separator of every
@@ -97,11 +94,16 @@ void TakeSendArguments() {
 void Dispatch() {
   int words = DosParamCount();
   if (IsVersionRequest(words)) {
-    ShowVersion();
+    WriteVersionText("parlowen");
+    return;
+  }
+  if (IsHelpRequest(words)) {
+    ShowHelp();
     return;
   }
   ClearScreen();
-  if (words < 1 || IsHelpRequest(words)) {
+  StartLog();
+  if (words < 1) {
     ShowUsage();
   } else if (words > 3) {
     ShowUsage();

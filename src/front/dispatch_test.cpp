@@ -50,9 +50,9 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, AWrongNumberOfWordsShowsTheUsageScreen) {
   std::vector<std::vector<std::string>> cases = {
       {},           {"-s", "1234"}, {"-s", "1", "FILE.ZIP", "extra"}, {"-r", "a", "b", "c", "d"},
-      {"-s 1234"},               // the words of the command line, not the arguments, count
-      {"-s\t1234"},              // a tab separates words too
-      {" ", "\t"},  {"--help"},  // the host's convention, shown as the run without words shows it
+      {"-s 1234"},   // the words of the command line, not the arguments, count
+      {"-s\t1234"},  // a tab separates words too
+      {" ", "\t"},
   };
   for (const auto& args : cases) {
     auto result = RunWith(args);
@@ -81,6 +81,9 @@ TEST_F(CommandLine, AnyOtherSwitchIsRefusedAfterTheBanner) {
       {"--versions"},
       {"--help", "1", "FILE.ZIP"},
       {"--version", "1", "FILE.ZIP"},
+      // Any other option is a first word that is not a switch.
+      {"--bogus"},
+      {"--log"},
   };
   for (const auto& args : cases) {
     auto result = RunWith(args);
@@ -90,12 +93,24 @@ TEST_F(CommandLine, AnyOtherSwitchIsRefusedAfterTheBanner) {
   }
 }
 
-// "--version": one line on standard output; the screen is neither cleared nor written.
-TEST_F(CommandLine, VersionIsOneLineOnStandardOutput) {
-  auto result = RunWith({"--version"});
-  EXPECT_EQ(result.out, std::string("parlowen ") + PARLOWEN_VERSION + "\r\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 0);
+// "--help" and "--version": on standard output; the screen is neither cleared nor written, and
+// no log is kept of them.
+TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAlone) {
+  RunOptions options;
+  options.cwd = dir_.Path();
+  testsupport::SetVar(options.env, "PARLOWEN_LOG", dir_ / "parlowen.log");
+  auto version = testsupport::Run({"parlowen", "--version"}, options);
+  EXPECT_EQ(version.out, std::string("parlowen ") + PARLOWEN_VERSION +
+                             "\r\nCopyright (C) 2026 The Parlowen developers\r\n"
+                             "License: MIT <https://opensource.org/licenses/MIT>\r\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.status, 0);
+  auto help = testsupport::Run({"parlowen", "--help"}, options);
+  EXPECT_EQ(help.out.rfind("Usage: parlowen -r\r\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.find(kBanner), std::string::npos) << "the usage screen is not the help";
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_FALSE(testsupport::Exists(dir_ / "parlowen.log"));
 }
 
 TEST_F(CommandLine, TheReceiveModeIsAnnouncedOnTheThirdLine) {
@@ -126,15 +141,16 @@ TEST_F(CommandLine, EachLineIsWrittenAsItsTextAndThenItsLineEnd) {
   EXPECT_EQ(writes, expected) << all;
 }
 
-// Runs the program with no words on a pseudo-terminal in raw mode and gives all it wrote there.
-std::string OutputOnATerminal() {
+// Runs the program with the word (none: nullptr) on a pseudo-terminal in raw mode and gives all
+// it wrote there, standard output and standard error alike.
+std::string OutputOnATerminal(const char* word = nullptr) {
   struct termios raw = {};
   cfmakeraw(&raw);
   int master = -1;
   pid_t child = forkpty(&master, nullptr, &raw, nullptr);
   if (child == 0) {
     std::string program = testsupport::BinDir() + "/parlowen";
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), word, static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string output;
@@ -158,6 +174,14 @@ std::string OutputOnATerminal() {
 
 TEST(Terminal, TheScreenIsClearedBeforeTheBanner) {
   EXPECT_EQ(OutputOnATerminal(), "\x1b[H\x1b[2J" + kUsage);
+}
+
+TEST(Terminal, HelpAndVersionLeaveTheScreenAsItIs) {
+  for (const char* word : {"--help", "--version"}) {
+    const std::string output = OutputOnATerminal(word);
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << word;
+    EXPECT_EQ(output.rfind(word[2] == 'h' ? "Usage: parlowen" : "parlowen ", 0), 0u) << output;
+  }
 }
 
 // The send arguments, taken in this process from a command line given to the DOS services.

@@ -53,8 +53,14 @@ inline constexpr int kHostPathMax = 4096;
 // PARLOWEN_DRIVES, writes one clear line to standard error and ends with exit status 1.
 void DosStartUp(int argc, char** argv);
 
-// Ends the program with the status; nothing is flushed or closed on the way.
+// Ends the program with the status; nothing is flushed or closed on the way but what the
+// procedure named by DosAtExit does first.
 [[noreturn]] void DosExit(int status);
+// Names the procedure that every DosExit calls first, with the exit status (nullptr: none). It
+// must not end the program itself, nor write to the console.
+void DosAtExit(void (*last)(int status));
+// The host's number of this process.
+int32_t DosProcessId();
 
 // ---- Command line --------------------------------------------------------------------------
 
@@ -99,16 +105,40 @@ int DosHostPath(const char* dosPath, char* hostOut, int cap);
 // Gives 0, or 3 when the path lies outside every mapped drive.
 int DosPathFromHost(const char* hostPath, char* dosOut, int cap);
 
-// ---- Free space ------------------------------------------------------------------------------
+// ---- Directory identity and free space ----------------------------------------------------
+
+// What tells a directory from every other of the host, however a path spells it: the device and
+// inode on POSIX, the volume serial number and file index on Windows. Two paths name one
+// directory exactly when their identities are equal: also through another drive letter mapped
+// onto it, a bind mount, "..", "." or doubled backslashes.
+struct DosDirId {
+  uint64_t Volume;
+  uint64_t Index;
+};
+inline bool operator==(const DosDirId& a, const DosDirId& b) {
+  return a.Volume == b.Volume && a.Index == b.Index;
+}
+
+// The identity of the directory that a DOS path names (a closing backslash allowed; "" or "."
+// is the current directory). Gives 0, 3 when the path names no existing directory, 15 for an
+// unmapped drive, 4 or 8 for want of descriptors or memory.
+int DosDirIdentity(const char* dosPath, DosDirId& id);
+// True when both DOS paths name one existing directory; false when either names none.
+bool DosSameDirectory(const char* dosPathA, const char* dosPathB);
 
 // The room on the drive that holds a directory.
 struct DosDiskSpace {
   int64_t FreeBytes;     // the bytes this process may still write there
   int64_t ClusterBytes;  // the unit in which a file takes room: every file takes whole units
 };
-// The room of the drive holding the directory a DOS path names. Gives 0, or 3 for a path that
-// names no directory.
+// The room of the drive holding the directory a DOS path names. Gives 0, or the error of
+// DosDirIdentity for a path that names no directory.
 int DosDiskFree(const char* dosDir, DosDiskSpace& space);
+
+// Whether an absolute host path ("/srv/bbs/FILE.ZIP"; on Windows "C:\BBS\FILE.ZIP") names an
+// existing regular file: lets a send tell an operator who typed a host path where a DOS path is
+// expected what to type instead.
+bool DosIsHostFile(const char* hostPath);
 
 // ---- Directory search ----------------------------------------------------------------------
 
@@ -174,6 +204,14 @@ int DosMakeDir(const char* dosPath);
 // of all) in nameOut, 18 when there is none, 3 when the directory is missing, 4 when it cannot
 // be read for want of descriptors. A name too long for cap is passed over.
 int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap);
+
+// Appends count bytes to the end of a file in one write, the file opened for this write alone
+// and created when missing: bytes that other processes append to the same file at the same time
+// never come between them, and a file renamed away in between (a log rotated) is not written
+// again. path is a host path (starting with '/', on Windows the same as a DOS path) or a DOS
+// path. Gives 0 or the DOS error: 2 or 3 for a missing directory, 5 for a directory, a
+// read-only file or no permission, 101 for a full disk or a short write.
+int DosAppendWhole(const char* path, const char* buf, int count);
 
 // ---- Console and standard output -----------------------------------------------------------
 

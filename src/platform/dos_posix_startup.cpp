@@ -30,6 +30,7 @@ void DosStartUp(int argc, char** argv) {
 }
 
 void DosExit(int status) {
+  dosshared::RunAtExit(status);
   ReleaseDirectoryLock();
   _exit(status);
 }

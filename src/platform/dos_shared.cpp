@@ -7,7 +7,23 @@
 #include "platform/dos_host_files.h"
 #include "platform/dos_name_rules.h"
 
+namespace {
+
+void (*gAtExit)(int status) = nullptr;
+
+}  // namespace
+
+void DosAtExit(void (*last)(int status)) {
+  gAtExit = last;
+}
+
 namespace dosshared {
+
+void RunAtExit(int status) {
+  void (*last)(int) = gAtExit;
+  gAtExit = nullptr;  // once, also when the procedure itself ends the program
+  if (last != nullptr) last(status);
+}
 
 void CopyCut(const char* text, char* out, int cap) {
   if (cap <= 0) return;

@@ -28,6 +28,12 @@ int HostPathToOpen(const char* dosPath, char* host, int& handle);
 // DosHostPath.
 int HostPathsOf(const char* fromDosPath, const char* toDosPath, char* from, char* to);
 
+// ---- The end of the program (dos_shared.cpp) ----
+
+// Calls the procedure that DosAtExit named, once, with the exit status: the first step of every
+// DosExit.
+void RunAtExit(int status);
+
 // ---- Programs (dos_shared.cpp) ----
 
 // A program word stands for name + ".COM", ".EXE" and ".BAT", tried in this order; a name with

@@ -47,6 +47,7 @@ void DosStartUp(int argc, char** argv) {
 }
 
 void DosExit(int status) {
+  dosshared::RunAtExit(status);
   ReleaseDirectoryLock();
   ExitProcess(static_cast<UINT>(status));
 }

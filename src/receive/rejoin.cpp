@@ -20,6 +20,7 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/run_state.h"
@@ -49,6 +50,8 @@ Joined PartInNsvDir(int n) {
 void SayNotJoinable() {
   SayLine(AnnouncedName() + " cannot be joined: a size of " + Decimal(RunState.FileSize) +
           " bytes is not 1 to " + Decimal(kMostParts) + " parts.");
+  LogLeftAlone(RunState.NamePart + kHeaderExtension,
+               "a size of " + Decimal(RunState.FileSize) + " bytes is not 1 to 100 parts");
 }
 
 // Why the file waits, its parts judged as the plan's Join.
@@ -58,20 +61,27 @@ void SayWhyTheJoinWaits(const HeaderPlan& plan) {
     case JoinState::kPartsMissing:
       SayLine("Waiting for parts of " + AnnouncedName() + ": " + Decimal(parts.Present) + " of " +
               Decimal(parts.Count) + " here.");
+      LogWaiting(AnnouncedName(),
+                 Decimal(parts.Present) + " of " + Decimal(parts.Count) + " parts here");
       break;
     case JoinState::kWrongPartSize:
       SayLine("Part " + RunState.NamePart + PartExtension(parts.WrongPart) + " has " +
               DecimalText(parts.WrongSize) + " bytes, not " +
               Decimal(ExpectedPartSize(parts.WrongPart, parts.Count, RunState.FileSize)) + ": " +
               AnnouncedName() + " is not joined.");
+      LogWaiting(AnnouncedName(), "part " + RunState.NamePart + PartExtension(parts.WrongPart) +
+                                      " has " + DecimalText(parts.WrongSize) + " bytes");
       break;
     case JoinState::kTwinPart:
       SayLine("Part " + parts.Twin + " has a twin in another letter case: " + AnnouncedName() +
               " is not joined.");
+      LogWaiting(AnnouncedName(), "part " + parts.Twin + " has a twin in another letter case");
       break;
     case JoinState::kStrayFiles:
       SayLine("Found " + Decimal(parts.Matching) + " files " + RunState.NamePart + kPartPattern +
               " for " + Decimal(parts.Count) + " parts: " + AnnouncedName() + " is not joined.");
+      LogWaiting(AnnouncedName(),
+                 Decimal(parts.Matching) + " part files for " + Decimal(parts.Count) + " parts");
       break;
     case JoinState::kJoinable:
       break;
@@ -108,6 +118,7 @@ Joined JoinedFile() {
 void SayJoinedNameInTheWay() {
   SayLine(AnnouncedName() + " is already in " + RunState.NsvDir +
           ": move it away; the parts wait.");
+  LogWaiting(AnnouncedName(), "a file of that name is in the NSV directory");
 }
 
 bool PartsAndHeaderStillHere(int count) {
@@ -136,6 +147,7 @@ void DeletePartsAndHeader(const HeaderPlan& plan) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
   }
   RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
+  LogJoined(AnnouncedName(), RunState.FileSize, plan.PartCount);
   if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
 }
 
@@ -169,10 +181,13 @@ bool JoinAndDeleteParts(const HeaderPlan& plan) {
     SayLine("Joining " + AnnouncedName() +
             " failed: the joined file does not match its check and was deleted; its parts and "
             "header are kept.");
+    LogWaiting(AnnouncedName(), "the joined file does not match its check; it was deleted");
   } else if (PartsAndHeaderStillHere(plan.PartCount)) {
     SayLine("Joining " + AnnouncedName() + " failed: its parts and header are kept.");
+    LogWaiting(AnnouncedName(), "the join failed; its parts and header are kept");
   } else {
     SayLine("Joining " + AnnouncedName() + " failed: its parts or header went away while it ran.");
+    LogOutcome("not joined " + AnnouncedName() + ": its parts or header went away while it ran");
   }
   return false;
 }
@@ -187,6 +202,7 @@ bool MakeEmptyFile(const HeaderPlan& plan) {
     ClearJoinNote();
     SayLine("Making the empty file " + AnnouncedName() + " failed (DOS error " + Decimal(made) +
             "): its header is kept.");
+    LogWaiting(AnnouncedName(), "the empty file could not be made");
     return false;
   }
   DeletePartsAndHeader(plan);
@@ -204,6 +220,7 @@ bool SetAsidePart(int n) {
   if (read != kDosOk) {
     SayLine("Part " + shown + " does not match its check and cannot be read (DOS error " +
             Decimal(read) + "): " + AnnouncedName() + " is not joined.");
+    LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
     return false;
   }
   SetAsidePlace place;
@@ -212,6 +229,7 @@ bool SetAsidePart(int n) {
     SayLine("Part " + shown + " does not match its check, and " + Decimal(kMostSetAsideCopies) +
             " copies of it are set aside already: it stays; " + AnnouncedName() +
             " is not joined.");
+    LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
     return false;
   }
   const int result =
@@ -219,14 +237,17 @@ bool SetAsidePart(int n) {
   if (result != kDosOk) {
     SayLine("Part " + shown + " does not match its check and cannot be set aside (DOS error " +
             Decimal(result) + "): " + AnnouncedName() + " is not joined.");
+    LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
     return false;
   }
   if (place.Duplicate) {
     SayLine("Part " + shown + " does not match its check, as the copy set aside as " + place.Path +
             ": deleted; " + AnnouncedName() + " waits for the right copy.");
+    LogOutcome("deleted part " + shown + ": it does not match its check, as " + place.Path);
   } else {
     SayLine("Part " + shown + " does not match its check: set aside as " + place.Path + "; " +
             AnnouncedName() + " waits for the right copy.");
+    LogOutcome("set aside part " + shown + " as " + place.Path + ": it does not match its check");
   }
   return true;
 }
@@ -243,6 +264,8 @@ void SayNoRoom(const HeaderPlan& plan) {
   SayLine(AnnouncedName() + " cannot be joined yet: " + RunState.NsvDir + " has " +
           DecimalText(plan.FreeBytes) + " bytes free, the file needs " +
           DecimalText(plan.NeededBytes) + "; the parts wait.");
+  LogWaiting(AnnouncedName(), "no room: " + DecimalText(plan.FreeBytes) + " bytes free, " +
+                                  DecimalText(plan.NeededBytes) + " needed");
 }
 
 // A killed run's join: the start of it under the file's name is deleted, so that the plan can go
@@ -252,6 +275,7 @@ bool DeletePartMadeFile() {
   if (OrdinaryFileSize(JoinedFile()) >= 0) {
     SayLine("Joining " + AnnouncedName() + " failed: " + JoinedFile() +
             ", made in part by an interrupted join, could not be deleted.");
+    LogWaiting(AnnouncedName(), "the part-made file of an interrupted join could not be deleted");
     return false;
   }
   ClearJoinNote();

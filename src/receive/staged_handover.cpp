@@ -3,11 +3,16 @@
 // other staged header is reported and left alone (scan_plan.cpp decides which is which).
 #include "receive/staged_handover.h"
 
+#include "core/log.h"
+#include "core/transfer_names.h"
 #include "receive/scan_lines.h"
 #include "send/next_part.h"
 
 void CarryOutStagedPlan(const HeaderPlan& plan) {
-  if (plan.Action == ScanAction::kStagedWaits) return;
+  if (plan.Action == ScanAction::kStagedWaits) {
+    LogWaiting(plan.Header + kHeaderExtension, "this run took the step of another staged transfer");
+    return;
+  }
   SayStagedHeaderFound();
   if (plan.Action == ScanAction::kStagedStep) {
     SendNextPart();

@@ -2,6 +2,7 @@
 #include "relay/run_command.h"
 
 #include "core/environment.h"
+#include "core/log.h"
 #include "core/run_state.h"
 #include "platform/dos.h"
 
@@ -22,6 +23,7 @@ void RunCommand(const Joined& tail) {
   const Text<79> program = InterpreterProgram();
   if (program.Empty()) {
     RunState.DosStatus = kDosFileNotFound;
+    LogCommand(tail, kDosFileNotFound, -1);
     return;
   }
   // The tail is handed over whole, as built, as the interpreter's one argument.
@@ -30,6 +32,7 @@ void RunCommand(const Joined& tail) {
   const int code = DosExec(program.CStr(), 1, arguments, kNoHandle, kNoHandle, exitStatus);
   RunState.DosStatus = static_cast<int16_t>(code);
   if (code == kDosOk) CommandExitStatus = exitStatus;
+  LogCommand(tail, code, exitStatus);
 }
 
 bool CommandSucceeded() {

@@ -15,6 +15,7 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/path_rule.h"
@@ -49,6 +50,7 @@ void SendPart(int16_t n) {
   Joined partFile = PartFileName(RunFileParts(), n);
   if (!PartFilePresent(partFile)) {
     SayLine("Part file " + partFile + " not found: the part will be tried again at the next run.");
+    LogWaiting(RunState.FileName, "part file " + partFile + " not found");
     return;
   }
   Say("Sending");
@@ -57,6 +59,7 @@ void SendPart(int16_t n) {
     SayLineEnd();
     SayLine("The relay tool did not take " + partFile +
             ": the part will be tried again at the next run.");
+    LogWaiting(RunState.FileName, "the relay tool did not take " + partFile);
     return;
   }
   Say(".");
@@ -69,6 +72,7 @@ void SendPart(int16_t n) {
   // cmd.exe) looks for "NAME.003+" and deletes nothing. The part goes either way.
   if (PartFilePresent(partFile)) DosDelete(partFile.CStr());
   Say(".");
+  LogPartSent(RunState.FileName, n + 1, RunState.PartCount, RunState.Node);
 }
 
 // The size of the rejoin header this step writes: the name line and the size, each with CR LF.
@@ -80,8 +84,8 @@ int32_t RejoinHeaderSize() {
 // file of that name there that is not this step's own rejoin header (one of its size, left by a
 // stopped run) would be lost. When the current directory is NsvDir, that name is the staged
 // header itself, which the step deletes anyway.
-bool LocalHeaderInTheWay(const Joined& rejoinHeader, const Joined& stagedHeader) {
-  if (ExpandPath(rejoinHeader) == ExpandPath(stagedHeader)) return false;
+bool LocalHeaderInTheWay(const Joined& rejoinHeader) {
+  if (DosSameDirectory(".", RunState.NsvDir.CStr())) return false;
   DosSearchRec entry;
   return FindEntry(rejoinHeader, kAttrArchive, entry) && entry.Size != RejoinHeaderSize();
 }
@@ -89,10 +93,11 @@ bool LocalHeaderInTheWay(const Joined& rejoinHeader, const Joined& stagedHeader)
 void SendRejoinHeader() {
   const Joined rejoinHeader = RejoinHeaderPath(RunState.NamePart);
   const Joined stagedHeader = NsvHeaderPath(RunState.NsvDir, RunState.NamePart);
-  if (LocalHeaderInTheWay(rejoinHeader, stagedHeader)) {
+  if (LocalHeaderInTheWay(rejoinHeader)) {
     SayLine(rejoinHeader +
             " of the current directory is in the way of the rejoin header; move or delete it: "
             "the last step will be taken again at the next run.");
+    LogWaiting(RunState.FileName, rejoinHeader + " of the current directory is in the way");
     return;
   }
   // Every part has been sent by now; a run stopped between a header's rewrite and its part's
@@ -104,6 +109,7 @@ void SendRejoinHeader() {
   if (!CommandSucceeded()) {
     SayLine("The relay tool did not take " + rejoinHeader +
             ": the last step will be tried again at the next run.");
+    LogWaiting(RunState.FileName, "the relay tool did not take " + rejoinHeader);
     return;
   }
   RunOrStop("/c Del " + stagedHeader + ">NUL");
@@ -114,16 +120,19 @@ void SendRejoinHeader() {
   // The record goes only after the staged header: a stop in between leaves a record whose header
   // is gone, which a new set-up replaces.
   if (transferEnded) DosDelete(StagedRecordPath(RunFileParts()).CStr());
+  if (transferEnded) LogTransferFinished(RunState.FileName, RunState.PartCount, RunState.Node);
   RunOrStop("/c Del " + rejoinHeader + ">NUL");
   if (!transferEnded) {
     SayLine("The staged header " + stagedHeader +
             " could not be deleted: the last step will be taken again at the next run.");
+    LogWaiting(RunState.FileName, "the staged header could not be deleted");
   }
 }
 
 }  // namespace
 
 void SendNextPart() {
+  if (!StagedStepDue()) LogWaiting(RunState.FileName, "its next step is due on a later day");
   if (!StagedStepDue()) return;
   SayLine("Sending Next 30k Segment to Node:-> " + RunState.StagedNode);
   RunState.Node = RunState.StagedNode;

@@ -65,6 +65,65 @@ int DirectoryLength(const Joined& path) {
   DosExit(1);
 }
 
+// Word n of the command line as typed, whole: RunState keeps the file word cut to 79 characters
+// with backslashes for slashes, and the node word cut to 6.
+Joined TypedWord(int n) {
+  char word[kDosPathMax + 1];
+  DosParamStr(n, word, sizeof word);
+  return Joined(word);
+}
+
+// "parlowen -s FILE 7" for "parlowen -s 7 FILE": the node word is no node and the file word is
+// one, so the line says the words look swapped, and gives them in their order.
+void RefuseSwappedWords() {
+  const Joined fileWord = TypedWord(3);
+  if (PlainNode(RunState.Node) || fileWord.Length() > Text<6>::kCapacity ||
+      !PlainNode(Text<6>(fileWord))) {
+    return;
+  }
+  const Joined nodeWord = TypedWord(2);
+  SayLine("Can not send " + nodeWord + ": the words look swapped; the node comes first: parlowen " +
+          TypedWord(1) + " " + fileWord + " " + nodeWord);
+  DosExit(1);
+}
+
+// The first drive letter from D: that the drive map leaves free, for the advice to map one.
+char FreeDriveLetter() {
+  char dir[kDosPathMax + 1];
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    if (!DosCurrentDir(letter, dir, sizeof dir)) return letter;
+  }
+  return 'Z';
+}
+
+// A host path typed where a DOS path is expected ("/srv/files/REPORT.ZIP", which names
+// \SRV\FILES\REPORT.ZIP of the current drive): when the DOS path names no file but the host path
+// names one, the line says so and gives the file's DOS path under the drive map, or the drive to
+// map onto its directory.
+void RefuseHostPath() {
+  const Joined word = TypedWord(3);
+  if (word.Empty() || word[0] != '/' || HoldsWildcard(RunState.FileName)) return;
+  DosSearchRec entry;
+  if (FindEntry(ExpandPath(RunState.FileName), kAttrArchive, entry)) return;
+  if (!DosIsHostFile(word.CStr())) return;
+  const Joined start =
+      "Can not send " + word + ": a host path was given where a DOS path is expected";
+  char dosPath[kDosPathMax + 1];
+  if (DosPathFromHost(word.CStr(), dosPath, sizeof dosPath) == kDosOk) {
+    SayLine(start + "; its DOS path is " + dosPath + ".");
+    DosExit(1);
+  }
+  int slash = word.Length();
+  while (slash > 0 && word[slash - 1] != '/') --slash;
+  Joined hostDir;
+  hostDir.Assign(word.Data(), slash > 1 ? slash - 1 : 1);
+  const char letter[2] = {FreeDriveLetter(), '\0'};
+  SayLine(start + ", and no drive holds " + hostDir + ": map one onto it (for example " + letter +
+          "=" + hostDir + " in PARLOWEN_DRIVES) and give its DOS path, " + letter + ":\\" +
+          (word.CStr() + slash) + ".");
+  DosExit(1);
+}
+
 void RefuseBadNode() {
   const Text<6>& node = RunState.Node;
   if (!PlainNode(node)) {
@@ -111,6 +170,15 @@ void RefuseMissingOrBadSize() {
   RunState.FileSize = static_cast<int32_t>(size);
 }
 
+// Whether the file to send is the file of that name in the current directory: its name in
+// capitals, and its directory the current one however the two are spelled.
+bool IsInTheCurrentDirectory(const char* name) {
+  Joined capitals;
+  for (const char* c = name; *c != '\0'; ++c) capitals.Append(DosUpper(*c));
+  return RunState.NamePart + RunState.ExtPart == capitals &&
+         DosSameDirectory(RunState.DirPart.CStr(), ".");
+}
+
 // A .HDR file would be taken for a header at either end, and written over by its own rejoin
 // header ("Send.HDR" is one too); a file with a part-file extension would be cut into parts of
 // its own name and deleted with them; "Message.KVT" of the current directory is the notice.
@@ -121,7 +189,7 @@ void RefuseReservedName() {
   if (ext.Length() >= 2 && IsPartFileExtension(ext.Data() + 1)) {
     Refuse("its extension .0?? is that of a part file.");
   }
-  if (RunState.FullPath == ExpandPath(kNoticeFile)) {
+  if (IsInTheCurrentDirectory(kNoticeFile)) {
     Refuse("Message.KVT of the current directory is the notice file of a send.");
   }
 }
@@ -137,10 +205,40 @@ void RefuseNameTheDestinationRefuses() {
   }
 }
 
+// Whether the file holds exactly an answer file of a send, in either form: "y", a path and "30"
+// for Split, or "s" for the mail command, each line with CR LF. Read directly, at most a few
+// bytes more than the longest answer file.
+bool HoldsAnAnswerFile(const char* path) {
+  int handle = kNoHandle;
+  if (DosOpenRead(path, handle) != kDosOk) return false;
+  constexpr int kRoom = 128;  // a file that fills it is longer than any answer file
+  char bytes[kRoom];
+  int length = 0;
+  bool readable = true;
+  for (int got = 1; readable && got > 0 && length < kRoom; length += got) {
+    readable = DosRead(handle, bytes + length, kRoom - length, got) == kDosOk;
+  }
+  DosClose(handle);
+  if (!readable) return false;
+  if (length == 3) return bytes[0] == 's' && bytes[1] == '\r' && bytes[2] == '\n';
+  constexpr int kHead = 3;  // "y" CR LF
+  constexpr int kTail = 6;  // CR LF "30" CR LF
+  if (length < kHead + 1 + kTail || length > kHead + 79 + kTail) return false;
+  if (bytes[0] != 'y' || bytes[1] != '\r' || bytes[2] != '\n') return false;
+  for (int i = kHead; i < length - kTail; ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') return false;
+  }
+  const char* tail = bytes + length - kTail;
+  return tail[0] == '\r' && tail[1] == '\n' && tail[2] == '3' && tail[3] == '0' &&
+         tail[4] == '\r' && tail[5] == '\n';
+}
+
 }  // namespace
 
 void RefuseUnsendableFile() {
+  RefuseSwappedWords();
   RefuseBadNode();
+  RefuseHostPath();
   RefuseBadPath();
   RefuseMissingOrBadSize();
   RefuseReservedName();
@@ -165,6 +263,76 @@ void RefusePartFilesInTheWay() {
             "first.");
     DosExit(1);
   }
+  // The answer file is written as Send.HDR in the current directory and deleted after the split:
+  // a file of that name there would be lost, unless it is the answer file of a send that was
+  // stopped, which the new one replaces.
+  if (FindEntry(kAnswerFile, kAttrArchive, entry) && !HoldsAnAnswerFile(kAnswerFile)) {
+    SayLine("Can not send " + RunState.FileName + ": " + entry.Name +
+            " of the current directory is in the way of the answer file; move or delete it first.");
+    DosExit(1);
+  }
+}
+
+namespace {
+
+int64_t InWholeUnits(int64_t bytes, int64_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
+
+// A directory's identity and the room of its drive; false when either is not known (the check
+// of room is then left to the writes themselves).
+struct Room {
+  DosDirId Id;
+  DosDiskSpace Space;
+};
+
+bool RoomOf(const Joined& dir, Room& room) {
+  return DosDirIdentity(dir.CStr(), room.Id) == kDosOk &&
+         DosDiskFree(dir.CStr(), room.Space) == kDosOk && room.Space.ClusterBytes > 0;
+}
+
+void RefuseNoRoom(const Joined& dir, const Room& room, const char* what, int64_t needed) {
+  Refuse(dir + " has " + DecimalText(room.Space.FreeBytes) + " bytes free, " + what + " " +
+         DecimalText(needed) + ".");
+}
+
+// The current directory in DOS form, closed with a backslash.
+Joined CurrentDirectory() {
+  const Joined header = ExpandPath(RejoinHeaderPath(RunState.NamePart));
+  Joined dir;
+  dir.Assign(header.Data(), DirectoryLength(header));
+  return dir;
+}
+
+}  // namespace
+
+void RefuseWhatDoesNotFit(bool staged) {
+  const Joined current = CurrentDirectory();
+  Room beside;
+  Room here;
+  if (!RoomOf(RunState.DirPart, beside) || !RoomOf(current, here)) return;
+  const int count = PartCountFor(RunState.FileSize);
+  int64_t parts = staged ? beside.Space.ClusterBytes : 0;  // the record
+  for (int n = 0; n < count; ++n) {
+    parts += InWholeUnits(ExpectedPartSize(n, count, RunState.FileSize), beside.Space.ClusterBytes);
+  }
+  const int64_t smallFiles = (staged ? 1 : 3) * here.Space.ClusterBytes;
+  if (beside.Id.Volume == here.Id.Volume) {
+    if (parts + smallFiles > beside.Space.FreeBytes) {
+      RefuseNoRoom(RunState.DirPart, beside, "the parts and the send's small files need",
+                   parts + smallFiles);
+    }
+    return;
+  }
+  if (parts > beside.Space.FreeBytes) {
+    RefuseNoRoom(RunState.DirPart, beside,
+                 staged ? "the parts and the record need" : "the parts need", parts);
+  }
+  if (smallFiles > here.Space.FreeBytes) {
+    RefuseNoRoom(current, here,
+                 staged ? "Send.HDR needs" : "the rejoin header, Send.HDR and Message.KVT need",
+                 smallFiles);
+  }
 }
 
 namespace {
@@ -184,7 +352,7 @@ void RefuseWhatAStagedTransferWouldReplace() {
   if (RunState.ExtPart == kRecordExtension) {
     Refuse("a file with the extension .STG would be taken for a staged transfer's record.");
   }
-  if (RunState.DirPart == ExpandPath(RunState.NsvDir)) {
+  if (DosSameDirectory(RunState.DirPart.CStr(), RunState.NsvDir.CStr())) {
     Refuse(
         "it lies in the NSV directory, where the network delivers files; stage it from another "
         "directory.");

@@ -13,10 +13,20 @@ void RefuseUnsendableFile();
 
 // Called by the whole-file send after RefuseUnsendableFile: part files of the file's name already
 // beside it (a staged transfer's, another file's of the same base name, or a user's) would be
-// written over by Split and deleted with the sent parts, and a NAME.HDR of the current directory
-// would be written over by the rejoin header and deleted with it; either ends the program with one
-// clear console line and exit status 1.
+// written over by Split and deleted with the sent parts, a NAME.HDR of the current directory
+// would be written over by the rejoin header and deleted with it, and a Send.HDR there (in any
+// letter case) would be written over by the answer file and deleted; each ends the program with
+// one clear console line and exit status 1.
 void RefusePartFilesInTheWay();
+
+// Called by both send modes once the other refusals have passed, before anything is written: the
+// parts that Split writes beside the file, and the send's own small files, must fit in the room
+// of their drives, each file taking whole allocation units. The whole send's small files are the
+// rejoin header, Send.HDR and Message.KVT of the current directory; the staged set-up's are
+// Send.HDR there and the record NAME.STG beside the file. A send that would fill a disk midway
+// (and strand the header it has sent) ends the program with one console line naming the
+// directory, the bytes free there and the bytes needed, and exit status 1.
+void RefuseWhatDoesNotFit(bool staged);
 
 // Called by the staged set-up after RefuseUnsendableFile, before anything is written: what
 // RefusePartFilesInTheWay refuses, and what the staged transfer would write over or share a name

@@ -39,6 +39,7 @@ struct RefusalCase {
   std::string fileWord;
   std::string reason;  // the console line after "Can not send " + fileWord + ": "
   std::vector<std::string> modes = {"-s", "-p"};
+  std::string drives = "";  // PARLOWEN_DRIVES, <HOST> the test directory; empty: the default
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -122,6 +123,14 @@ std::vector<RefusalCase> RefusalCases() {
        "report.zip",
        "REPORT.HDR of the current directory is in the way of the rejoin header; move or delete "
        "it first."},
+      // The operator's own file of the answer file's name, in any letter case.
+      {"AnswerFileInTheWay",
+       {{"report.zip", 10}, {"send.hdr", 10}},
+       "",
+       "7",
+       "report.zip",
+       "SEND.HDR of the current directory is in the way of the answer file; move or delete it "
+       "first."},
       // A staged transfer keeps its header in NsvDir and its record beside the file.
       {"HeaderInTheNsvDirectory",
        {{"report.zip", 10}, {"nsv/REPORT.HDR", 10}},
@@ -153,6 +162,25 @@ std::vector<RefusalCase> RefusalCases() {
        "it lies in the NSV directory, where the network delivers files; stage it from another "
        "directory.",
        {"-p"}},
+      // Which directory a file lies in is told by the directory, not by its spelling: the test
+      // directory is also drive D:, the current drive.
+      {"FileInTheNsvDirectoryByAnotherDrive",
+       {{"nsv/report.zip", 10}},
+       "",
+       "7",
+       "D:\\nsv\\report.zip",
+       "it lies in the NSV directory, where the network delivers files; stage it from another "
+       "directory.",
+       {"-p"},
+       "C=/;D=<HOST>"},
+      {"NoticeFileByAnotherDrive",
+       {{"Message.KVT", 10}},
+       "",
+       "7",
+       "<DIR>\\message.kvt",
+       "Message.KVT of the current directory is the notice file of a send.",
+       {"-s", "-p"},
+       "C=/;D=<HOST>"},
       {"LongName",
        {{"longfilename.txt", 10}},
        "",
@@ -238,9 +266,16 @@ TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
     options.cwd = c.cwd.empty() ? dir.Path() : dir / c.cwd;
     options.env = testsupport::BaseEnvironment();
     testsupport::SetVar(options.env, "RECVZIP", DosPath(dir / "Recvzip.CFG"));
+    std::string fileWord = c.fileWord;
+    if (fileWord.starts_with("<DIR>")) fileWord.replace(0, 5, Upper(DosPath(dir.Path())));
+    if (!c.drives.empty()) {
+      std::string drives = c.drives;
+      drives.replace(drives.find("<HOST>"), 6, dir.Path());
+      testsupport::SetVar(options.env, "PARLOWEN_DRIVES", drives);
+    }
     const std::string log = logDir / "commands.log";
     testsupport::RecordCommands(options.env, log);
-    const auto result = testsupport::Run({"parlowen", mode, c.node, c.fileWord}, options);
+    const auto result = testsupport::Run({"parlowen", mode, c.node, fileWord}, options);
 
     std::string reason = c.reason;
     for (const auto& [mark, value] :
@@ -251,7 +286,7 @@ TEST_P(SendRefusal, StopsBeforeAnythingIsWrittenOrRun) {
     }
     EXPECT_EQ(result.status, 1);
     const std::string expected = "Reading Recvzip Config...Net Num:-> 0...Done.\r\nCan not send " +
-                                 c.fileWord + ": " + reason + "\r\n";
+                                 fileWord + ": " + reason + "\r\n";
     EXPECT_TRUE(result.err.ends_with(expected)) << result.err;
     EXPECT_TRUE(testsupport::RecordedCommands(log).empty());
     EXPECT_EQ(Snapshot(dir.Path()), before);
@@ -292,6 +327,81 @@ TEST(SendRefusalBySize, TheWholeSizeCountsBeyond32Bits) {
         << result.err;
     EXPECT_TRUE(testsupport::RecordedCommands(log).empty());
     EXPECT_EQ(listing(), before);
+  }
+}
+
+// The operator's mistakes that the send's own lines name: the words swapped, and a host path
+// where a DOS path is expected (the current drive C: is the node's directory, so the host path
+// names no file as a DOS path). Each line says what to type instead; nothing is written or run.
+TEST(SendRefusalOfAMistake, TheLineSaysWhatToTypeInstead) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;  // after the mode; <HOST> the test directory
+    std::string drives;              // PARLOWEN_DRIVES
+    std::string line;                // the last console line
+  };
+  const Case cases[] = {
+      {"swapped",
+       {"SMALL.ZIP", "7"},
+       "C=<HOST>/bbs",
+       "Can not send SMALL.ZIP: the words look swapped; the node comes first: parlowen <MODE> 7 "
+       "SMALL.ZIP"},
+      {"host path under a mapped drive",
+       {"7", "<HOST>/x/SMALL.ZIP"},
+       "C=<HOST>/bbs;D=<HOST>/x",
+       "Can not send <HOST>/x/SMALL.ZIP: a host path was given where a DOS path is expected; its "
+       "DOS path is D:\\SMALL.ZIP."},
+      {"host path under no drive",
+       {"7", "<HOST>/x/SMALL.ZIP"},
+       "C=<HOST>/bbs;D=<HOST>/bbs/NSV",
+       "Can not send <HOST>/x/SMALL.ZIP: a host path was given where a DOS path is expected, and "
+       "no drive holds <HOST>/x: map one onto it (for example E=<HOST>/x in PARLOWEN_DRIVES) and "
+       "give its DOS path, E:\\SMALL.ZIP."},
+      // The word is read with backslashes, as the send takes it.
+      {"host path of no file",
+       {"7", "<HOST>/x/NONE.ZIP"},
+       "C=<HOST>/bbs",
+       "Can not send <HOST>/x/NONE.ZIP: file not found."},
+  };
+  for (const std::string mode : {"-s", "-p"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(mode + " " + c.what);
+      TempDir dir;
+      TempDir logDir;
+      auto fill = [&](std::string text) {
+        for (const std::string mark : {"<HOST>", "<MODE>"}) {
+          const std::string value = mark == "<HOST>" ? dir.Path() : mode;
+          for (size_t at; (at = text.find(mark)) != std::string::npos;) {
+            text.replace(at, mark.size(), value);
+          }
+        }
+        return text;
+      };
+      testsupport::MakeDirs(dir / "bbs/NSV");
+      testsupport::MakeDirs(dir / "x");
+      WriteFile(dir / "bbs/Recvzip.CFG",
+                CrLf({"1", "TESTNET", "C:\\NET\\", "C:\\NSV\\", "C:\\MAIL\\"}));
+      WriteFile(dir / "bbs/SMALL.ZIP", testsupport::RandomBytes(1000, 2));
+      WriteFile(dir / "x/SMALL.ZIP", testsupport::RandomBytes(1000, 3));
+      const auto before = Snapshot(dir.Path());
+      testsupport::RunOptions options;
+      options.cwd = dir / "bbs";
+      testsupport::SetVar(options.env, "PARLOWEN_DRIVES", fill(c.drives));
+      const std::string log = logDir / "commands.log";
+      testsupport::RecordCommands(options.env, log);
+      std::vector<std::string> argv = {"parlowen", mode};
+      for (const std::string& word : c.words) argv.push_back(fill(word));
+      const auto result = testsupport::Run(argv, options);
+
+      std::string line = fill(c.line);
+      if (std::string(c.what) == "host path of no file") {
+        for (char& ch : line) ch = ch == '/' ? '\\' : ch;
+      }
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.err.ends_with("Done.\r\n" + line + "\r\n")) << result.err;
+      EXPECT_TRUE(testsupport::RecordedCommands(log).empty());
+      EXPECT_EQ(Snapshot(dir.Path()), before);
+    }
   }
 }
 

@@ -8,6 +8,9 @@
 // then is the finished header renamed into place. Before that rename no receive run sees a
 // transfer; after it, the parts and the record are all there.
 //
+// The answer file Send.HDR is deleted once the split is done; an operator's Send.HDR already in
+// the current directory stops the set-up before anything is written (RefusePartFilesInTheWay).
+//
 // Exit statuses: 1 after a successful set-up (the program's convention for this mode), 2 when
 // the file could not be cut into all its parts; the refusals of the send checks end with 1
 // before anything is written; a record or header that cannot be put in place ends with its DOS
@@ -18,6 +21,8 @@
 
 #include "core/console.h"
 #include "core/io_check.h"
+#include "core/log.h"
+#include "core/part_files.h"
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
@@ -44,19 +49,24 @@ void CreateStagedHeader() {
   SayLine("Done.");
 }
 
-// Removes what the set-up has made: the staged header's temporary file, the parts and, once this
-// run has written it, the record (until then a record there is one of a transfer that has ended,
-// which the set-up would have replaced, and it stays).
-void RemoveWhatWasMade(bool recordMade) {
+// Whether this run has written the record NAME.STG beside the file (until then a record there is
+// one of a transfer that has ended, which the set-up would have replaced, and it stays).
+bool RecordMade = false;
+
+// Removes what the set-up has made: the staged header's temporary file, the answer file (a
+// Send.HDR that was there before is refused, so one there now is this run's), the parts and,
+// once this run has written it, the record.
+void RemoveWhatWasMade() {
   DosDelete(TemporaryPathFor(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)).CStr());
-  if (recordMade) DosDelete(StagedRecordPath(RunFileParts()).CStr());
+  DosDelete(kAnswerFile);
+  if (RecordMade) DosDelete(StagedRecordPath(RunFileParts()).CStr());
   RemovePartFiles();
 }
 
 // After a failed split, so that no receive run takes up a transfer whose parts are not all
 // there: removes what was made and ends the run.
 [[noreturn]] void AbandonSetUp() {
-  RemoveWhatWasMade(false);
+  RemoveWhatWasMade();
   SayLine("FAILED.");
   SayLine("The file could not be cut into all its parts: no transfer has been set up.");
   DosExit(kSplitFailedStatus);
@@ -64,10 +74,8 @@ void RemoveWhatWasMade(bool recordMade) {
 
 // The record or the staged header could not be put in place: what was made goes, then the stop
 // by the I/O-error rule with the failure's own number.
-void StopOnFailure(int failure, bool recordMade,
-                   std::source_location where = std::source_location::current()) {
+void StopOnFailure(int failure, std::source_location where = std::source_location::current()) {
   if (failure == kDosOk) return;
-  RemoveWhatWasMade(recordMade);
   RuntimeError(failure, where);
 }
 
@@ -76,14 +84,21 @@ void SplitIntoParts() {
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   RunSplit();
   if (!CommandSucceeded() || !PartFilesComplete()) AbandonSetUp();
+  // The answer file has served: deleted directly, so that no command tail is added, and so that
+  // nothing is left in the way of a later send's answer file or of a last step's rejoin header
+  // (SEND.HDR of a staged SEND.ZIP).
+  DosDelete(kAnswerFile);
 }
 
 // The record first, then the staged header: once the header is in place, so is everything else.
 void PutTransferInPlace() {
   const StagedRecord record{RunState.NamePart + RunState.ExtPart, RunState.FileSize, RunState.Node,
                             RunState.NsvDir};
-  StopOnFailure(WriteStagedRecord(StagedRecordPath(RunFileParts()), record), false);
-  StopOnFailure(PutTemporaryInPlace(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)), true);
+  StopOnFailure(WriteStagedRecord(StagedRecordPath(RunFileParts()), record));
+  RecordMade = true;
+  StopOnFailure(PutTemporaryInPlace(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)));
+  // The transfer is in place: nothing of it may be removed from here on.
+  SetRuntimeErrorCleanUp(nullptr);
   SayLine("Done.");
 }
 
@@ -95,9 +110,13 @@ void StagedSetup() {
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
   RefuseWhatAStagedTransferWouldReplace();
+  RefuseWhatDoesNotFit(true);
+  // A stop by the I/O-error rule removes what was made, as a failed split does.
+  SetRuntimeErrorCleanUp(RemoveWhatWasMade);
   CreateStagedHeader();
   SplitIntoParts();
   PutTransferInPlace();
+  LogSetUp(RunState.FileName, PartCountFor(RunState.FileSize), RunState.Node);
   Say("Special Transfer Starts after the next Net Connect on Net #");
   SayNumber(RunState.NetNum);
   SayLineEnd();

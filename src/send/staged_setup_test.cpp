@@ -39,8 +39,8 @@ TEST(StagedSetup, RecordsTransferCutsFileAndSendsNothing) {
   EXPECT_EQ(ReadFile(net.SenderDir() + "/files/REPORT.STG"),
             StagedRecordBytes("REPORT.ZIP", 70000, "2", net.SenderDosNsv()));
   EXPECT_EQ(ListDir(net.SenderNsv()), std::vector<std::string>{"REPORT.HDR"});
-  EXPECT_EQ(ReadFile(net.SenderDir() + "/Send.HDR"),
-            CrLf({"y", net.SenderDosDir() + "FILES\\REPORT.ZIP", "30"}));
+  // The answer file for Split is deleted once the split is done, directly (no command tail).
+  EXPECT_FALSE(Exists(net.SenderDir() + "/Send.HDR"));
   EXPECT_EQ(net.Tails(), std::vector<std::string>{"/c Split <SEND.HDR>NUL"});
   std::string parts;
   for (const char* ext : {".000", ".001", ".002"}) {

@@ -5,10 +5,13 @@
 // that Split made are checked before any is sent. On a failure the run stops with a clear line
 // and exit status 1, after removing the part files and the temporary files it made; those are
 // deleted directly, not through the interpreter, so the clean-up works when the interpreter does
-// not. Only a send that went out whole is reported as sent.
+// not. A stop by the I/O-error rule (a full disk) removes them as well, so that nothing of the
+// run is in the way of the next. Only a send that went out whole is reported as sent.
 #include "send/whole_send.h"
 
 #include "core/console.h"
+#include "core/io_check.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/path_rule.h"
@@ -26,8 +29,10 @@
 
 namespace {
 
-// What this run has made so far, for the clean-up after a failure. A flag stays set once the
-// file has been made: deleting a file that the run's own del has already removed does nothing.
+// What this run has made so far, for the clean-up after a failure. A flag is set as the file is
+// begun (a write that fails midway leaves part of it), and stays set: deleting a file that the
+// run's own del has already removed does nothing. A file of these names that was there before
+// the run stops it (RefusePartFilesInTheWay, RefuseReservedName), so each is the run's own.
 struct SendProgress {
   bool HeaderMade = false;  // NamePart + ".HDR" in the current directory
   bool AnswerMade = false;  // "Send.HDR"
@@ -70,8 +75,8 @@ void RemoveWhatWasMade() {
 
 // The header goes out before any part.
 void SendRejoinHeader() {
-  WriteRejoinHeader(RejoinHeaderPath(RunState.NamePart), NameLine(), RunState.FileSize);
   Progress.HeaderMade = true;
+  WriteRejoinHeader(RejoinHeaderPath(RunState.NamePart), NameLine(), RunState.FileSize);
   RunCommand("/c Recvzip -n" + RunState.Node + " " + RejoinHeaderPath(RunState.NamePart) + ">NUL");
   if (RunState.DosStatus > 0) StopInterpreterMissing();
   if (!CommandSucceeded()) StopRelayFailed(RejoinHeaderPath(RunState.NamePart));
@@ -79,8 +84,8 @@ void SendRejoinHeader() {
 
 // Split leaves the parts beside the file; each must be there with its size before any is sent.
 void SplitIntoParts() {
-  WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   Progress.AnswerMade = true;
+  WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   Progress.PartsMade = true;
   RunSplit();
   RunState.PartCount = PartCountFor(RunState.FileSize);
@@ -120,10 +125,10 @@ void RemoveSentFiles() {
 }
 
 void MailNotice() {
-  WriteNotice(RunState.PartCount, NameLine());
   Progress.NoticeMade = true;
-  WriteMailAnswer();
+  WriteNotice(RunState.PartCount, NameLine());
   Progress.AnswerMade = true;
+  WriteMailAnswer();
   RunWithInputFile("/c Recvzip -n" + RunState.Node + " -m " + kNoticeFile + " <" + kAnswerFile +
                    ">NUL");
   if (!CommandSucceeded()) {
@@ -138,6 +143,7 @@ void ReportSent() {
   RunState.PartText = NumberToText(RunState.PartCount, 3);
   SayLine(RunState.FileName + " has been sent to node " + RunState.Node + ". Parts:-> " +
           RunState.PartText);
+  LogSent(RunState.FileName, RunState.FileSize, RunState.PartCount, RunState.Node);
 }
 
 }  // namespace
@@ -148,6 +154,9 @@ void WholeSend() {
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
   RefusePartFilesInTheWay();
+  RefuseWhatDoesNotFit(false);
+  // A stop by the I/O-error rule (a disk that fills all the same) removes what was made too.
+  SetRuntimeErrorCleanUp(RemoveWhatWasMade);
   SendRejoinHeader();
   SplitIntoParts();
   AnnounceParts();

@@ -238,20 +238,10 @@ class FullDiskSend : public Faults {
   }
   std::string FileWord() const { return Upper(DosPath(sender_ + "/BIG.DAT")); }
 
-  // A run stopped by the I/O-error rule cleans nothing up, so its rejoin header stays in the
-  // work directory. After the disk is given back, a new send of the file refuses to write over
-  // that header. Once the operator removes it, the send goes through, the destination joins the
-  // file whole, and the work directory is left empty.
+  // After the disk is given back, a new send goes through: nothing of the refused or stopped run
+  // is in its way. The destination joins the file whole, and the work directory is left empty.
   void ExpectRetryArrivesWhole() {
     disk_->Empty();
-    ASSERT_TRUE(Exists(work_ + "/BIG.HDR"));
-    const RunResult refused = Send(WorkOptions(), FileWord());
-    EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_TRUE(
-        refused.err.ends_with("BIG.HDR of the current directory is in the way of the "
-                              "rejoin header; move or delete it first.\r\n"))
-        << refused.err;
-    std::filesystem::remove(work_ + "/BIG.HDR");
     const RunResult again = Send(WorkOptions(), FileWord());
     ASSERT_EQ(again.status, 0) << again.err << again.out;
     EXPECT_TRUE(ListDir(work_).empty());
@@ -264,32 +254,94 @@ class FullDiskSend : public Faults {
   std::unique_ptr<SmallDisk> disk_;
 };
 
-// The rejoin header is the first file a send writes: nothing goes out.
-TEST_F(FullDiskSend, WhileWritingTheRejoinHeader) {
-  disk_->FillLeaving(0);
-  const RunResult result = Send(WorkOptions(), FileWord());
-  EXPECT_EQ(result.status, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101, "0302"));
-  ExpectSourceIntact();
-  ExpectNothingSent();
+// The current directory has no room for the rejoin header, Send.HDR and Message.KVT (a page
+// each): the send is refused before anything is written or sent, with the bytes free and needed.
+// (Before, the header went out and the run stopped with Runtime error 101 at the answer file,
+// leaving both files in the way of the next send.)
+TEST_F(FullDiskSend, NoRoomForTheSmallFilesIsRefusedBeforeAnythingIsSent) {
+  for (size_t free : {size_t{0}, kPage, 2 * kPage}) {
+    SCOPED_TRACE(free);
+    disk_->FillLeaving(free);
+    const RunResult result = Send(WorkOptions(), FileWord());
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.ends_with("Can not send " + FileWord() + ": " + Upper(DosPath(work_)) +
+                                     "\\ has " + std::to_string(free) +
+                                     " bytes free, the rejoin header, Send.HDR and Message.KVT "
+                                     "need 12288.\r\n"))
+        << result.err;
+    EXPECT_TRUE(Visible(work_).empty());
+    ExpectSourceIntact();
+    ExpectNothingSent();
+    disk_->Empty();
+  }
   ExpectRetryArrivesWhole();
 }
 
-// One page left: the header fits and goes out, the answer file for Split does not. The header
-// alone reaches the destination, which waits for the parts and touches nothing.
-TEST_F(FullDiskSend, WhileWritingTheAnswerFile) {
-  disk_->FillLeaving(kPage);
-  const RunResult result = Send(WorkOptions(), FileWord());
+// The parts do not fit beside the file, on a disk of its own: both modes refuse before anything
+// is written, with the bytes free and what the parts need in whole pages (the staged set-up's
+// record beside them too). Once there is room, the send goes through.
+TEST_F(Faults, PartsThatDoNotFitBesideTheFileAreRefused) {
+  const std::string small = sender_ + "/SMALL";
+  SmallDisk disk(small, 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  WriteFile(small + "/BIG.DAT", source_);
+  size_t parts = 0;
+  for (int n = 0; n < kParts; ++n) {
+    const size_t size = n + 1 < kParts ? 30720 : kFileSize - 30720 * (kParts - 1);
+    parts += (size + kPage - 1) / kPage * kPage;
+  }
+  const size_t free = 64 * kPage;
+  ASSERT_LT(free, parts);
+  disk.FillLeaving(free);
+  struct Case {
+    const char* mode;
+    std::string need;
+  };
+  for (const Case& c :
+       {Case{"-s", "the parts need " + std::to_string(parts)},
+        Case{"-p", "the parts and the record need " + std::to_string(parts + kPage)}}) {
+    SCOPED_TRACE(c.mode);
+    const RunResult result =
+        testsupport::Run({"parlowen", c.mode, "7", "SMALL\\BIG.DAT"}, SenderOptions());
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(result.err.ends_with("Can not send SMALL\\BIG.DAT: " + Upper(DosPath(small)) +
+                                     "\\ has " + std::to_string(free) + " bytes free, " + c.need +
+                                     ".\r\n"))
+        << result.err;
+    EXPECT_EQ(Visible(small), std::vector<std::string>{"BIG.DAT"});
+    EXPECT_EQ(Visible(sender_),
+              (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG", "SMALL"}));
+    EXPECT_TRUE(ListDir(net_.NsvDir(1)).empty());
+    ExpectNothingSent();
+  }
+  disk.Empty();
+  const RunResult sent =
+      testsupport::Run({"parlowen", "-s", "7", "SMALL\\BIG.DAT"}, SenderOptions());
+  ASSERT_EQ(sent.status, 0) << sent.err << sent.out;
+  EXPECT_EQ(Visible(small), std::vector<std::string>{"BIG.DAT"});
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ExpectJoinedWhole();
+}
+
+// The disk fills all the same (another program takes the room meanwhile): the writes to
+// Send.HDR fail. The run stops by the I/O-error rule after removing the rejoin header and the
+// answer file it made, so the next send runs and the file arrives whole. (Before, both stayed
+// and the next send refused them as in the way.)
+TEST_F(Faults, ASendStoppedByAFullDiskLeavesNothingInTheWay) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  RunOptions options = SenderOptions();
+  options.prefix = Failing("write", "ENOSPC", sender_ + "/Send.HDR");
+  const RunResult result = Send(options);
   EXPECT_EQ(result.status, 101) << result.err;
   EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
+  EXPECT_EQ(Visible(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG"}));
   ExpectSourceIntact();
 
+  const RunResult again = Send(SenderOptions());
+  ASSERT_EQ(again.status, 0) << again.err << again.out;
   ASSERT_EQ(net_.Deliver().status, 0);
-  EXPECT_EQ(ListDir(Nsv7()), std::vector<std::string>{"BIG.HDR"});
-  const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
-  EXPECT_NE(console.find("Waiting for parts of BIG.DAT: 0 of 10 here.\r\n"), std::string::npos)
-      << console;
-  ExpectRetryArrivesWhole();
+  ExpectJoinedWhole();
 }
 
 // The notice is written after every part has gone out and the parts and the header are
@@ -386,35 +438,33 @@ TEST_F(StagedFaults, FullDiskWhileWritingTheStagedHeader) {
   ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
 }
 
-// The current directory, which holds the file, is full when the set-up writes the answer file
-// for Split: the run stops before Split, no staged header takes its place (only its temporary
-// file is left in NsvDir), and the daily runs find no transfer until the set-up is made again.
+// The current directory's disk fills all the same when the set-up writes the answer file for
+// Split: the run stops before Split and removes what it made (the staged header's temporary file
+// in NsvDir and the answer file), so the daily runs find no transfer, and the set-up made again
+// goes through. (Before, the temporary header and Send.HDR stayed.)
 TEST_F(StagedFaults, FullDiskWhileWritingTheAnswerFile) {
-  const std::string work = sender_ + "/WORK";
-  SmallDisk disk(work, 256 * 1024);
-  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  WriteFile(sender_ + "/STG.DAT", staged_);
   RunOptions options = SenderOptions();
-  options.cwd = work;
-  testsupport::SetVar(options.env, "RECVZIP", DosPath(sender_ + "/Recvzip.CFG"));
-  WriteFile(work + "/STG.DAT", staged_);
-  disk.FillLeaving(0);
+  options.prefix = Failing("write", "ENOSPC", sender_ + "/Send.HDR");
 
   const RunResult result = RunOn("10", {"-p", "7", "STG.DAT"}, options);
   EXPECT_EQ(result.status, 101) << result.err;
   EXPECT_TRUE(IsRuntimeError(result.out, 101, "0304"));
-  EXPECT_EQ(Visible(net_.NsvDir(1)), std::vector<std::string>{"STG.$$$"});
-  EXPECT_EQ(Visible(work), (std::vector<std::string>{"STG.DAT", "Send.HDR"})) << "Split ran";
+  EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
+  EXPECT_EQ(Visible(sender_),
+            (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG", "STG.DAT"}))
+      << "Split ran, or the answer file stayed";
 
-  const RunResult nextDay = RunOn("11", {"-r"}, options);
+  const RunResult nextDay = RunOn("11", {"-r"}, SenderOptions());
   EXPECT_EQ(nextDay.status, 0) << nextDay.err;
   EXPECT_TRUE(nextDay.err.ends_with("Checking For Recieved File(s)...NOT FOUND.\r\n"))
       << nextDay.err;
   ExpectNothingSent();
 
-  disk.Empty();
-  const RunResult again = RunOn("11", {"-p", "7", "STG.DAT"}, options);
+  const RunResult again = RunOn("11", {"-p", "7", "STG.DAT"}, SenderOptions());
   ASSERT_EQ(again.status, 1) << again.err << again.out;
-  ExpectTransferCompletes({"12", "13", "14"}, options, work);
+  ExpectTransferCompletes({"12", "13", "14"}, SenderOptions(), sender_);
 }
 
 // The last two writes of a set-up fail: the record beside the file (its directory full) or the
@@ -440,8 +490,8 @@ TEST_F(StagedFaults, RecordOrStagedHeaderThatCannotBePutInPlace) {
     EXPECT_EQ(result.status, c.error) << result.err;
     EXPECT_TRUE(IsRuntimeError(result.out, c.error, "0402"));
     EXPECT_TRUE(Visible(net_.NsvDir(1)).empty());
-    EXPECT_EQ(Visible(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG",
-                                                          "STG.DAT", "Send.HDR"}));
+    EXPECT_EQ(Visible(sender_),
+              (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG", "STG.DAT"}));
   }
   ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
   ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);

@@ -1,9 +1,11 @@
-// Installing and following the operator's guide: "cmake --install" into a fresh prefix, then the
-// README's own commands, word for word, in a new shell with nothing but a home directory.
+// Installing and following the guides: "cmake --install" into a fresh prefix, then the commands
+// of README.md and of the guides in docs/, word for word, in a new shell with nothing but a home
+// directory.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,17 +17,41 @@ namespace {
 
 using namespace testsupport;
 
-// The shell block that follows the marker line "<!-- guide:NAME -->" in README.md: the lines
-// between its opening "```sh" and its closing "```".
+// The files that hold guide blocks: README.md and every docs/*.md.
+std::vector<std::string> GuideFiles() {
+  std::vector<std::string> files = {SourceDir() + "/README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/docs")) {
+    if (entry.path().extension() == ".md") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The shell block that follows the marker line "<!-- guide:NAME -->" in one of the guide files:
+// the lines between its opening "```sh" and its closing "```". Empty when no file has it, or
+// more than one (a block has one place).
 std::string GuideBlock(const std::string& name) {
-  const std::string readme = ReadFile(SourceDir() + "/README.md");
   const std::string marker = "<!-- guide:" + name + " -->\n```sh\n";
-  size_t start = readme.find(marker);
-  if (start == std::string::npos) return "";
-  start += marker.size();
-  size_t end = readme.find("\n```\n", start);
-  if (end == std::string::npos) return "";
-  return readme.substr(start, end - start + 1);
+  std::string block;
+  int found = 0;
+  for (const std::string& file : GuideFiles()) {
+    const std::string text = ReadFile(file);
+    size_t start = text.find(marker);
+    if (start == std::string::npos) continue;
+    start += marker.size();
+    const size_t end = text.find("\n```\n", start);
+    if (end == std::string::npos) return "";
+    block = text.substr(start, end - start + 1);
+    ++found;
+  }
+  return found == 1 ? block : "";
+}
+
+// An installed manual page (gzipped, as Debian keeps them), as text.
+std::string InstalledPage(const std::string& path) {
+  RunResult unpacked = testsupport::Run({"/bin/gzip", "-dc", path});
+  EXPECT_EQ(unpacked.status, 0) << path << unpacked.err;
+  return unpacked.out;
 }
 
 // The build under test: the directory above its bin/.
@@ -51,7 +77,7 @@ class Installed : public ::testing::Test {
   // Runs the README's install block from a directory in which "build" is the build under test.
   void SetUp() override {
     const std::string install = GuideBlock("install");
-    ASSERT_NE(install, "") << "README.md has no install block";
+    ASSERT_NE(install, "") << "no install block, or more than one";
     const std::string source = home_ / "source";
     MakeDirs(source);
     std::filesystem::create_directory_symlink(BuildDir(), source + "/build");
@@ -64,30 +90,45 @@ class Installed : public ::testing::Test {
   TempDir home_;
 };
 
-// Every program installed has its manual page; the guide is in the documentation folder.
-TEST_F(Installed, ProgramsManualPagesAndGuideUnderThePrefix) {
+// Every program installed has its manual page; the README, the guides of docs/, the copyright
+// file and the changelog are in the documentation folder; the daily run's units name the hook
+// under this prefix.
+TEST_F(Installed, ProgramsManualPagesAndGuidesUnderThePrefix) {
   const std::vector<std::string> programs = ListDir(Prefix() + "/bin");
   EXPECT_EQ(programs,
             (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook", "parlowen-check",
                                       "parlowen-status", "recvzip.exe", "relaynet", "split.exe"}));
   for (const std::string& program : programs) {
     std::string title = Upper(program);
-    EXPECT_EQ(
-        ReadFile(Prefix() + "/share/man/man1/" + program + ".1").rfind(".TH " + title + " 1 ", 0),
-        0u)
+    EXPECT_EQ(InstalledPage(Prefix() + "/share/man/man1/" + program + ".1.gz")
+                  .rfind(".TH " + title + " 1 ", 0),
+              0u)
         << program;
   }
-  EXPECT_EQ(ReadFile(Prefix() + "/share/doc/parlowen/README.md"),
-            ReadFile(SourceDir() + "/README.md"));
-  EXPECT_TRUE(Exists(Prefix() + "/share/parlowen/systemd/parlowen-daily.timer"));
+  const std::string doc = Prefix() + "/share/doc/parlowen/";
+  EXPECT_EQ(ReadFile(doc + "README.md"), ReadFile(SourceDir() + "/README.md"));
+  for (const char* guide :
+       {"guide.md", "binkp.md", "windows.md", "differences.md", "developers.md"}) {
+    EXPECT_EQ(ReadFile(doc + guide), ReadFile(SourceDir() + "/docs/" + guide)) << guide;
+  }
+  EXPECT_NE(ReadFile(doc + "copyright").find("Copyright: 2026 The Parlowen developers\n"),
+            std::string::npos);
+  EXPECT_EQ(InstalledPage(doc + "changelog.gz").rfind("parlowen (" PARLOWEN_VERSION ") ", 0), 0u);
+  EXPECT_NE(ReadFile(Prefix() + "/lib/systemd/user/parlowen-daily@.service")
+                .find("\nExecStart=" + Prefix() + "/bin/parlowen-binkd-hook %E/parlowen/%i.conf\n"),
+            std::string::npos);
+  EXPECT_TRUE(Exists(Prefix() + "/lib/systemd/user/parlowen-daily@.timer"));
+  EXPECT_EQ(ReadFile(Prefix() + "/share/parlowen/logrotate/parlowen"),
+            ReadFile(SourceDir() + "/docs/logrotate/parlowen"));
 }
 
 // The EXAMPLES of parlowen(1), as the page shows them, in a new shell with the installed
 // programs on the PATH.
 TEST_F(Installed, TheManualPagesExampleRunsAsShown) {
-  RunResult rendered =
-      testsupport::Run({"/usr/bin/groff", "-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=2000n",
-                        "-rHY=0", Prefix() + "/share/man/man1/parlowen.1"});
+  const std::string page = home_ / "parlowen.1";
+  WriteFile(page, InstalledPage(Prefix() + "/share/man/man1/parlowen.1.gz"));
+  RunResult rendered = testsupport::Run(
+      {"/usr/bin/groff", "-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=2000n", "-rHY=0", page});
   ASSERT_EQ(rendered.status, 0) << rendered.err;
   const size_t section = rendered.out.find("\nEXAMPLES\n");
   ASSERT_NE(section, std::string::npos);
@@ -114,7 +155,7 @@ TEST_F(Installed, TheManualPagesExampleRunsAsShown) {
 // as the guide gives it, joins a second file after the next delivery.
 TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
   const std::string walkthrough = GuideBlock("walkthrough");
-  ASSERT_NE(walkthrough, "") << "README.md has no walkthrough block";
+  ASSERT_NE(walkthrough, "") << "no walkthrough block, or more than one";
   RunResult walked = NewShell(home_.Path(), home_.Path(), walkthrough);
   ASSERT_EQ(walked.status, 0) << walked.out << walked.err;
   EXPECT_NE(walked.out.find("REPORT.ZIP arrived whole"), std::string::npos) << walked.out;
@@ -124,7 +165,7 @@ TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
   EXPECT_NE(walked.err.find("File Name is REPORT.ZIP\r\n"), std::string::npos) << walked.err;
 
   const std::string hook = GuideBlock("hook");
-  ASSERT_NE(hook, "") << "README.md has no hook block";
+  ASSERT_NE(hook, "") << "no hook block, or more than one";
   const std::string bbs = home_ / "bbs";
   WriteFile(bbs + "/after-connect", hook);
   const std::string data = RandomBytes(40000, 9);
@@ -161,27 +202,56 @@ std::vector<pid_t> BinkdProcessesOf(const std::string& home) {
   return found;
 }
 
-// The practice network over binkd, word for word in a new shell with binkd's directory on PATH:
-// the file arrives whole through two real daemons, and none is left running.
-TEST_F(Installed, TheBinkpGuideCarriesAFileThroughTwoDaemons) {
+// The binkp guide's block in a new shell with binkd's directory on PATH, bounded in time. After
+// the block, in the same shell, a line says whether either daemon still runs: the block stops
+// them itself, not only through its EXIT trap.
+RunResult RunBinkpGuide(const std::string& home) {
   const std::string guide = GuideBlock("binkp");
-  ASSERT_NE(guide, "") << "README.md has no binkp block";
+  EXPECT_NE(guide, "") << "no binkp block, or more than one";
   RunOptions options;
-  options.cwd = home_.Path();
-  options.env = {"HOME=" + home_.Path(), "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin", "TZ=UTC"};
+  options.cwd = home;
+  options.env = {"HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin", "TZ=UTC"};
   if (Sanitized()) options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
   options.prefix = {"timeout", "-k", "5", "120"};
-  RunResult walked = testsupport::Run(
-      {"/bin/bash", "--noprofile", "--norc", "-e", "-u", "-o", "pipefail", "-c", guide}, options);
-  std::vector<pid_t> left = BinkdProcessesOf(home_.Path());
+  const std::string after =
+      "for pid in $daemon1 $daemon7; do ! kill -0 $pid 2>/dev/null || echo \"binkd $pid still "
+      "runs\"; done\n";
+  return testsupport::Run(
+      {"/bin/bash", "--noprofile", "--norc", "-e", "-u", "-o", "pipefail", "-c", guide + after},
+      options);
+}
+
+// What the binkp guide leaves: the file arrived whole through two real daemons, the hook's log
+// has the join, the sender's outbound and spool are empty, and no daemon is left running.
+void ExpectTheBinkpGuideCarriedItsFile(const std::string& home, const RunResult& walked) {
+  std::vector<pid_t> left = BinkdProcessesOf(home);
   for (pid_t pid : left) kill(pid, SIGKILL);
   EXPECT_EQ(left, std::vector<pid_t>{});
   ASSERT_EQ(walked.status, 0) << walked.out << walked.err;
   EXPECT_NE(walked.out.find("REPORT.ZIP arrived whole"), std::string::npos) << walked.out;
-  EXPECT_NE(ReadFile(home_ / "bbs/n7/hook.log").find(" File Name is REPORT.ZIP\n"),
+  EXPECT_EQ(walked.out.find("still runs"), std::string::npos) << walked.out;
+  EXPECT_NE(ReadFile(home + "/binkp/n7/hook.log").find(" File Name is REPORT.ZIP\n"),
             std::string::npos);
-  EXPECT_EQ(ListDir(home_ / "bbs/n1/OUTB"), std::vector<std::string>{});
-  EXPECT_EQ(ListDir(home_ / "bbs/n1/NET/SPOOL/7"), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(home + "/binkp/n1/OUTB"), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(home + "/binkp/n1/NET/SPOOL/7"), std::vector<std::string>{});
+}
+
+TEST_F(Installed, TheBinkpGuideCarriesAFileThroughTwoDaemons) {
+  ExpectTheBinkpGuideCarriedItsFile(home_.Path(), RunBinkpGuide(home_.Path()));
+}
+
+// The README's first transfer, then the guide's walkthrough, then the binkp guide, each from a
+// fresh shell in the same home, one after another: none is in the way of the next.
+TEST_F(Installed, TheGuidesRunOneAfterAnother) {
+  for (const char* name : {"first", "walkthrough"}) {
+    const std::string block = GuideBlock(name);
+    ASSERT_NE(block, "") << name << ": no such block, or more than one";
+    RunResult walked = NewShell(home_.Path(), home_.Path(), block);
+    ASSERT_EQ(walked.status, 0) << name << walked.out << walked.err;
+    EXPECT_NE(walked.out.find("REPORT.ZIP arrived whole"), std::string::npos) << walked.out;
+    EXPECT_NE(walked.err.find("File Name is REPORT.ZIP\r\n"), std::string::npos) << walked.err;
+  }
+  ExpectTheBinkpGuideCarriedItsFile(home_.Path(), RunBinkpGuide(home_.Path()));
 }
 
 }  // namespace

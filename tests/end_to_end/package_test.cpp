@@ -1,5 +1,6 @@
-// The Debian package: "cpack -G DEB" in the build under test makes it; dpkg installs it, the
-// installed parlowen shows its usage screen, and dpkg removes it again without a trace.
+// The Debian package: "cpack -G DEB" in the build under test makes it; lintian accepts it (no
+// error, no warning); dpkg installs it, the installed parlowen shows its usage screen and the
+// installed parlowen-check runs, and dpkg removes it again without a trace.
 //
 // dpkg works on a database of its own under a fresh root directory, so the test leaves this
 // machine's packages alone and runs beside other builds. With PARLOWEN_SYSTEM_PACKAGE_TEST=1
@@ -101,14 +102,24 @@ class Package : public ::testing::Test {
   std::string deb_;
 };
 
-// Debian's places, every program with its manual page, and the programs stripped.
-TEST_F(Package, HoldsTheProgramsPagesAndGuideUnderUsr) {
-  std::vector<std::string> expected = {"usr/share/doc/parlowen/README.md",
-                                       "usr/share/parlowen/systemd/parlowen-daily.service",
-                                       "usr/share/parlowen/systemd/parlowen-daily.timer"};
+// Debian's places, every program with its gzipped manual page, the guides, the copyright file
+// and the changelog, the daily run's units, and the programs stripped.
+TEST_F(Package, HoldsTheProgramsPagesAndGuidesUnderUsr) {
+  std::vector<std::string> expected = {"usr/lib/systemd/user/parlowen-daily@.service",
+                                       "usr/lib/systemd/user/parlowen-daily@.timer",
+                                       "usr/share/doc/parlowen/README.md",
+                                       "usr/share/doc/parlowen/changelog.gz",
+                                       "usr/share/doc/parlowen/copyright",
+                                       "usr/share/lintian/overrides/parlowen",
+                                       "usr/share/parlowen/logrotate/parlowen"};
+  for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/docs")) {
+    if (entry.path().extension() == ".md") {
+      expected.push_back("usr/share/doc/parlowen/" + entry.path().filename().string());
+    }
+  }
   for (const std::string& program : kPrograms) {
     expected.push_back("usr/bin/" + program);
-    expected.push_back("usr/share/man/man1/" + program + ".1");
+    expected.push_back("usr/share/man/man1/" + program + ".1.gz");
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(PackageFiles(deb_), expected);
@@ -122,6 +133,50 @@ TEST_F(Package, HoldsTheProgramsPagesAndGuideUnderUsr) {
         {"/usr/bin/readelf", "--section-headers", unpacked / ("usr/bin/" + program)});
     EXPECT_EQ(sections.status, 0) << program << sections.err;
     EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << program << " is not stripped";
+  }
+  // The copyright file is LICENSE's copyright line and text, in Debian's machine-readable form.
+  const std::string copyright = ReadFile(unpacked / "usr/share/doc/parlowen/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/"
+                            "1.0/\n",
+                            0),
+            0u)
+      << copyright;
+  EXPECT_NE(copyright.find("\nCopyright: 2026 The Parlowen developers\nLicense: Expat\n Permission "
+                           "is hereby granted, free of charge,"),
+            std::string::npos)
+      << copyright;
+  EXPECT_NE(ReadFile(SourceDir() + "/LICENSE").find("Copyright (c) 2026 The Parlowen developers\n"),
+            std::string::npos);
+  // The service names the hook where the package puts it.
+  EXPECT_NE(ReadFile(unpacked / "usr/lib/systemd/user/parlowen-daily@.service")
+                .find("\nExecStart=/usr/bin/parlowen-binkd-hook %E/parlowen/%i.conf\n"),
+            std::string::npos);
+}
+
+// The control fields: what the hook and the binkp mode use.
+TEST_F(Package, DependsOnWhatTheHookAndTheBinkpModeUse) {
+  RunResult fields = testsupport::Run({"/usr/bin/dpkg-deb", "--field", deb_});
+  ASSERT_EQ(fields.status, 0) << fields.err;
+  for (const char* field : {"\nDepends: bash (>= 4.3), util-linux (>= 2.27), libc6",
+                            "\nRecommends: binkd\n", "\nSuggests: crashmail\n"}) {
+    EXPECT_NE(fields.out.find(field), std::string::npos) << field << "\n" << fields.out;
+  }
+}
+
+// lintian finds no error and nothing to warn of (its overrides carry their reasons).
+TEST_F(Package, LintianAcceptsIt) {
+  if (!Exists("/usr/bin/lintian"))
+    GTEST_SKIP() << "lintian is not installed (apt-get install lintian)";
+  RunResult linted = testsupport::Run({"/usr/bin/lintian", "--no-tag-display-limit", deb_});
+  EXPECT_EQ(linted.status, 0) << linted.out << linted.err;
+  size_t at = 0;
+  while (at < linted.out.size()) {
+    size_t end = linted.out.find('\n', at);
+    if (end == std::string::npos) end = linted.out.size();
+    const std::string line = linted.out.substr(at, end - at);
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+    at = end + 1;
   }
 }
 
@@ -149,6 +204,10 @@ TEST_F(Package, InstallsRunsAndRemovesCleanly) {
       0u)
       << usage.err;
   EXPECT_NE(usage.err.find("30k Part Send USAGE: Parlowen.Exe [-p]"), std::string::npos);
+  // parlowen-check, in a directory without a node: it runs, and says a run could not work.
+  RunResult checked = testsupport::Run({root / "usr/bin/parlowen-check"}, options);
+  EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
+  EXPECT_NE(checked.out.find("problem: "), std::string::npos) << checked.out << checked.err;
 
   std::vector<std::string> remove = dpkg;
   remove.insert(remove.end(), {"--remove", "parlowen"});
@@ -193,7 +252,7 @@ TEST_F(SystemPackage, InstallsIntoTheSystemAndRemovesCleanly) {
   ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
   for (const std::string& program : kPrograms) {
     EXPECT_FALSE(Exists("/usr/bin/" + program)) << program;
-    EXPECT_FALSE(Exists("/usr/share/man/man1/" + program + ".1")) << program;
+    EXPECT_FALSE(Exists("/usr/share/man/man1/" + program + ".1.gz")) << program;
   }
   EXPECT_FALSE(Exists("/usr/share/doc/parlowen"));
   EXPECT_NE(Dpkg({"--status", "parlowen"}).status, 0);

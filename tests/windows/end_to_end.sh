@@ -14,7 +14,14 @@ case_name=$2
 work=$(mktemp -d /tmp/plwXXXXX)
 log=$work/log
 last=$work/last  # the console and output of the latest run
-trap 'status=$?; if [ $status -ne 0 ]; then echo "--- last runs:"; tail -n 60 "$log"; fi; rm -rf "$work"; exit $status' EXIT
+# At the end: the latest runs when something failed, and the work directory removed.
+finish() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then echo "--- last runs:"; tail -n 60 "$log"; fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
 checks=0
 
 fail() {
@@ -114,7 +121,7 @@ case_sizes() {
     run "$work/n7" 0 "$bin/parlowen.exe" -r
     check "$name ($size bytes) arrives joined byte for byte" cmp "$work/n1/$name" "$work/n7/NSV/$name"
     check "$name: parts and header are gone at the destination" \
-      test "$(ls "$work/n7/NSV" | grep -ci "^DATA$round\.")" -eq 1
+      test "$(find "$work/n7/NSV" -mindepth 1 -maxdepth 1 -iname "DATA$round.*" | wc -l)" -eq 1
     check "$name: the notice arrived under a name of its own" test -f "$work/n7/MAIL/00000001.KVT"
     rm "$work/n7/MAIL/00000001.KVT"
   done
@@ -125,6 +132,8 @@ case_staged() {
   head -c 71000 /dev/urandom >"$work/n1/STAGE.DAT"
   on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 STAGE.DAT
   check "the set-up makes three parts" test -f "$work/n1/STAGE.002"
+  check "the set-up deletes its answers to Split" \
+    test -z "$(cd "$work/n1" && find . -maxdepth 1 -iname 'SEND.HDR')"
   # parlowen-status tells the day's step before the run takes it, and changes nothing.
   local before
   before=$(listing "$work/n1")
@@ -145,7 +154,6 @@ case_staged() {
   done
   # A fifth day has nothing left to send.
   on_date 2026-03-06 run "$work/n1" 0 "$bin/parlowen.exe" -r
-  # The set-up's answers to Split (Send.HDR) stay, as on every host.
   check "no part and no rejoin header are left at the sender" \
     test -z "$(cd "$work/n1" && find . -maxdepth 1 -iname 'STAGE.0??' -o -maxdepth 1 -iname 'STAGE.HDR')"
   check "the staged header is gone" test -z "$(ls "$work/n1/NSV")"

@@ -1,6 +1,9 @@
 #include "common/tool_io.h"
 
+#include <cstring>
+
 #include "core/numbers.h"
+#include "core/version.h"
 #include "platform/dos.h"
 
 Joined DosErrorSuffix(int code) {
@@ -16,20 +19,31 @@ void StdoutText(const Joined& text) {
   DosStdoutWrite(text.Data(), text.Length());
 }
 
-bool AnswerHostOption(const char* program, const char* usage) {
+bool AnswerHostOption(const char* program, const char* help) {
   char word[16];
   if (DosParamCount() != 1 || DosParamStr(1, word, sizeof word) >= static_cast<int>(sizeof word)) {
     return false;
   }
   const Text<15> only = word;
   if (only == "--help") {
-    StdoutText(Joined(usage));
+    DosStdoutWrite(help, static_cast<int>(std::strlen(help)));
   } else if (only == "--version") {
-    StdoutText(Joined(program) + " " + PARLOWEN_VERSION + "\r\n");
+    WriteVersionText(program);
   } else {
     return false;
   }
   return true;
+}
+
+bool IsUnknownLongOption(const char* word) {
+  const bool longOption = word[0] == '-' && word[1] == '-' && word[2] != '\0';
+  return longOption && std::strcmp(word, "--help") != 0 && std::strcmp(word, "--version") != 0;
+}
+
+int RefuseUnknownOption(const char* program, const char* word) {
+  ConsoleLine(Joined(program) + ": unknown option '" + Joined(word) + "'");
+  ConsoleLine("Try '" + Joined(program) + " --help' for more information.");
+  return kUsageStatus;
 }
 
 bool ReadAnswer(Joined& answer) {

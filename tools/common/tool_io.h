@@ -16,9 +16,18 @@ void StdoutText(const Joined& text);
 // Reads one answer line from standard input (CR and LF taken off); false at its end.
 bool ReadAnswer(Joined& answer);
 // The host's conventions for a tool's command line: when it is exactly "--help" (writes the
-// usage text) or "--version" (one line naming the program and its version), on standard output.
-// True when it answered one of them; the tool then ends with exit status 0.
-bool AnswerHostOption(const char* program, const char* usage);
+// help text, whole) or "--version" (the program's name and version, the copyright and the
+// licence), on standard output. True when it answered one of them; the tool then ends with exit
+// status 0.
+bool AnswerHostOption(const char* program, const char* help);
+// Whether a word is an option of the host's kind ("--" and a name) other than "--help" and
+// "--version" (which beside other words keep the tool's own meaning).
+bool IsUnknownLongOption(const char* word);
+// Refuses a word the tool takes for an option it does not know: "PROG: unknown option '--x'" and
+// "Try 'PROG --help' for more information." on the console. Gives the exit status, 2.
+int RefuseUnknownOption(const char* program, const char* word);
+// The exit status of a command line the tool does not understand.
+inline constexpr int kUsageStatus = 2;
 // Counts the bytes of a file by reading it through; gives 0 or the DOS error.
 int CountBytes(const Joined& path, int64_t& size);
 // Finishes a temporary file written to replace a file whole: closes the handle and, when all

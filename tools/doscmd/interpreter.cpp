@@ -16,6 +16,38 @@ namespace {
 
 constexpr const char* kUsage = "Usage: doscmd /c COMMAND-LINE (runs one DOS command)\r\n";
 
+constexpr const char kHelp[] =
+    "Usage: doscmd /c COMMAND-LINE\r\n"
+    "Run one DOS command line and end with its exit status: the command interpreter\r\n"
+    "that COMSPEC names for parlowen. The words are joined with one blank; the line\r\n"
+    "after /c holds at most 255 characters, cut as DOS cuts it (no quoting).\r\n"
+    "\r\n"
+    "  copy [/b] SRC[/b] [+SRC...] TARGET  join every file matching each SRC into\r\n"
+    "                                      TARGET, byte for byte\r\n"
+    "  del NAME, erase NAME                delete the file, or every file matching\r\n"
+    "  rem ...                             a remark: nothing runs\r\n"
+    "  PROGRAM [WORDS]                     run PROGRAM.COM, .EXE or .BAT, found in\r\n"
+    "                                      the current directory, then along PATH\r\n"
+    "  <FILE  >FILE  >>FILE                redirect standard input or output; NUL is\r\n"
+    "                                      the null device; | and & are refused\r\n"
+    "      --help     show this help and exit\r\n"
+    "      --version  show the version, copyright and licence and exit\r\n"
+    "Names are DOS names, matched without regard to letter case; * and ? match by\r\n"
+    "the 8.3 rules.\r\n"
+    "\r\n"
+    "Environment:\r\n"
+    "  PATH             where programs are looked for, after the current directory:\r\n"
+    "                   host directories (:) and DOS directories (;)\r\n"
+    "  PARLOWEN_DRIVES  the drive map, such as C=/;D=/srv/bbs (default C=/)\r\n"
+    "\r\n"
+    "Exit status:\r\n"
+    "  the command's own exit status; 0 for a built-in that did its work;\r\n"
+    "  1 no /c, a line that cannot be run, a file or program not found, a failure;\r\n"
+    "  2 an unknown option\r\n"
+    "\r\n"
+    "The guide: man doscmd, man parlowen, and the guide in /usr/share/doc/parlowen/\r\n"
+    "(the package) or in share/doc/parlowen/ under the prefix it was installed to.\r\n";
+
 int Usage() {
   DosConsoleWrite(kUsage, static_cast<int>(std::strlen(kUsage)));
   return 1;
@@ -78,7 +110,8 @@ int RunLine(const Joined& line) {
 int RunDoscmd(int wordCount, const char* const* words) {
   char tail[kLineMax + 3];  // "/c" and a line of kLineMax characters
   if (wordCount == 0) return Usage();
-  if (AnswerHostOption("doscmd", kUsage)) return 0;
+  if (AnswerHostOption("doscmd", kHelp)) return 0;
+  if (IsUnknownLongOption(words[0])) return RefuseUnknownOption("doscmd", words[0]);
   if (!JoinWords(wordCount, words, tail, sizeof tail)) {
     Say(kNoHandle, "Command line too long");
     return 1;

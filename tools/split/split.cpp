@@ -18,15 +18,40 @@ bool Ask(const char* question, Joined& answer) {
   return false;
 }
 
+constexpr const char kHelp[] =
+    "Usage: split.exe (no words)\r\n"
+    "Cut a file into numbered part files beside it: the file splitter that parlowen\r\n"
+    "runs as Split. It asks three questions on standard output and reads one answer\r\n"
+    "line for each from standard input:\r\n"
+    "  Go on? (y/n)              y or Y\r\n"
+    "  File to split:            the DOS path of the file\r\n"
+    "  Part size in kilobytes:   1 to 2097151 (parlowen answers 30)\r\n"
+    "and writes NAME.000, NAME.001, ... (at most 100 parts), each complete before it\r\n"
+    "takes its name. A missing file, another answer or too many parts leave no part.\r\n"
+    "      --help     show this help and exit\r\n"
+    "      --version  show the version, copyright and licence and exit\r\n"
+    "\r\n"
+    "Environment:\r\n"
+    "  PARLOWEN_DRIVES  the drive map that the DOS path is read on (default C=/)\r\n"
+    "\r\n"
+    "Files:\r\n"
+    "  NAME.000 to NAME.099  the parts, beside the file\r\n"
+    "\r\n"
+    "Exit status:\r\n"
+    "  0 every part written (a file of 0 bytes has none); 1 nothing split;\r\n"
+    "  2 an unknown option\r\n"
+    "\r\n"
+    "The guide: man split.exe, man parlowen, and the guide in\r\n"
+    "/usr/share/doc/parlowen/ (the package) or in share/doc/parlowen/ under the\r\n"
+    "prefix it was installed to.\r\n";
+
 }  // namespace
 
 int SplitMain() {
-  if (AnswerHostOption("split.exe",
-                       "Usage: split.exe (no words): asks \"Go on? (y/n)\", the DOS path of the "
-                       "file and the part size\r\n"
-                       "in kilobytes, and writes the parts beside the file: NAME.000, NAME.001, "
-                       "...\r\n")) {
-    return 0;
+  if (AnswerHostOption("split.exe", kHelp)) return 0;
+  char word[256];
+  if (DosParamCount() > 0 && DosParamStr(1, word, sizeof word) > 0 && IsUnknownLongOption(word)) {
+    return RefuseUnknownOption("split.exe", word);
   }
   Joined answer;
   if (!Ask("Split cuts a file into parts.\r\nGo on? (y/n) ", answer)) return 1;

@@ -21,11 +21,39 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: parlowen-status (no words), where parlowen -r runs, with its environment: each\n"
-    "rejoin header waiting in the NSV directory, each staged transfer, and each header that -r\n"
-    "leaves alone, with why. It changes nothing.\n";
-static_assert(sizeof kUsage <= 256, "the usage text is one text of at most 255 characters");
+constexpr char kHelp[] =
+    "Usage: parlowen-status (no words)\n"
+    "Show where each transfer of a node stands, without changing anything: run it\n"
+    "where the node runs parlowen -r, with the same environment. For each header in\n"
+    "the NSV directory, in the order -r meets them: a file to join (its parts here\n"
+    "and missing; waiting, not complete, not joined or complete), a staged transfer\n"
+    "(the next part, the day of the last step, whether a step is due today), or a\n"
+    "header -r leaves alone, and why; then the records NAME.STG whose staged header\n"
+    "is gone. It opens files for reading only, takes no lock and runs no command.\n"
+    "      --help     show this help and exit\n"
+    "      --version  show the version, copyright and licence and exit\n"
+    "\n"
+    "Environment:\n"
+    "  RECVZIP          the relay configuration file (default Recvzip.CFG in the\n"
+    "                   current directory)\n"
+    "  WWIV_NET         the network number: the block of the configuration (0)\n"
+    "  PARLOWEN_DRIVES  the drive map, such as C=/;D=/srv/bbs (default C=/)\n"
+    "\n"
+    "Files:\n"
+    "  Recvzip.CFG      the relay configuration; line 4 of the block names the NSV\n"
+    "                   directory\n"
+    "  NSV\\*.HDR        the headers reported on; NSV\\NAME.0?? their parts\n"
+    "  NAME.0??, NAME.STG  the parts and the record of a staged transfer, in the\n"
+    "                   current directory\n"
+    "\n"
+    "Exit status:\n"
+    "  0 the report was written; 1 words given, no configuration, no NSV directory,\n"
+    "  or a report that cannot be written; 2 an unknown option; 2 to 255 also\n"
+    "  \"Runtime error NNN\" when a header or the configuration cannot be read\n"
+    "\n"
+    "The guide: man parlowen-status, man parlowen, and the guide in\n"
+    "/usr/share/doc/parlowen/ (the package) or in share/doc/parlowen/ under the\n"
+    "prefix it was installed to.\n";
 
 // One line of the report on standard output. A report that cannot be written is no report.
 void Report(const Joined& line) {
@@ -356,7 +384,11 @@ Joined PartRun(int first, int last) {
 }
 
 int StatusMain() {
-  if (AnswerHostOption("parlowen-status", kUsage)) return 0;
+  if (AnswerHostOption("parlowen-status", kHelp)) return 0;
+  char word[256];
+  if (DosParamCount() > 0 && DosParamStr(1, word, sizeof word) > 0 && IsUnknownLongOption(word)) {
+    return RefuseUnknownOption("parlowen-status", word);
+  }
   if (DosParamCount() != 0) {
     ConsoleLine(Joined("parlowen-status takes no words; see parlowen-status --help."));
     return 1;

@@ -519,8 +519,14 @@ struct FailureCase {
 TEST_F(Status, ClearLinesForWhatItCannotReport) {
   const std::string program = BinDir() + "/parlowen-status";
   const std::vector<FailureCase> cases = {
-      {"--help", {"--help"}, "", 0, "Usage: parlowen-status (no words), where parlowen -r runs"},
+      {"--help", {"--help"}, "", 0, "Usage: parlowen-status (no words)\n"},
       {"a word", {"-r"}, "", 1, "parlowen-status takes no words; see parlowen-status --help.\r\n"},
+      {"an unknown option",
+       {"--bogus"},
+       "",
+       2,
+       "parlowen-status: unknown option '--bogus'\r\n"
+       "Try 'parlowen-status --help' for more information.\r\n"},
       {"no relay configuration",
        {},
        "RECVZIP=NONE.CFG " + program,
