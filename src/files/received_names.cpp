@@ -161,7 +161,7 @@ bool IsSetAsideName(const char* name, Text<8>& base, int& part) {
   const Joined text = name;
   int dot = 0;
   while (dot < text.Length() && text[dot] != '.') ++dot;
-  if (dot == 0 || dot > 8 || text.Length() < dot + 9) return false;
+  if (dot == 0 || dot > 8 || text.Length() < dot + 8) return false;
   const char* rest = text.Data() + dot;
   if (rest[1] != '0' || rest[2] < '0' || rest[2] > '9' || rest[3] < '0' || rest[3] > '9') {
     return false;
