@@ -26,24 +26,22 @@ else()
   set(PARLOWEN_TEST_DISCOVERY)
 endif()
 
-# Keeps, of the test files in the list variable, those that belong to this host: the tests of
-# the other host's DOS services go, and on Windows so does every test that is about the POSIX
-# host: one that includes a POSIX header or sets POSIX's environ, or runs the programs with the
-# POSIX test helpers
-# (Run, RecordCommands, the simulated network of tests/support, doscmd as the interpreter).
-# The Windows end-to-end tests (tests/windows) run the programs under cmd.exe instead.
+# Which tests build on which host follows from the file's name: a test of the POSIX host is
+# named *_posix_test.cpp, a test of the Win32 host *_win32_test.cpp, and any other test builds on
+# both. (The stand-in doscmd and its tests are built on POSIX only.) The Windows end-to-end tests
+# (tests/windows) run the programs under cmd.exe instead.
+if(WIN32)
+  set(PARLOWEN_OTHER_HOST_TESTS "_posix_test\\.cpp$")
+else()
+  set(PARLOWEN_OTHER_HOST_TESTS "_win32_test\\.cpp$")
+endif()
+
+# Keeps, of the test files in the list variable, those that belong to this host.
 function(parlowen_host_tests var)
   set(kept)
   foreach(file ${${var}})
-    if(file MATCHES "${PARLOWEN_OTHER_HOST_SOURCES}")
+    if(file MATCHES "${PARLOWEN_OTHER_HOST_TESTS}")
       continue()
-    endif()
-    if(WIN32)
-      file(STRINGS ${file} posix_lines REGEX
-           "^#include <(unistd|fcntl|signal|spawn|poll|pty|termios|dirent|sys/[a-z]+)\\.h>|^#include \"(support/network|send/staged_test_support)\\.h\"|(^|[^A-Za-z_])(Run|RecordCommands)\\(|^extern char\\*\\* environ;")
-      if(posix_lines)
-        continue()
-      endif()
     endif()
     list(APPEND kept ${file})
   endforeach()

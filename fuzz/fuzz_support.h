@@ -110,7 +110,6 @@ inline void FillRunStateTexts() {
   fill(RunState.DirPart);
   fill(RunState.NamePart);
   fill(RunState.ExtPart);
-  fill(RunState.ConfigLine);
   fill(RunState.ConfigPath);
 }
 

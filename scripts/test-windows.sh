@@ -23,9 +23,17 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_
   -DPARLOWEN_LINUX_BIN_DIR="$PWD/build/bin" >/dev/null
 cmake --build build-windows -j "$jobs"
 
+# Wine maps its shared user data at a fixed address in every process it starts; where Linux's
+# address-space randomization has put something there, the start fails ("failed to map the shared
+# user data", or CreateProcess failing with ERROR_INTERNAL_ERROR), about one start in a few
+# thousand, and a test that starts many programs fails now and then. Every Wine program of the run
+# starts with the randomization off (setarch -R; the children inherit it).
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
+
 # One server for every Wine program of the run; making the prefix takes a few seconds, once.
-wineserver -p
-wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
+"${no_aslr[@]}" wineserver -p
+"${no_aslr[@]}" wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
 
 echo "== tests: Windows build under Wine"
-ctest --test-dir build-windows -j "$jobs" --output-on-failure --timeout 600
+"${no_aslr[@]}" ctest --test-dir build-windows -j "$jobs" --output-on-failure --timeout 600

@@ -20,7 +20,9 @@ for variant in plain sanitize clang; do
   cmake -S . -B "$dir" -G Ninja -DPARLOWEN_WERROR=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $variant build"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 -LE system_package
+  # The package installed into the system (with PARLOWEN_SYSTEM_PACKAGE_TEST=1) comes last, alone.
+  ctest --test-dir "$dir" --output-on-failure --timeout 900 -L system_package
 done
 # g++ at -O3 warns where -O2 does not: the Release build of the whole tree must compile too.
 cmake -S . -B build-release -G Ninja -DPARLOWEN_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null

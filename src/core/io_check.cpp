@@ -2,11 +2,11 @@
 //
 // The place of failure is "FFFF:LLLL": FFFF names the program's source file, its part of the
 // program in the high byte (01 core and front end, 02 relay, 03 files, 04 send, 05 receive) and
-// its row in the table below in the low byte (00: a file of that folder not in the table, 0000:
-// a file outside them all); LLLL is the line of the CheckIo that stopped, in hexadecimal. A row
-// keeps its number when its file moves between folders of the same part, so the place of a
-// failure names the same file from one version to the next; a new file takes the next free row.
-// The test of this file holds the table against the source files of the folders.
+// its row in the table of its part in the low byte (00: a file of that part's folders not in the
+// table, 0000: a file outside them all); LLLL is the line of the CheckIo that stopped, in
+// hexadecimal. The build makes the table from the program's source list
+// (cmake/runtime_places.cmake): a part's files in the order of their paths, numbered from 1, so
+// the build directory's runtime_places.inc names the file of a place.
 #include "core/io_check.h"
 
 #include <cstring>
@@ -31,37 +31,8 @@ struct SourceFile {
   uint16_t Number;
 };
 
-constexpr SourceFolder kFolders[] = {
-    {"src/core/", 0x0100},  {"src/front/", 0x0100}, {"src/relay/", 0x0200},
-    {"src/files/", 0x0300}, {"src/send/", 0x0400},  {"src/receive/", 0x0500},
-};
-
-// Two rows a line (clang-format would give each its own line beyond 38 rows).
-// clang-format off
-constexpr SourceFile kFiles[] = {
-    {"src/core/", "console.cpp", 0x0101},         {"src/core/", "directory_search.cpp", 0x0102},
-    {"src/front/", "dispatch.cpp", 0x0103},       {"src/core/", "environment.cpp", 0x0104},
-    {"src/core/", "io_check.cpp", 0x0105},        {"src/core/", "line_reading.cpp", 0x0106},
-    {"src/core/", "numbers.cpp", 0x0107},         {"src/core/", "part_files.cpp", 0x0108},
-    {"src/core/", "path_rule.cpp", 0x0109},       {"src/core/", "run_state.cpp", 0x010A},
-    {"src/core/", "text_file.cpp", 0x010B},       {"src/front/", "usage_screen.cpp", 0x010C},
-    {"src/front/", "main.cpp", 0x010D},           {"src/core/", "transfer_names.cpp", 0x010E},
-    {"src/relay/", "relay_config.cpp", 0x0201},   {"src/relay/", "fatal_stop.cpp", 0x0202},
-    {"src/relay/", "run_command.cpp", 0x0203},    {"src/files/", "file_lines.cpp", 0x0301},
-    {"src/files/", "rejoin_header.cpp", 0x0302},  {"src/files/", "staged_header.cpp", 0x0303},
-    {"src/files/", "answer_file.cpp", 0x0304},    {"src/files/", "notice.cpp", 0x0305},
-    {"src/files/", "header_reader.cpp", 0x0306},  {"src/files/", "name_line.cpp", 0x0307},
-    {"src/files/", "received_names.cpp", 0x0308}, {"src/files/", "staged_record.cpp", 0x0309},
-    {"src/files/", "whole_file.cpp", 0x030A},     {"src/send/", "whole_send.cpp", 0x0401},
-    {"src/send/", "staged_setup.cpp", 0x0402},    {"src/send/", "next_part.cpp", 0x0403},
-    {"src/send/", "send_checks.cpp", 0x0404},     {"src/receive/", "receive_scan.cpp", 0x0501},
-    {"src/receive/", "rejoin.cpp", 0x0502},       {"src/receive/", "staged_handover.cpp", 0x0503},
-    {"src/relay/", "run_lock.cpp", 0x0204},       {"src/core/", "today.cpp", 0x010F},
-    {"src/receive/", "scan_plan.cpp", 0x0504},    {"src/receive/", "scan_lines.cpp", 0x0505},
-    {"src/core/", "crc32.cpp", 0x0112},           {"src/files/", "transfer_checks.cpp", 0x030B},
-    {"src/core/", "log.cpp", 0x0110},             {"src/core/", "version.cpp", 0x0111},
-};
-// clang-format on
+// kFolders and kFiles, made by the build from the program's source list.
+#include "runtime_places.inc"
 
 // The last place where `part` stands in `path`, or nullptr.
 const char* LastOccurrence(const char* path, const char* part) {

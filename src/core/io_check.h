@@ -1,9 +1,9 @@
 // The I/O-error rule. Every console write and every open, create, read, write and close of a
 // channel leaves its result pending in IoResult; CheckIo right after it stops the program on a
 // failure with "Runtime error NNN at FFFF:LLLL." on standard output and the error number as exit
-// status. FFFF names the source file (its part of the program in the high byte, its row in the
-// table of io_check.cpp in the low byte) and LLLL is the line of the CheckIo that stopped, in
-// hexadecimal.
+// status. FFFF names the source file (its part of the program in the high byte, its row among the
+// part's source files in the low byte; io_check.cpp tells how the build numbers them) and LLLL is
+// the line of the CheckIo that stopped, in hexadecimal.
 #pragma once
 
 #include <cstdint>

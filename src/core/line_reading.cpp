@@ -23,7 +23,10 @@ bool IsSpaceOrControl(int c) {
 }  // namespace
 
 void SkipLine() {
-  TextFile& file = RunState.InFile;
+  SkipLineOf(RunState.InFile);
+}
+
+void SkipLineOf(TextFile& file) {
   for (;;) {
     int c = TakeChar(file);
     if (c < 0) return;
@@ -35,14 +38,17 @@ void SkipLine() {
 }
 
 Joined ReadTextLine(int capacity) {
-  TextFile& file = RunState.InFile;
+  return ReadTextLineFrom(RunState.InFile, capacity);
+}
+
+Joined ReadTextLineFrom(TextFile& file, int capacity) {
   Joined line;
   for (;;) {
     int c = PeekChar(file);
     if (c < 0 || c == kCr || line.Length() >= capacity) break;
     line.Append(static_cast<char>(TakeChar(file)));
   }
-  SkipLine();
+  SkipLineOf(file);
   return line;
 }
 

@@ -11,3 +11,8 @@ Joined ReadTextLine(int capacity);
 // stops the program.
 int32_t ReadNumberLine();
 void SkipLine();
+
+struct TextFile;
+// The same rules on a channel of the caller's own (a tool's), so that RunState is not touched.
+Joined ReadTextLineFrom(TextFile& file, int capacity);
+void SkipLineOf(TextFile& file);

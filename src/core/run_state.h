@@ -62,18 +62,11 @@ struct RunStateRecord {
   //    Written by: the path rule (SetPathParts), the judgement of a found rejoin header, the
   //    receive scan's plan (".HDR").
   Text<4> ExtPart;
-  // 16: the configuration line that holds the directory.
-  //    Written by: the configuration lookup.
-  Text<255> ConfigLine;
+  // (16, 18, 19: the configuration line, counter and flag of the lookup are the relay
+  //    configuration reader's own working values, relay/relay_config.h.)
   // 17: result code of converting the network number text.
   //    Written by: the configuration lookup.
   int16_t NetNumCode;
-  // 18: counter of the configuration lookup.
-  //    Written by: the configuration lookup.
-  int16_t ConfigIndex;
-  // 19: flag of the configuration lookup.
-  //    Written by: the configuration lookup.
-  int16_t ConfigStop;
   // 20: the network number.
   //    Written by: the configuration lookup.
   int16_t NetNum;

@@ -2,7 +2,7 @@
 // name is free, making a directory, and the host names of a directory.
 #include <cstring>
 
-#include "platform/dos_test_dir.h"
+#include "support/dos_test_dir.h"
 
 using dostest::DosTest;
 using testsupport::MakeDirs;

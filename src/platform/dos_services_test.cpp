@@ -1,6 +1,6 @@
 // The DOS services as every host gives them: files and their error numbers, the 8.3 wildcard
 // rule of the directory search and its order, scans that delete and add files as they go.
-#include "platform/dos_test_dir.h"
+#include "support/dos_test_dir.h"
 
 using dostest::DosSearchTest;
 using dostest::DosTest;

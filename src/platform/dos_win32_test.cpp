@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos_test_dir.h"
+#include "support/dos_test_dir.h"
 
 using dostest::DosSearchTest;
 using dostest::DosTest;

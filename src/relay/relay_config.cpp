@@ -1,8 +1,4 @@
-// The relay configuration lookup: the network number from WWIV_NET and, from the relay tool's
-// own configuration file, the directory in which it leaves what it receives (NsvDir).
-//
-// The file holds one block of five lines per network, network 0 first; line 4 of a block holds
-// that network's directory as its first word.
+// The relay configuration: the reader by value, and parlowen's lookup over it (relay_config.h).
 #include "relay/relay_config.h"
 
 #include "core/console.h"
@@ -18,33 +14,41 @@
 
 namespace {
 
-constexpr int kLinesPerBlock = 5;
-constexpr int kLinesBeforeDirectory = 3;
+constexpr int kNsvDirLine = 4;
 
-// Recvzip names the file; without it, "Recvzip.CFG" in the current directory.
-void ChooseConfigPath() {
-  const Text<255> named = EnvironmentValue("Recvzip");
-  RunState.ConfigPath = named.Empty() ? Text<255>("Recvzip.CFG") : named;
+bool EndsWord(char c) {
+  return c == ' ' || c == '\r' || c == '\n';
 }
 
-// An ordinary file only: a hidden or system file or a directory counts as missing.
-void RequireConfigFile() {
-  SearchFirst(Text<79>(RunState.ConfigPath), kAttrArchive);
-  if (RunState.DosStatus > 0) FatalNotFound();
+// Passes over `count` lines; gives 0 or the first read error.
+int SkipLines(TextFile& in, int32_t count) {
+  for (int32_t skipped = 0; skipped < count && IoResult == 0; ++skipped) SkipLineOf(in);
+  return IoResult;
 }
 
-void OpenConfigFile() {
-  BindFile(RunState.InFile, Text<79>(RunState.ConfigPath));
-  OpenForReading(RunState.InFile);
-  CheckIo();
+// Closes the channel; gives the earlier error when there was one, else the close's.
+int CloseAfter(TextFile& in, int earlier) {
+  IoResult = 0;
+  CloseFile(in);
+  const int closing = IoResult;
+  IoResult = 0;
+  return earlier != 0 ? earlier : closing;
 }
 
-// WWIV_NET as a number; 0 when absent or not a number, else its low 16 bits.
-void TakeNetworkNumber() {
-  int16_t code = 0;
-  const int32_t value = TextToNumber(EnvironmentValue("WWIV_NET"), code);
-  RunState.NetNumCode = code;
-  RunState.NetNum = code == 0 ? Low16(value) : 0;
+// The NSV directory of line 4 by parlowen's rules; the outcome says why there is none.
+RelayConfigOutcome TakeNsvDir(const RelayConfigPlace& place, const RelayBlock& block,
+                              Joined& nsvDir, Joined& problem) {
+  const Joined word = FirstWord(block.Lines[kNsvDirLine - 1]);
+  if (word.Empty()) {
+    problem = NoNsvDirLine(place);
+    return RelayConfigOutcome::kNoNsvDir;
+  }
+  if (!NsvDirFits(word)) {
+    problem = NsvDirTooLongLine(word);
+    return RelayConfigOutcome::kNsvDirTooLong;
+  }
+  nsvDir = ClosedDirectory(word);
+  return RelayConfigOutcome::kRead;
 }
 
 void ShowNetworkNumber() {
@@ -53,106 +57,144 @@ void ShowNetworkNumber() {
   Say("...");
 }
 
-void SkipConfigLines(int32_t count) {
-  for (int32_t skipped = 1; skipped <= count; ++skipped) {
-    RunState.ConfigIndex = Low16(skipped);
-    SkipLine();
-    CheckIo();
-  }
-}
-
-// Passes over the blocks of the networks before NetNum, then to line 4 of its block, and reads
-// that line. At the end of the file the line reads as empty.
-void ReadDirectoryLine() {
-  SkipConfigLines(kLinesPerBlock * static_cast<int32_t>(ConfigBlock()));
-  RunState.ConfigLine.Clear();
-  SkipConfigLines(kLinesBeforeDirectory);
-  RunState.ConfigLine = ReadTextLine(255);
+// Parlowen's lookup. The network number is shown where a mode shows it, between the opening of
+// the file and the reading of its lines; a failed open, read or close stops the run by the
+// I/O-error rule.
+void LookUpIntoRunState(bool showNetworkNumber) {
+  const RelayConfigPlace place = RelayConfigFromEnvironment();
+  RunState.ConfigPath = place.Path;
+  // An ordinary file only: a hidden or system file or a directory counts as missing.
+  SearchFirst(Text<79>(RunState.ConfigPath), kAttrArchive);
+  if (RunState.DosStatus > 0) FatalNotFound();
+  IoResult = OpenRelayConfig(place, RunState.InFile);
   CheckIo();
-}
-
-bool EndsDirectoryWord(char c) {
-  return c == ' ' || c == '\r' || c == '\n';
-}
-
-// The first word of the directory line into NsvDir; leaves its length in ConfigIndex.
-void TakeDirectoryWord() {
-  RunState.ConfigIndex = 0;
-  RunState.ConfigStop = 0;
   RunState.NsvDir.Clear();
-  const Text<255>& line = RunState.ConfigLine;
-  while (RunState.ConfigStop == 0 && RunState.ConfigIndex < line.Length()) {
-    const char c = line[RunState.ConfigIndex];
-    if (EndsDirectoryWord(c)) {
-      RunState.ConfigStop = 1;
-    } else {
-      RunState.NsvDir.Append(c);
-      ++RunState.ConfigIndex;
-    }
-  }
-}
-
-void CloseConfigFile() {
-  CloseFile(RunState.InFile);
-  CheckIo();
-}
-
-// A directory that NsvDir cannot hold whole with its closing backslash would send every file
-// of the run to a cut, wrong directory: the run stops instead.
-void RequireDirectoryFits() {
-  const int wordLength = RunState.ConfigIndex;
-  const bool closed = wordLength > 0 && RunState.ConfigLine[wordLength - 1] == '\\';
-  const int needed = wordLength + (closed ? 0 : 1);
-  if (needed <= Text<30>::kCapacity) return;
-  Joined word;
-  word.Assign(RunState.ConfigLine.Data(), wordLength);
-  SayLineEnd();
-  SayLine("Relay directory too long (at most 29 characters): " + word);
-  DosExit(1);
-}
-
-// Without a directory word, NsvDir would become "\", the root of the current drive, and every
-// file of the run would be looked for or written there: the run stops instead, naming the file
-// and the block. (A file saved with LF line ends is one long line to the lookup.)
-void RequireDirectoryWord() {
-  if (RunState.ConfigIndex > 0) return;
-  SayLineEnd();
-  SayLine("No NSV directory in block " + NumberToText(ConfigBlock(), 6) + " of " +
-          RunState.ConfigPath +
-          ": line 4 of the block is missing or empty (lines must end in CR LF).");
-  DosExit(1);
-}
-
-void CloseWithBackslash() {
-  if (RunState.NsvDir.Empty() || RunState.NsvDir.Last() != '\\') RunState.NsvDir.Append('\\');
-}
-
-// The lookup; the network number is shown where a mode shows it, between the opening of the
-// file and the reading of its lines.
-void LookUpRelayConfig(bool showNetworkNumber) {
-  ChooseConfigPath();
-  RequireConfigFile();
-  OpenConfigFile();
-  RunState.NsvDir.Clear();
-  RunState.ConfigIndex = 0;
-  TakeNetworkNumber();
+  RunState.NetNumCode = place.NetNumCode;
+  RunState.NetNum = place.NetNum;
   if (showNetworkNumber) ShowNetworkNumber();
-  ReadDirectoryLine();
-  TakeDirectoryWord();
-  CloseConfigFile();
-  RequireDirectoryWord();
-  RequireDirectoryFits();
-  CloseWithBackslash();
+  RelayBlock block;
+  IoResult = ReadRelayBlock(place, RunState.InFile, kNsvDirLine, block);
+  CheckIo();
+  Joined nsvDir;
+  Joined problem;
+  if (TakeNsvDir(place, block, nsvDir, problem) != RelayConfigOutcome::kRead) {
+    // Without a directory word NsvDir would be "\", the root of the current drive; a cut one
+    // would be a wrong directory: every file of the run would go there, so the run stops.
+    SayLineEnd();
+    SayLine(problem);
+    DosExit(1);
+  }
+  RunState.NsvDir = nsvDir;
 }
 
 }  // namespace
 
+RelayConfigPlace RelayConfigFromEnvironment() {
+  RelayConfigPlace place;
+  const Text<255> named = EnvironmentValue("Recvzip");
+  place.Path = named.Empty() ? Text<255>("Recvzip.CFG") : named;
+  int16_t code = 0;
+  const int32_t value = TextToNumber(EnvironmentValue("WWIV_NET"), code);
+  place.NetNumCode = code;
+  place.NetNum = code == 0 ? Low16(value) : 0;
+  return place;
+}
+
+int16_t RelayBlockNumber(const RelayConfigPlace& place) {
+  return place.NetNumCode == 0 && place.NetNum > 0 ? place.NetNum : 0;
+}
+
+int OpenRelayConfig(const RelayConfigPlace& place, TextFile& in) {
+  const int earlier = IoResult;
+  IoResult = 0;
+  BindFile(in, Text<79>(place.Path));
+  OpenForReading(in);
+  const int result = IoResult;
+  IoResult = earlier;
+  return result;
+}
+
+int ReadRelayBlock(const RelayConfigPlace& place, TextFile& in, int lines, RelayBlock& block) {
+  const int earlier = IoResult;
+  IoResult = 0;
+  for (Joined& line : block.Lines) line.Clear();
+  int result = SkipLines(in, kRelayBlockLines * static_cast<int32_t>(RelayBlockNumber(place)));
+  for (int n = 0; n < lines && n < kRelayBlockLines && result == 0; ++n) {
+    block.Lines[n] = ReadTextLineFrom(in, 255);
+    result = IoResult;
+  }
+  result = CloseAfter(in, result);
+  IoResult = earlier;
+  return result;
+}
+
+Joined FirstWord(const Joined& line) {
+  Joined word;
+  for (int i = 0; i < line.Length() && !EndsWord(line[i]); ++i) word.Append(line[i]);
+  return word;
+}
+
+Joined ClosedDirectory(const Joined& word) {
+  Joined dir = word;
+  if (!dir.Empty() && dir.Last() != '\\') dir.Append('\\');
+  return dir;
+}
+
+int32_t NodeNumberOfLine(const Joined& line) {
+  int16_t code = 0;
+  const int32_t number = TextToNumber(FirstWord(line), code);
+  return code == 0 && number >= 1 && number <= 65535 ? number : 0;
+}
+
+bool NsvDirFits(const Joined& word) {
+  const bool closed = !word.Empty() && word.Last() == '\\';
+  return word.Length() + (closed ? 0 : 1) <= kNsvDirMax;
+}
+
+Joined NoNsvDirLine(const RelayConfigPlace& place) {
+  return "No NSV directory in block " + NumberToText(RelayBlockNumber(place), 6) + " of " +
+         place.Path + ": line 4 of the block is missing or empty (lines must end in CR LF).";
+}
+
+Joined NsvDirTooLongLine(const Joined& word) {
+  return "Relay directory too long (at most 29 characters): " + word;
+}
+
+RelayConfigResult LookUpRelayConfig(const RelayConfigPlace& place, RelayConfig& config) {
+  RelayConfigResult result;
+  config = RelayConfig();
+  config.Place = place;
+  DosSearchRec entry;
+  if (!FindEntry(Text<79>(place.Path), kAttrArchive, entry)) {
+    result.Outcome = RelayConfigOutcome::kMissing;
+    result.Problem = place.Path + " not found (an ordinary file is needed)";
+    return result;
+  }
+  TextFile in;
+  result.DosError = OpenRelayConfig(place, in);
+  if (result.DosError != 0) {
+    result.Outcome = RelayConfigOutcome::kOpenFailed;
+    result.Problem =
+        "cannot open " + place.Path + " (DOS error " + DecimalText(result.DosError) + ")";
+    return result;
+  }
+  result.DosError = ReadRelayBlock(place, in, kRelayBlockLines, config.Block);
+  if (result.DosError != 0) {
+    result.Outcome = RelayConfigOutcome::kReadFailed;
+    result.Problem =
+        "cannot read " + place.Path + " (DOS error " + DecimalText(result.DosError) + ")";
+    return result;
+  }
+  result.Outcome = TakeNsvDir(place, config.Block, config.NsvDir, result.Problem);
+  return result;
+}
+
 void ReadRelayConfig() {
-  LookUpRelayConfig(true);
+  LookUpIntoRunState(true);
 }
 
 void ReadRelayConfigQuietly() {
-  LookUpRelayConfig(false);
+  LookUpIntoRunState(false);
 }
 
 void ReadConfiguration() {
@@ -162,5 +204,8 @@ void ReadConfiguration() {
 }
 
 int16_t ConfigBlock() {
-  return RunState.NetNumCode == 0 && RunState.NetNum > 0 ? RunState.NetNum : 0;
+  RelayConfigPlace place;
+  place.NetNumCode = RunState.NetNumCode;
+  place.NetNum = RunState.NetNum;
+  return RelayBlockNumber(place);
 }

@@ -8,6 +8,12 @@
 # WINEPREFIX and WINEDEBUG come from the caller (scripts/test-windows.sh starts one wineserver
 # for the whole run). The case "mixed" also needs PARLOWEN_LINUX_BIN_DIR, the Linux build's bin.
 set -euo pipefail
+# Wine's programs start with Linux's address-space randomization off (scripts/test-windows.sh
+# tells why): a run started without it starts again under setarch -R.
+if [ $((0x$(cat /proc/self/personality) & 0x0040000)) -eq 0 ] &&
+  setarch "$(uname -m)" -R true 2>/dev/null; then
+  exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
 
 bin=$(cd "$1" && pwd)
 case_name=$2

@@ -22,7 +22,7 @@
 #include "files/staged_record.h"
 #include "platform/dos.h"
 #include "platform/dos_host_files.h"
-#include "recvzip/binkp_config.h"
+#include "recvzip/binkp/binkp_config.h"
 
 namespace fs = std::filesystem;
 
@@ -593,7 +593,7 @@ void CheckRecordsHere(const Node& node) {
     }
     const std::string subject = std::string(entry.Name) + " (staged transfer of " +
                                 record.NameLine.CStr() + " to node " + record.Node.CStr() + ")";
-    if (!(ExpandPath(record.NsvDir) == ExpandPath(RunState.NsvDir))) {
+    if (!DosSameDirectory(record.NsvDir.CStr(), RunState.NsvDir.CStr())) {
       Problem(subject,
               std::string("set up with the NSV directory ") + record.NsvDir.CStr() +
                   ", but this environment's is " + node.Block.NsvDir,
@@ -630,7 +630,7 @@ std::string SetUpDirectory(const Node& node, const HookSettings* hook,
     StagedRecord record;
     if (ReadStagedRecord(Joined((dir + recordName).c_str()), record) &&
         std::string(record.NameLine.CStr()) == file &&
-        ExpandPath(record.NsvDir) == ExpandPath(RunState.NsvDir)) {
+        DosSameDirectory(record.NsvDir.CStr(), RunState.NsvDir.CStr())) {
       return WithoutClosingBackslash(dir);
     }
   }

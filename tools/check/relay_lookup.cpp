@@ -1,13 +1,11 @@
 #include "check/relay_lookup.h"
 
-#include "common/relay_block.h"
 #include "core/environment.h"
 #include "core/numbers.h"
-#include "core/run_state.h"
+#include "relay/relay_config.h"
 
 std::string ConfigPathTried() {
-  const Text<255> named = EnvironmentValue("RECVZIP");
-  return named.Empty() ? std::string("Recvzip.CFG") : std::string(named.CStr());
+  return RelayConfigFromEnvironment().Path.CStr();
 }
 
 bool ConfigPathNamed() {
@@ -15,10 +13,7 @@ bool ConfigPathNamed() {
 }
 
 int ConfigBlockNumber() {
-  int16_t code = 0;
-  const int32_t value = TextToNumber(EnvironmentValue("WWIV_NET"), code);
-  const int16_t number = code == 0 ? Low16(value) : 0;
-  return number > 0 ? number : 0;
+  return RelayBlockNumber(RelayConfigFromEnvironment());
 }
 
 std::string NetworkNumberText() {
@@ -26,16 +21,33 @@ std::string NetworkNumberText() {
 }
 
 bool ReadConfigBlock(ConfigBlockValues& values, std::string& error) {
-  RelayBlock block;
-  Joined reason;
-  if (!ReadRelayBlock(block, reason)) {
-    error = reason.CStr();
+  RelayConfig config;
+  const RelayConfigResult found = LookUpRelayConfig(RelayConfigFromEnvironment(), config);
+  const Joined& path = config.Place.Path;
+  if (found.Outcome == RelayConfigOutcome::kMissing ||
+      found.Outcome == RelayConfigOutcome::kOpenFailed) {
+    const int code = found.Outcome == RelayConfigOutcome::kMissing ? 2 : found.DosError;
+    error = std::string("no configuration: cannot open ") + path.CStr() + " (DOS error " +
+            std::to_string(code) + ")";
     return false;
   }
-  values.ThisNode = block.ThisNode;
-  values.NetworkName = block.NetworkName.CStr();
-  values.NetworkDir = block.NetworkDir.CStr();
-  values.NsvDir = block.NsvDir.CStr();
-  values.MailDir = block.MailDir.CStr();
+  if (found.Outcome == RelayConfigOutcome::kReadFailed) {
+    error = found.Problem.CStr();
+    return false;
+  }
+  const RelayBlock& block = config.Block;
+  values.ThisNode = NodeNumberOfLine(block.Lines[0]);
+  if (values.ThisNode == 0) {
+    error = std::string(path.CStr()) + " gives no node number (1 to 65535) for this network";
+    return false;
+  }
+  values.NetworkName = block.Lines[1].CStr();
+  values.NetworkDir = ClosedDirectory(FirstWord(block.Lines[2])).CStr();
+  values.NsvDir = ClosedDirectory(FirstWord(block.Lines[3])).CStr();
+  values.MailDir = ClosedDirectory(FirstWord(block.Lines[4])).CStr();
+  if (values.NetworkDir.empty()) {
+    error = std::string(path.CStr()) + " names no network directory for this network";
+    return false;
+  }
   return true;
 }

@@ -32,6 +32,10 @@
 
 enum class ItemKind { kFile, kMail };
 
+// The network's registry in the network directory: one line a node, its number, a blank and its
+// host directory (relaynet node writes it). recvzip.exe queues only for a node listed there.
+inline constexpr char kRegistryName[] = "NODES.LST";
+
 // The first line of every envelope.
 inline constexpr char kItemMark[] = "RELAYNET ITEM";
 // The extensions of a whole item and of one still being written, without the dot.

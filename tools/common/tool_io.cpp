@@ -26,6 +26,7 @@ bool AnswerHostOption(const char* program, const char* help) {
   }
   const Text<15> only = word;
   if (only == "--help") {
+    // The whole text, however long: a text value would keep 255 characters of it.
     DosStdoutWrite(help, static_cast<int>(std::strlen(help)));
   } else if (only == "--version") {
     WriteVersionText(program);

@@ -58,22 +58,28 @@ TEST(ProgramLookup, FindsTheCurrentDirectoryFirstThenPathInAnyCase) {
 }
 
 TEST(ProgramLookup, NeverRunsTheHostsOwnPrograms) {
+  // Host programs of the test's own, on PATH and beside the current directory: only SPLIT.COM,
+  // .EXE or .BAT would do, whatever the machine has installed.
   TempDir dir;
-  // /usr/bin/split exists; only SPLIT.COM, .EXE or .BAT would do.
-  ASSERT_TRUE(testsupport::Exists("/usr/bin/split"));
-  Environment env = WithPath("/usr/bin:/bin");
-  for (const char* tail : {"/c Split <NUL", "/c split", "/c cat", "/c /usr/bin/split",
-                           "/c ..\\bin\\split", "/c nothing"}) {
-    auto run = Doscmd(dir.Path(), tail, env);
+  MakeDirs(dir / "bin");
+  MakeDirs(dir / "WORK");
+  WriteProbe(dir / "bin/split", "host");
+  WriteProbe(dir / "bin/cat", "host");
+  Environment env = WithPath(dir / "bin");
+  const std::string hostSplit = "/c " + dir / "bin/split";
+  for (const std::string& tail :
+       {std::string("/c Split <NUL"), std::string("/c split"), std::string("/c cat"), hostSplit,
+        std::string("/c ..\\bin\\split"), std::string("/c nothing")}) {
+    auto run = Doscmd(dir / "WORK", tail, env);
     EXPECT_EQ(run.status, 1) << tail;
     EXPECT_EQ(run.out, CrLf({"Bad command or file name"})) << tail;
   }
-  auto hidden = Doscmd(dir.Path(), "/c Split <SEND.HDR>NUL", env);
+  auto hidden = Doscmd(dir / "WORK", "/c Split <SEND.HDR>NUL", env);
   EXPECT_EQ(hidden.status, 1);
   EXPECT_EQ(hidden.out, "");
   // A program file that cannot be run is no command either.
-  WriteProbe(dir / "SPLIT.BAT", "bat", 0644);
-  EXPECT_EQ(Doscmd(dir.Path(), "/c Split", env).out, CrLf({"Bad command or file name"}));
+  WriteProbe(dir / "WORK/SPLIT.BAT", "bat", 0644);
+  EXPECT_EQ(Doscmd(dir / "WORK", "/c Split", env).out, CrLf({"Bad command or file name"}));
 }
 
 TEST(ProgramLookup, PassesTheExitStatusThrough) {

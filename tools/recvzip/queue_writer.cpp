@@ -138,9 +138,46 @@ int ClaimNumber(const Joined& networkDir, int64_t& number, int& handle) {
   return kDosFileExists;
 }
 
+// Whether a registry line of node `to` is among the bytes read so far; `line` keeps the state
+// between the pieces of the file: the digits of the current line's first word, -1 past it.
+bool ListsNode(const char* bytes, int count, int32_t to, int32_t& line) {
+  for (int i = 0; i < count; ++i) {
+    const char c = bytes[i];
+    if (c == '\n') {
+      line = 0;
+    } else if (line < 0) {
+      continue;
+    } else if (c >= '0' && c <= '9' && line <= 65535) {
+      line = line * 10 + (c - '0');
+    } else {
+      if (c == ' ' && line == to) return true;
+      line = -1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined& name,
+int RegistryListsNode(const Joined& networkDir, int32_t to, bool& listed) {
+  listed = false;
+  int handle = kNoHandle;
+  int result = DosOpenRead((networkDir + kRegistryName).CStr(), handle);
+  if (result != kDosOk) return result;
+  char bytes[4096];
+  int32_t line = 0;
+  for (;;) {
+    int got = 0;
+    result = DosRead(handle, bytes, sizeof bytes, got);
+    if (result != kDosOk || got == 0) break;
+    listed = ListsNode(bytes, got, to, line);
+    if (listed) break;
+  }
+  const int closed = DosClose(handle);
+  return result != kDosOk ? result : closed;
+}
+
+bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& name,
                const Joined& sourcePath, Joined& error) {
   int64_t size = 0;
   int result = CountBytes(sourcePath, size);
@@ -149,48 +186,48 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
     return false;
   }
   // The directory search takes patterns of at most 79 characters.
-  if (block.NetworkDir.Length() + 12 > 79) {
-    error = "Recvzip: the network directory " + block.NetworkDir + " is too long";
+  if (node.NetworkDir.Length() + 12 > 79) {
+    error = "Recvzip: the network directory " + node.NetworkDir + " is too long";
     return false;
   }
   // The counter names the next number; when it is missing, damaged or names a number already in
   // use (another run's, or one that stopped between the two), the queue itself is listed.
-  int64_t highest = CounterValue(block.NetworkDir + "NEXT.SEQ") - 1;
+  int64_t highest = CounterValue(node.NetworkDir + "NEXT.SEQ") - 1;
   if (highest < 0 || highest >= kHighestNumber ||
-      SequenceTaken(block.NetworkDir, EightDigits(highest + 1))) {
+      SequenceTaken(node.NetworkDir, EightDigits(highest + 1))) {
     highest = 0;
-    if (!HighestSequence(block.NetworkDir + "*." + kItemExtension, highest) ||
-        !HighestSequence(block.NetworkDir + "*." + kPartialItemExtension, highest)) {
-      error = "Recvzip: cannot search the network directory " + block.NetworkDir;
+    if (!HighestSequence(node.NetworkDir + "*." + kItemExtension, highest) ||
+        !HighestSequence(node.NetworkDir + "*." + kPartialItemExtension, highest)) {
+      error = "Recvzip: cannot search the network directory " + node.NetworkDir;
       return false;
     }
   }
   int64_t number = highest + 1;
   int item = kNoHandle;
-  result = ClaimNumber(block.NetworkDir, number, item);
+  result = ClaimNumber(node.NetworkDir, number, item);
   if (result == kDosFileExists) {
-    error = "Recvzip: the network's queue in " + block.NetworkDir + " has no free number";
+    error = "Recvzip: the network's queue in " + node.NetworkDir + " has no free number";
     return false;
   }
   if (result != kDosOk) {
-    error = "Recvzip: cannot create a queue item in " + block.NetworkDir + DosErrorSuffix(result);
+    error = "Recvzip: cannot create a queue item in " + node.NetworkDir + DosErrorSuffix(result);
     return false;
   }
   Joined digits = EightDigits(number);
-  Joined temporary = block.NetworkDir + digits + "." + kPartialItemExtension;
-  Joined queued = block.NetworkDir + digits + "." + kItemExtension;
+  Joined temporary = node.NetworkDir + digits + "." + kPartialItemExtension;
+  Joined queued = node.NetworkDir + digits + "." + kItemExtension;
   // The counter moves on before the item is written, so that the next run starts past it.
-  result = StoreCounter(block.NetworkDir, digits, DecimalText(number + 1));
+  result = StoreCounter(node.NetworkDir, digits, DecimalText(number + 1));
   if (result != kDosOk) {
     DosClose(item);
     DosDelete(temporary.CStr());
     error =
-        "Recvzip: cannot write the queue counter in " + block.NetworkDir + DosErrorSuffix(result);
+        "Recvzip: cannot write the queue counter in " + node.NetworkDir + DosErrorSuffix(result);
     return false;
   }
 
   Joined envelope = Joined(kItemMark) + "\r\nTO " + DecimalText(static_cast<int64_t>(to)) +
-                    "\r\nFROM " + DecimalText(static_cast<int64_t>(block.ThisNode)) + "\r\nKIND " +
+                    "\r\nFROM " + DecimalText(static_cast<int64_t>(node.ThisNode)) + "\r\nKIND " +
                     KindField(kind) + "\r\nNAME " + name + "\r\nSEQUENCE " + DecimalText(number) +
                     "\r\nSIZE " + DecimalText(size) + "\r\n\r\n";
   result = WriteItem(item, envelope, sourcePath, size);
@@ -199,7 +236,7 @@ bool QueueItem(const RelayBlock& block, int32_t to, ItemKind kind, const Joined&
   if (result == kDosOk) result = DosRenameNew(temporary.CStr(), queued.CStr());
   if (result != kDosOk) {
     DosDelete(temporary.CStr());
-    error = "Recvzip: cannot queue " + sourcePath + " in " + block.NetworkDir +
+    error = "Recvzip: cannot queue " + sourcePath + " in " + node.NetworkDir +
             (result == kDosFileExists ? Joined(": another item took its number " + digits)
                                       : DosErrorSuffix(result));
     return false;

@@ -2,15 +2,13 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/tool_io.h"
+#include "relay/relay_config.h"
 #include "relaynet/relaynet.h"
 
 namespace relaynet {
 
 namespace {
-
-// The longest non-source-verified files directory that parlowen keeps whole, its closing
-// backslash included.
-constexpr size_t kNsvDirMax = 30;
 
 constexpr const char* kNetworkName = "RELAYNET";
 
@@ -27,12 +25,24 @@ void ShowUsage(std::ostream& out) {
          "      --except PATTERN   not items whose name matches; may repeat\n"
          "      --first N          only the first N selected items\n"
          "      --wait SECONDS     wait up to SECONDS for another deliver to end (60)\n"
-         "  relaynet list DIR                  show what is queued\n";
+         "  relaynet list DIR                  show what is queued\n"
+         "  relaynet --help | --version\n"
+         "\n"
+         "recvzip.exe queues an item only for a node that DIR/NODES.LST lists.\n"
+         "Environment: PARLOWEN_DRIVES, the drive map of the DOS paths written into Recvzip.CFG.\n"
+         "Exit status: 0 on success; 1 on an error, also when deliver could not write an item\n"
+         "at its node (it stays queued). Manual: relaynet(1).\n";
 }
 
 int Fail(const std::string& message) {
   std::cerr << "relaynet: " << message << '\n';
   return 1;
+}
+
+// A command line it cannot take: the line saying why, and where the usage is.
+int FailUsage(const std::string& message) {
+  std::cerr << "relaynet: " << message << "\nTry 'relaynet --help' for more information.\n";
+  return kUsageStatus;
 }
 
 fs::path Absolute(const std::string& word) {
@@ -87,7 +97,8 @@ int AddNode(const fs::path& dir, const std::string& numberWord, const fs::path& 
   std::string nsvLine = networkLine.empty() ? "" : DirectoryLine(hostDir / "NSV", error);
   std::string mailLine = nsvLine.empty() ? "" : DirectoryLine(hostDir / "MAIL", error);
   if (mailLine.empty()) return Fail(error);
-  if (nsvLine.size() > kNsvDirMax) {
+  // The line is checked by the rule of the reader that parlowen and recvzip.exe use.
+  if (!NsvDirFits(Joined(nsvLine.c_str()))) {
     return Fail("the NSV directory " + nsvLine + " has " + std::to_string(nsvLine.size()) +
                 " characters; parlowen keeps at most " + std::to_string(kNsvDirMax) +
                 ": choose a shorter HOSTDIR or map a drive (PARLOWEN_DRIVES)");
@@ -137,8 +148,11 @@ bool ParseDeliverOptions(const std::vector<std::string>& words, size_t from,
         return false;
       }
       options.WaitSeconds = std::stoi(seconds);
+    } else if (word == "--only" || word == "--except" || word == "--first" || word == "--wait") {
+      error = "option '" + word + "' needs a value";
+      return false;
     } else {
-      error = "unknown or incomplete option \"" + word + "\" of deliver";
+      error = "unknown option '" + word + "'";
       return false;
     }
   }
@@ -167,13 +181,17 @@ int RelaynetMain(const std::vector<std::string>& words) {
     if (command == "list") return ListQueue(dir);
     DeliverOptions options;
     std::string error;
-    if (!ParseDeliverOptions(words, 2, options, error)) return Fail(error);
+    if (!ParseDeliverOptions(words, 2, options, error)) return FailUsage(error);
     return Deliver(dir, options);
   }
-  std::cerr << "relaynet: cannot understand \"" << command << "\" with " << words.size() - 1
-            << " word(s)\n\n";
-  ShowUsage(std::cerr);
-  return 1;
+  if (command == "--help" || command == "--version") {
+    return FailUsage(command + " takes no other word");
+  }
+  if (command.starts_with("-")) return FailUsage("unknown option '" + command + "'");
+  if (command == "init" || command == "node" || command == "deliver" || command == "list") {
+    return FailUsage(command + " does not take " + std::to_string(words.size() - 1) + " word(s)");
+  }
+  return FailUsage("unknown command '" + command + "'");
 }
 
 }  // namespace relaynet

@@ -402,7 +402,7 @@ int Deliver(const fs::path& dir, const DeliverOptions& options) {
       continue;
     }
     if (carried == Carried::Failed) {
-      std::cerr << "relaynet: " << Describe(item) << ": " << error << '\n';
+      std::cerr << "relaynet: " << Describe(item) << ": " << error << "; it stays queued\n";
       status = 1;
       continue;
     }

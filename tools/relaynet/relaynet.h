@@ -39,8 +39,6 @@ bool SafeForCommandLine(const std::string& dosPath);
 
 // ---- The network's registry (registry.cpp) ----
 
-inline constexpr const char* kRegistryName = "NODES.LST";
-
 // Node numbers and their host directories.
 using Registry = std::map<int, fs::path>;
 

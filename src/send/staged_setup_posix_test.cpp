@@ -1,0 +1,125 @@
+// The staged set-up (-p) end to end on a simulated network: what it leaves behind, what it
+// refuses, and a split that fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/staged_network.h"
+
+namespace {
+
+using namespace stagedtest;
+using testsupport::ListDir;
+using testsupport::MakeDirs;
+
+constexpr char kDay[] = "2026-12-21";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(StagedSetup, RecordsTransferCutsFileAndSendsNothing) {
+  StagedNetwork net;
+  MakeDirs(net.SenderDir() + "/files");
+  std::string bytes = testsupport::RandomBytes(70000, 3);
+  WriteFile(net.SenderDir() + "/files/report.zip", bytes);
+
+  RunResult run = net.Run(StagedNetwork::kSender, {"-p", "2", "files\\report.zip"}, kDay);
+
+  EXPECT_EQ(run.status, 1) << run.err << run.out;
+  EXPECT_TRUE(EndsWith(
+      run.err,
+      CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.",
+            "Creating Special Transfer .HDR File...Done.", "Splitting File(30k Segments)...Done.",
+            "Special Transfer Starts after the next Net Connect on Net #0",
+            " *  Normal Program Termination."})))
+      << run.err;
+  EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 70000, 0, "2", 12, 21));
+  EXPECT_EQ(ReadFile(net.SenderDir() + "/files/REPORT.STG"),
+            StagedRecordBytes("REPORT.ZIP", 70000, "2", net.SenderDosNsv()));
+  EXPECT_EQ(ListDir(net.SenderNsv()), std::vector<std::string>{"REPORT.HDR"});
+  // The answer file for Split is deleted once the split is done, directly (no command tail).
+  EXPECT_FALSE(Exists(net.SenderDir() + "/Send.HDR"));
+  EXPECT_EQ(net.Tails(), std::vector<std::string>{"/c Split <SEND.HDR>NUL"});
+  std::string parts;
+  for (const char* ext : {".000", ".001", ".002"}) {
+    parts += ReadFile(net.SenderDir() + "/files/REPORT" + ext);
+  }
+  EXPECT_EQ(parts, bytes);
+
+  // Nothing has gone to the destination.
+  EXPECT_EQ(net.Net().Deliver().status, 0);
+  EXPECT_TRUE(ListDir(net.DestinationNsv()).empty());
+}
+
+// The refusals of the send checks hold before anything is written or run.
+TEST(StagedSetup, RefusesUnsendableFileBeforeWritingAnything) {
+  struct Case {
+    const char* what;
+    const char* fileWord;
+    int size;  // -1: no such file
+  };
+  for (const Case& c : {Case{"empty file", "EMPTY.ZIP", 0}, Case{"missing file", "NONE.ZIP", -1},
+                        Case{"wildcard", "*.ZIP", 100}}) {
+    SCOPED_TRACE(c.what);
+    StagedNetwork net;
+    if (c.size >= 0) net.PutFile(c.fileWord[0] == '*' ? "DATA.ZIP" : c.fileWord, c.size);
+
+    RunResult run = net.Run(StagedNetwork::kSender, {"-p", "2", c.fileWord}, kDay);
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find("Creating Special Transfer"), std::string::npos) << run.err;
+    EXPECT_TRUE(ListDir(net.SenderNsv()).empty());
+    EXPECT_FALSE(Exists(net.SenderDir() + "/Send.HDR"));
+    EXPECT_TRUE(net.Tails().empty());
+  }
+}
+
+// A split that fails, or leaves parts missing, sets up no transfer: the staged header it wrote
+// and every part are removed, the run says so and ends with status 2. The record of an earlier
+// transfer of the file that has ended, which a set-up replaces, stays as it was.
+TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
+  struct Case {
+    const char* what;
+    const char* splitBody;  // the stand-in for Split; REPORT is the file to cut
+    bool endedRecord;       // an ended transfer's record lies beside the file
+  };
+  const Case cases[] = {
+      {"split fails", "exit 1", false},
+      {"split fails beside an ended transfer's record", "exit 1", true},
+      {"split stops after part 0", "head -c 30720 REPORT.ZIP > REPORT.000; exit 0", false},
+      {"split writes a short part",
+       "head -c 30720 REPORT.ZIP > REPORT.000; "
+       "head -c 100 REPORT.ZIP > REPORT.001; exit 0",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StagedNetwork net;
+    net.PutFile("REPORT.ZIP", 40000);
+    PutStandIn(net.Net().Root() + "/standin", "SPLIT.EXE", c.splitBody);
+    net.PutFirstOnPath(net.Net().Root() + "/standin");
+    const std::string record = net.SenderDir() + "/REPORT.STG";
+    const std::string ended = StagedRecordBytes("REPORT.ZIP", 100, "3", net.SenderDosNsv());
+    if (c.endedRecord) WriteFile(record, ended);
+
+    RunResult run = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, kDay);
+
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("Splitting File(30k Segments)...FAILED.\r\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Normal Program Termination"), std::string::npos) << run.err;
+    EXPECT_TRUE(ListDir(net.SenderNsv()).empty());
+    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.000"));
+    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.001"));
+    if (c.endedRecord) {
+      EXPECT_EQ(ReadFile(record), ended);
+    } else {
+      EXPECT_FALSE(Exists(record));
+    }
+    EXPECT_EQ(ReadFile(net.SenderDir() + "/REPORT.ZIP").size(), 40000u);
+  }
+}
+
+}  // namespace

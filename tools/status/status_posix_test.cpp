@@ -1,0 +1,697 @@
+// parlowen-status end to end: the built program run in a node's directory of a simulated
+// network, in each state a node can be in. Every report is compared line for line, and then a
+// receive run on the same day shows that the report told what -r does.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/check_lines.h"
+#include "support/network.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr int kSender = 1;
+constexpr int kNode = 7;
+
+struct PartFile {
+  int number;
+  long size;
+};
+
+std::string Ext(int n) {
+  char ext[8];
+  std::snprintf(ext, sizeof ext, ".%03d", n);
+  return ext;
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start) + " (no line end)");
+  return lines;
+}
+
+class Status : public ::testing::Test {
+ protected:
+  Status() {
+    net_.AddNode(kSender);
+    net_.AddNode(kNode);
+  }
+
+  RunResult StatusAt(int node, const std::string& date,
+                     const std::vector<std::string>& words = {}) {
+    std::vector<std::string> argv = {BinDir() + "/parlowen-status"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    RunOptions options = net_.OptionsFor(node);
+    options.prefix = Faketime(date);
+    return testsupport::Run(argv, options);
+  }
+
+  RunResult Parlowen(int node, const std::vector<std::string>& words, const std::string& date) {
+    return net_.Parlowen(node, words, Faketime(date));
+  }
+
+  // The NSV directory as the node's relay configuration names it: the first word of line 4.
+  std::string DosNsv(int node) const {
+    const std::string config = ReadFile(net_.NodeDir(node) + "/Recvzip.CFG");
+    size_t start = 0;
+    for (int line = 1; line < 4; ++line) start = config.find("\r\n", start) + 2;
+    std::string word = config.substr(start, config.find_first_of(" \r\n", start) - start);
+    if (word.empty() || word.back() != '\\') word += '\\';
+    return word;
+  }
+  // The text with @NSV@ replaced by the node's NSV directory.
+  std::string WithNsv(std::string text, int node) const {
+    const size_t at = text.find("@NSV@");
+    if (at != std::string::npos) text.replace(at, 5, DosNsv(node));
+    return text;
+  }
+  std::string DosDir(int node) const { return Upper(DosPath(net_.NodeDir(node))) + "\\"; }
+
+  // The report's first line and the empty line after it, then the lines.
+  std::vector<std::string> Report(int node, const std::string& dayAndMonth,
+                                  const std::vector<std::string>& lines) const {
+    std::vector<std::string> report = {
+        "NSV directory " + DosNsv(node) + " (network 0) on " + dayAndMonth, ""};
+    report.insert(report.end(), lines.begin(), lines.end());
+    return report;
+  }
+
+  void PutInNsv(const std::string& name, const std::string& bytes) {
+    if (!name.empty() && name.back() == '/') {
+      MakeDirs(net_.NsvDir(kNode) + "/" + name);
+    } else {
+      WriteFile(net_.NsvDir(kNode) + "/" + name, bytes);
+    }
+  }
+  void PutParts(const std::string& base, const std::vector<PartFile>& parts) {
+    for (const PartFile& part : parts) {
+      PutInNsv(base + Ext(part.number), RandomBytes(static_cast<size_t>(part.size), 3));
+    }
+  }
+
+  Network net_;
+};
+
+// REPORT.ZIP of 100000 bytes: parts .000 to .002 of 30720 bytes and .003 of 7840.
+const std::string kReportHeader = CrLf({"REPORT.ZIP", "100000"});
+// The file that PutParts makes of those parts, and its header with check lines.
+const std::string kReportBytes =
+    RandomBytes(30720, 3) + RandomBytes(30720, 3) + RandomBytes(30720, 3) + RandomBytes(7840, 3);
+const std::string kCheckedReportHeader = CheckedHeader("REPORT.ZIP", kReportBytes);
+// A receive run killed during the join of REPORT.ZIP left this note in the lock file.
+const std::string kJoinNote = "joining REPORT.ZIP 100000 -\r\n";
+const PartFile kPart0{0, 30720}, kPart1{1, 30720}, kPart2{2, 30720}, kPart3{3, 7840};
+
+const std::vector<PartFile> kAllFour = {kPart0, kPart1, kPart2, kPart3};
+// What the report and -r say when REPORT.ZIP's name is taken in NSV.
+const std::string kNameTaken =
+    "  not joined: REPORT.ZIP is already in @NSV@; -r leaves the parts until it is moved away";
+const std::string kNameTakenSays = "REPORT.ZIP is already in @NSV@: move it away; the parts wait.";
+
+// The report of REPORT.HDR with all four parts here, then the verdict on them.
+std::vector<std::string> AllFourHere(const std::string& verdict) {
+  return {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+          "  parts here:    4 of 4: .000-.003", "  parts missing: none", verdict};
+}
+
+struct ArrivalCase {
+  const char* state;
+  std::vector<std::pair<std::string, std::string>> files;  // name and bytes, in NSV; a name
+                                                           // ending in / is a directory
+  std::vector<PartFile> reportParts;                       // REPORT.0nn in NSV
+  std::vector<std::string> report;                         // after the heading
+  std::string receiveSays;                                 // a line of the following -r
+  bool joined;                                             // -r then joins REPORT.ZIP
+  std::vector<std::string> after = {};  // when not empty: what -r leaves in NSV instead
+};
+
+TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
+  const std::vector<ArrivalCase> cases = {
+      {"nothing there",
+       {},
+       {},
+       {"nothing waiting"},
+       "Checking For Recieved File(s)...NOT FOUND.",
+       false},
+      {"a join waiting for two parts",
+       {{"REPORT.HDR", kReportHeader}},
+       {kPart0, kPart2},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    2 of 4: .000, .002", "  parts missing: 2: .001, .003",
+        "  waiting: -r joins it once every part is here"},
+       "Waiting for parts of REPORT.ZIP: 2 of 4 here.",
+       false},
+      {"a header before any part",
+       {{"REPORT.HDR", kReportHeader}},
+       {},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts", "  parts here:    0 of 4",
+        "  parts missing: 4: .000-.003", "  waiting: -r joins it once every part is here"},
+       "Waiting for parts of REPORT.ZIP: 0 of 4 here.",
+       false},
+      {"a complete join",
+       {{"REPORT.HDR", kReportHeader}},
+       kAllFour,
+       AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"),
+       "File Name is REPORT.ZIP",
+       true},
+      {"a short part",
+       {{"REPORT.HDR", kReportHeader}},
+       {kPart0, {1, 100}, kPart2, kPart3},
+       AllFourHere("  not complete: part REPORT.001 has 100 bytes, not 30720; -r does not join it"),
+       "Part REPORT.001 has 100 bytes, not 30720: REPORT.ZIP is not joined.",
+       false},
+      {"a stray file among the parts",
+       {{"REPORT.HDR", kReportHeader}, {"REPORT.0X1", "stray"}},
+       kAllFour,
+       AllFourHere("  not complete: 5 files REPORT.0?? for 4 parts; -r does not join it"),
+       "Found 5 files REPORT.0?? for 4 parts: REPORT.ZIP is not joined.",
+       false},
+      {"the joined file already there",
+       {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP", "an earlier file"}},
+       kAllFour,
+       AllFourHere(kNameTaken),
+       kNameTakenSays,
+       false},
+      {"a directory under the joined file's name",
+       {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP/", ""}},
+       kAllFour,
+       AllFourHere(kNameTaken),
+       kNameTakenSays,
+       false},
+      {"a part with a twin in another letter case",
+       {{"REPORT.HDR", kReportHeader}, {"report.001", std::string(30720, 't')}},
+       kAllFour,
+       AllFourHere("  not complete: part REPORT.001 has a twin in another letter case; -r does not "
+                   "join it"),
+       "Part REPORT.001 has a twin in another letter case: REPORT.ZIP is not joined.",
+       false},
+      {"a header not named after its file",
+       {{"OTHER.HDR", kReportHeader}},
+       kAllFour,
+       {"OTHER.HDR: rejoin header left alone by -r",
+        "  why: the header is not named after its file (its name line: \"REPORT.ZIP\")"},
+       "Header OTHER.HDR left alone: the header is not named after its file.",
+       false},
+      {"a size line that is not a number",
+       {{"REPORT.HDR", CrLf({"REPORT.ZIP", "12a"})}},
+       {kPart0},
+       {"REPORT.HDR: rejoin header left alone by -r",
+        "  why: its size line is not a number (its name line: \"REPORT.ZIP\")"},
+       "Header REPORT.HDR left alone: its size line is not a number.",
+       false},
+      {"a staged header with a month that is not a number",
+       {{"X.HDR", CrLf({"30k Part Transfer", "X.ZIP", "100", "0", "7", "March", "9"})}},
+       {},
+       {"X.HDR: staged header left alone by -r", "  why: its month line is not a number"},
+       "Staged header X.HDR left alone: its month line is not a number.",
+       false},
+      {"a header naming a directory",
+       {{"EVIL.HDR", CrLf({"C:\\AUTOEXEC.BAT", "10"})}},
+       {},
+       {"EVIL.HDR: rejoin header left alone by -r",
+        "  why: the file name carries a drive or directory (its name line: \"C:\\AUTOEXEC.BAT\")"},
+       "Header EVIL.HDR left alone: the file name carries a drive or directory.",
+       false},
+      {"a name that would drive the terminal",
+       {{"TERM.HDR", CrLf({"A\x1b[2J.TXT", "10"})}},
+       {},
+       {"TERM.HDR: rejoin header left alone by -r",
+        "  why: the file name is not a plain DOS name (its name line: \"A?[2J.TXT\")"},
+       "Header TERM.HDR left alone: the file name is not a plain DOS name.",
+       false},
+      {"a size beyond 100 parts",
+       {{"HUGE.HDR", CrLf({"HUGE.TXT", "3072001"})}},
+       {},
+       {"HUGE.HDR: rejoin header left alone by -r",
+        "  why: HUGE.TXT cannot be joined: a size of 3072001 bytes is not 1 to 100 parts"},
+       "HUGE.TXT cannot be joined: a size of 3072001 bytes is not 1 to 100 parts.",
+       false},
+      {"a join whose parts all match their checks",
+       {{"REPORT.HDR", kCheckedReportHeader}},
+       kAllFour,
+       AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"),
+       "File Name is REPORT.ZIP",
+       true},
+      {"a part that does not match its check",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.001", RandomBytes(30720, 4)}},
+       {kPart0, kPart2, kPart3},
+       AllFourHere("  not matching its check: part REPORT.001; -r sets it aside as "
+                   "@NSV@REPORT.001.BAD and waits for the right copy"),
+       "Part REPORT.001 does not match its check: set aside as @NSV@REPORT.001.BAD; REPORT.ZIP "
+       "waits for the right copy.",
+       false,
+       {"REPORT.000", "REPORT.001.BAD", "REPORT.002", "REPORT.003", "REPORT.HDR"}},
+      {"a part the same as one set aside",
+       {{"REPORT.HDR", kCheckedReportHeader},
+        {"REPORT.001", RandomBytes(30720, 4)},
+        {"REPORT.001.BAD", RandomBytes(30720, 4)}},
+       {kPart0, kPart2, kPart3},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  not matching its check: part REPORT.001, the same bytes as @NSV@REPORT.001.BAD; -r "
+        "deletes it and waits for the right copy",
+        "",
+        "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
+        "no run uses it"},
+       "Part REPORT.001 does not match its check, as the copy set aside as @NSV@REPORT.001.BAD: "
+       "deleted; REPORT.ZIP waits for the right copy.",
+       false,
+       {"REPORT.000", "REPORT.001.BAD", "REPORT.002", "REPORT.003", "REPORT.HDR"}},
+      {"a set-aside copy beside a complete join",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.001.BAD", "an earlier stray"}},
+       kAllFour,
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  complete: the next -r joins it into @NSV@REPORT.ZIP", "",
+        "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
+        "no run uses it"},
+       "File Name is REPORT.ZIP",
+       false,
+       {"REPORT.001.BAD", "REPORT.ZIP"}},
+      {"check lines that are damaged",
+       {{"REPORT.HDR", CrLf({"REPORT.ZIP", "100000", "CRC32 1A2B3C4"})}},
+       kAllFour,
+       {"REPORT.HDR: rejoin header left alone by -r",
+        "  why: its check lines are damaged (its name line: \"REPORT.ZIP\")"},
+       "Header REPORT.HDR left alone: its check lines are damaged.",
+       false},
+      {"an empty file",
+       {{"ZERO.HDR", CrLf({"ZERO.TXT", "0"})}},
+       {},
+       {"ZERO.HDR: make ZERO.TXT, 0 bytes (no parts)",
+        "  complete: the next -r makes the empty file @NSV@ZERO.TXT and deletes the header"},
+       "File Name is ZERO.TXT",
+       false,
+       {"ZERO.TXT"}},
+      {"a join that a killed run finished",
+       {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP", kReportBytes}, {".parlowen-lock", kJoinNote}},
+       kAllFour,
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  interrupted: a run was stopped after it had joined @NSV@REPORT.ZIP; the next -r "
+        "deletes the parts and the header"},
+       "File Name is REPORT.ZIP",
+       true},
+      {"a join that a killed run left part-made",
+       {{"REPORT.HDR", kReportHeader},
+        {"REPORT.ZIP", kReportBytes.substr(0, 5000)},
+        {".parlowen-lock", kJoinNote}},
+       kAllFour,
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  interrupted: a run was stopped while joining; the next -r first deletes the part-made "
+        "@NSV@REPORT.ZIP",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  complete: the next -r joins it into @NSV@REPORT.ZIP"},
+       "File Name is REPORT.ZIP",
+       true},
+      {"a staged header from elsewhere",
+       {{"X.HDR", CrLf({"30k Part Transfer", "X.ZIP", "100", "0", "7;X", "3", "9"})}},
+       {},
+       {"X.HDR: staged header left alone by -r",
+        "  why: the node is not 1 to 6 letters and digits"},
+       "Staged header X.HDR left alone: the node is not 1 to 6 letters and digits.",
+       false},
+  };
+  for (const ArrivalCase& c : cases) {
+    SCOPED_TRACE(c.state);
+    std::filesystem::remove_all(net_.NsvDir(kNode));
+    MakeDirs(net_.NsvDir(kNode));
+    for (const auto& [name, bytes] : c.files) PutInNsv(name, bytes);
+    PutParts("REPORT", c.reportParts);
+    std::vector<std::string> expected = Report(kNode, "10 March", c.report);
+    for (std::string& line : expected) line = WithNsv(line, kNode);
+
+    const auto before = Snapshot(net_.Root());
+    RunResult status = StatusAt(kNode, "2026-03-10");
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(Lines(status.out), expected) << status.out;
+    EXPECT_EQ(status.err, "");
+    EXPECT_TRUE(Snapshot(net_.Root()) == before) << "the status changed a file";
+
+    const std::vector<std::string> arrived = ListDir(net_.NsvDir(kNode));
+    RunResult receive = Parlowen(kNode, {"-r"}, "2026-03-10");
+    EXPECT_TRUE(Contains(receive.err, WithNsv(c.receiveSays, kNode) + "\r\n")) << receive.err;
+    if (!c.after.empty()) {
+      EXPECT_EQ(ListDir(net_.NsvDir(kNode)), c.after) << receive.err;
+    } else if (c.joined) {
+      EXPECT_EQ(ListDir(net_.NsvDir(kNode)), std::vector<std::string>{"REPORT.ZIP"}) << receive.err;
+      EXPECT_TRUE(ReadFile(net_.NsvDir(kNode) + "/REPORT.ZIP") == kReportBytes);
+    } else {
+      EXPECT_EQ(ListDir(net_.NsvDir(kNode)), arrived) << "-r touched a file left alone";
+    }
+  }
+}
+
+// A staged transfer of three parts, day by day: the report's "due today" is exactly the day on
+// which the receive run takes a step.
+TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
+  WriteFile(net_.NodeDir(kSender) + "/REPORT.ZIP", RandomBytes(70000, 5));
+  RunResult setUp = Parlowen(kSender, {"-p", "7", "REPORT.ZIP"}, "2026-03-10");
+  ASSERT_EQ(setUp.status, 1) << setUp.err << setUp.out;
+  const std::string part = "  next: part ";
+  const std::string dir = DosDir(kSender);
+  const std::string notDue =
+      "  not due today: its last step was taken today; a -r on a later day takes the next";
+  const std::string title =
+      "REPORT.HDR: staged transfer of REPORT.ZIP to node 7, 70000 bytes in 3 parts";
+  struct Day {
+    const char* date;
+    std::vector<std::string> report;  // after the heading; empty: nothing waiting
+    bool stepTaken;                   // the receive run after the report sends something
+  };
+  const std::vector<Day> days = {
+      {"2026-03-10",
+       {title, part + "1 of 3, " + dir + "REPORT.000", "  last step: 10 March (the set-up)",
+        notDue},
+       false},
+      {"2026-03-11",
+       {title, part + "1 of 3, " + dir + "REPORT.000", "  last step: 10 March (the set-up)",
+        "  due today: the next -r sends part 1"},
+       true},
+      {"2026-03-11",
+       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March", notDue},
+       false},
+      {"2026-03-12",
+       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March",
+        "  due today: the next -r sends part 2"},
+       true},
+      {"2026-03-13",
+       {title, part + "3 of 3, " + dir + "REPORT.002", "  last step: 12 March",
+        "  due today: the next -r sends part 3"},
+       true},
+      {"2026-03-14",
+       {title, "  next: the rejoin header (all 3 parts sent)", "  last step: 13 March",
+        "  due today: the next -r sends the rejoin header and ends the transfer"},
+       true},
+      {"2026-03-15", {"nothing waiting"}, false},
+  };
+  for (const Day& day : days) {
+    SCOPED_TRACE(day.date);
+    const std::string dayAndMonth =
+        std::to_string(std::stoi(std::string(day.date).substr(8))) + " March";
+    const auto before = Snapshot(net_.Root());
+    RunResult status = StatusAt(kSender, day.date);
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(Lines(status.out), Report(kSender, dayAndMonth, day.report)) << status.out;
+    EXPECT_TRUE(Snapshot(net_.Root()) == before) << "the status changed a file";
+
+    RunResult receive = Parlowen(kSender, {"-r"}, day.date);
+    EXPECT_EQ(receive.status, 0) << receive.err << receive.out;
+    EXPECT_EQ(Contains(receive.err, "Sending Next 30k Segment to Node:-> 7"), day.stepTaken)
+        << receive.err;
+  }
+}
+
+// One receive run moves one staged transfer and ends its scan at the next staged header: the
+// report says which headers the next run does not reach, and a part not beside its file.
+TEST_F(Status, TheHeadersANextRunDoesNotReach) {
+  net_.AddNode(3);  // recvzip.exe queues only for a node the network knows
+  for (const char* name : {"A.ZIP", "B.ZIP"}) {
+    WriteFile(net_.NodeDir(kSender) + "/" + name, RandomBytes(40000, 8));
+    RunResult setUp = Parlowen(kSender, {"-p", "3", name}, "2026-03-10");
+    ASSERT_EQ(setUp.status, 1) << setUp.err << setUp.out;
+  }
+  std::filesystem::remove(net_.NodeDir(kSender) + "/B.000");
+  WriteFile(net_.NsvDir(kSender) + "/C.HDR", CrLf({"C.TXT", "5"}));
+  const std::string dir = DosDir(kSender);
+
+  RunResult status = StatusAt(kSender, "2026-03-11");
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ(
+      Lines(status.out),
+      Report(kSender, "11 March",
+             {"A.HDR: staged transfer of A.ZIP to node 3, 40000 bytes in 2 parts",
+              "  next: part 1 of 2, " + dir + "A.000", "  last step: 10 March (the set-up)",
+              "  due today: the next -r sends part 1", "",
+              "B.HDR: staged transfer of B.ZIP to node 3, 40000 bytes in 2 parts",
+              "  next: part 1 of 2, " + dir +
+                  "B.000 (not found here: -r must run in the directory of the staged file)",
+              "  last step: 10 March (the set-up)",
+              "  waits: the next -r takes the step of A.ZIP and ends its scan here; this header "
+              "and those after it wait for a later run",
+              "", "C.HDR: join C.TXT, 5 bytes in 1 part", "  parts here:    0 of 1",
+              "  parts missing: 1: .000", "  waiting: -r joins it once every part is here",
+              "  the next -r does not reach it: its scan ends at B.HDR"}))
+      << status.out;
+
+  const std::string bHeader = ReadFile(net_.NsvDir(kSender) + "/B.HDR");
+  RunResult receive = Parlowen(kSender, {"-r"}, "2026-03-11");
+  EXPECT_EQ(receive.status, 0) << receive.err << receive.out;
+  EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/A.000")) << receive.err;
+  EXPECT_EQ(ReadFile(net_.NsvDir(kSender) + "/B.HDR"), bHeader) << receive.err;
+  EXPECT_FALSE(Contains(receive.err, "C.TXT")) << receive.err;
+}
+
+// A list of parts too long for one line goes on over the next lines, whole.
+TEST_F(Status, ALongListOfPartsIsShownWhole) {
+  PutInNsv("BIG.HDR", CrLf({"BIG.DAT", "3072000"}));
+  std::string here;
+  std::string missing;
+  for (int n = 0; n < 100; ++n) {
+    std::string& list = n % 2 == 0 ? here : missing;
+    list += (list.empty() ? "" : ", ") + Ext(n);
+    if (n % 2 == 0) PutParts("BIG", {{n, 30720}});
+  }
+  RunResult status = StatusAt(kNode, "2026-03-10");
+  EXPECT_EQ(status.status, 0) << status.err;
+  std::vector<std::string> lines = Lines(status.out);
+  std::string shown;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 78u) << line;
+    shown += line + "\n";
+  }
+  // The lists with their line breaks taken out.
+  std::string joined;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\n' && shown.compare(i + 1, 19, std::string(19, ' ')) == 0) {
+      joined += ' ';
+      i += 19;
+    } else {
+      joined += shown[i];
+    }
+  }
+  EXPECT_TRUE(Contains(joined, "  parts here:    50 of 100: " + here + "\n")) << shown;
+  EXPECT_TRUE(Contains(joined, "  parts missing: 50: " + missing + "\n")) << shown;
+}
+
+// The status opens every file for reading only and takes no lock: no file is created, written,
+// renamed, removed or locked, even with a join complete and a staged step due.
+TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
+  WriteFile(net_.NodeDir(kNode) + "/MAP.GIF", RandomBytes(40000, 2));
+  RunResult setUp = Parlowen(kNode, {"-p", "1", "MAP.GIF"}, "2026-03-10");
+  ASSERT_EQ(setUp.status, 1) << setUp.err;
+  PutInNsv("REPORT.HDR", kReportHeader);
+  PutParts("REPORT", {kPart0, kPart1, kPart2, kPart3});
+  const std::string log = net_.Root() + "/strace.log";
+  std::vector<std::string> argv = {
+      "strace",
+      "-f",
+      "-o",
+      log,
+      "-e",
+      "trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,"
+      "truncate,ftruncate,flock,fcntl,link,linkat,symlink,chmod,fchmodat,utimensat",
+      BinDir() + "/parlowen-status"};
+  RunOptions options = net_.OptionsFor(kNode);
+  options.prefix = Faketime("2026-03-11");
+  RunResult status = testsupport::Run(argv, options);
+  ASSERT_EQ(status.status, 0) << status.err;
+  ASSERT_TRUE(Contains(status.out, "  complete: the next -r joins it")) << status.out;
+  ASSERT_TRUE(Contains(status.out, "  due today: the next -r sends part 1")) << status.out;
+  const std::string trace = ReadFile(log);
+  ASSERT_TRUE(Contains(trace, "REPORT.HDR")) << trace;  // the trace saw the headers opened
+  for (const std::string& line : Lines(trace)) {
+    // libfaketime shares the moved time with its own shared memory.
+    if (Contains(line, "/dev/shm/")) continue;
+    for (const char* forbidden : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "rename", "unlink",
+                                  "mkdir", "rmdir", "truncate", "flock(", "F_SETLK", "F_OFD_SETLK",
+                                  "link(", "linkat(", "chmod", "utimensat"}) {
+      EXPECT_FALSE(Contains(line, forbidden)) << line;
+    }
+  }
+}
+
+// A join that does not fit on the NSV directory's drive (a small file system mounted over it,
+// which needs root): the report says so, -r says what is free and needed, keeps the parts and ends
+// with status 1; once there is room the next -r joins the file.
+TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
+  const std::string nsv = net_.NsvDir(kNode);
+  MakeDirs(nsv);
+  if (mount("tmpfs", nsv.c_str(), "tmpfs", 0, "size=160k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{nsv};
+  PutInNsv("REPORT.HDR", kReportHeader);
+  PutParts("REPORT", kAllFour);
+  const std::string free = std::to_string(std::filesystem::space(nsv).available);
+  ASSERT_LT(std::stol(free), 102400);
+
+  RunResult status = StatusAt(kNode, "2026-03-10");
+  EXPECT_EQ(status.status, 0) << status.err;
+  std::vector<std::string> expected =
+      Report(kNode, "10 March",
+             AllFourHere("  no room: @NSV@ has " + free +
+                         " bytes free, REPORT.ZIP needs 102400; -r leaves the parts until there "
+                         "is room"));
+  for (std::string& line : expected) line = WithNsv(line, kNode);
+  EXPECT_EQ(Lines(status.out), expected) << status.out;
+
+  const std::vector<std::string> arrived = ListDir(nsv);
+  RunResult refused = Parlowen(kNode, {"-r"}, "2026-03-10");
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_TRUE(refused.err.ends_with(
+      WithNsv("File Name is REPORT.ZIP\r\nREPORT.ZIP cannot be joined yet: @NSV@ has " + free +
+                  " bytes free, the file needs 102400; the parts wait.\r\n",
+              kNode)))
+      << refused.err;
+  EXPECT_EQ(ListDir(nsv), arrived);
+
+  ASSERT_EQ(mount("tmpfs", nsv.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0);
+  RunResult joined = Parlowen(kNode, {"-r"}, "2026-03-10");
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(ListDir(nsv), std::vector<std::string>{"REPORT.ZIP"}) << joined.err;
+}
+
+struct RecordCase {
+  const char* state;
+  std::string header;               // MAP.HDR in the sender's NSV in place of its own; "": none
+  std::vector<std::string> report;  // after the heading
+  std::string receiveSays;          // a line of the following -r
+  bool recordKept;                  // MAP.STG stays beside MAP.GIF
+};
+
+// A staged transfer that this node set up keeps a record beside the file: a staged header that
+// does not match it, or an arrival in its place, is no transfer of this node's, and a record
+// whose header has gone is reported on its own.
+TEST_F(Status, WhatTookThePlaceOfThisNodesStagedHeader) {
+  const std::string stopped =
+      "  this node's staged transfer of MAP.GIF to node 7 under this name has stopped: an arrival "
+      "took its header's place; its parts are kept";
+  const std::vector<RecordCase> cases = {
+      {"a staged header without a record",
+       CrLf({"30k Part Transfer", "MAP.GIF", "40000", "0", "7", "3", "9"}),
+       {"MAP.HDR: staged header left alone by -r", "  why: this node did not set it up"},
+       "Staged header MAP.HDR left alone: this node did not set it up.",
+       false},
+      {"a staged header that does not match the record",
+       CrLf({"30k Part Transfer", "MAP.GIF", "99999", "0", "7", "3", "9"}),
+       {"MAP.HDR: staged header left alone by -r",
+        "  why: it does not match the record of the transfer this node set up under its name",
+        stopped},
+       "Staged transfer of MAP.GIF stopped: its header MAP.HDR was replaced by an arrival; its "
+       "parts are kept.",
+       true},
+      {"a rejoin header in its place",
+       CrLf({"MAP.GIF", "5"}),
+       {"MAP.HDR: join MAP.GIF, 5 bytes in 1 part", "  parts here:    0 of 1",
+        "  parts missing: 1: .000", "  waiting: -r joins it once every part is here", stopped},
+       "Staged transfer of MAP.GIF stopped: its header MAP.HDR was replaced by an arrival; its "
+       "parts are kept.",
+       true},
+      {"no header left",
+       "",
+       {"MAP.STG: record of this node's staged transfer of MAP.GIF to node 7",
+        "  its staged header @NSV@MAP.HDR is not there: -r does nothing with it; a new -p of the "
+        "file replaces the record"},
+       "Checking For Recieved File(s)...NOT FOUND.",
+       true},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.state);
+    const std::string header = net_.NsvDir(kSender) + "/MAP.HDR";
+    if (Exists(header)) std::filesystem::remove(header);
+    WriteFile(net_.NodeDir(kSender) + "/MAP.GIF", RandomBytes(40000, 4));
+    for (const char* made : {"MAP.STG", "MAP.000", "MAP.001"}) {
+      std::filesystem::remove(net_.NodeDir(kSender) + "/" + made);
+    }
+    RunResult setUp = Parlowen(kSender, {"-p", "7", "MAP.GIF"}, "2026-03-10");
+    ASSERT_EQ(setUp.status, 1) << setUp.err << setUp.out;
+    std::filesystem::remove(header);
+    if (!c.header.empty()) WriteFile(header, c.header);
+    if (!c.recordKept) std::filesystem::remove(net_.NodeDir(kSender) + "/MAP.STG");
+    std::vector<std::string> expected = Report(kSender, "11 March", c.report);
+    for (std::string& line : expected) line = WithNsv(line, kSender);
+
+    const auto before = Snapshot(net_.Root());
+    RunResult status = StatusAt(kSender, "2026-03-11");
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(Lines(status.out), expected) << status.out;
+    EXPECT_TRUE(Snapshot(net_.Root()) == before) << "the status changed a file";
+
+    RunResult receive = Parlowen(kSender, {"-r"}, "2026-03-11");
+    EXPECT_TRUE(Contains(receive.err, c.receiveSays + "\r\n")) << receive.err;
+    EXPECT_FALSE(Contains(receive.err, "Sending Next")) << receive.err;
+  }
+}
+
+struct FailureCase {
+  const char* what;
+  std::vector<std::string> words;
+  std::string shell;  // a shell command line in place of the words, when not empty
+  int exitStatus;
+  std::string says;  // on the console (standard error), or on standard output for --help
+};
+
+TEST_F(Status, ClearLinesForWhatItCannotReport) {
+  const std::string program = BinDir() + "/parlowen-status";
+  const std::vector<FailureCase> cases = {
+      {"--help", {"--help"}, "", 0, "Usage: parlowen-status (no words)\n"},
+      {"a word", {"-r"}, "", 1, "parlowen-status takes no words; see parlowen-status --help.\r\n"},
+      {"an unknown option",
+       {"--bogus"},
+       "",
+       2,
+       "parlowen-status: unknown option '--bogus'\r\n"
+       "Try 'parlowen-status --help' for more information.\r\n"},
+      {"no relay configuration",
+       {},
+       "RECVZIP=NONE.CFG " + program,
+       1,
+       "Fatal File Not Found Error!\r\n"},
+      {"no NSV directory",
+       {},
+       "rmdir NSV && " + program,
+       1,
+       "parlowen-status: the NSV directory @NSV@ does not exist: check line 4 of block 0 of "
+       "Recvzip.CFG.\r\n"},
+      {"a report that cannot be written",
+       {},
+       program + " >/dev/full",
+       1,
+       "parlowen-status: cannot write the report (DOS error 101)\r\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(net_.NsvDir(kNode));
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    if (!c.shell.empty()) argv = {"/bin/sh", "-c", c.shell};
+    RunResult run = testsupport::Run(argv, net_.OptionsFor(kNode));
+    EXPECT_EQ(run.status, c.exitStatus) << run.err << run.out;
+    const std::string says = WithNsv(c.says, kNode);
+    EXPECT_TRUE(Contains(c.exitStatus == 0 ? run.out : run.err, says)) << run.err << run.out;
+    if (c.exitStatus != 0) {
+      EXPECT_EQ(run.out, "") << "a report that cannot be made is no report";
+    }
+  }
+}
+
+}  // namespace
