@@ -74,6 +74,10 @@ void WriteNote(const Joined& text) {
 
 }  // namespace
 
+Joined LockFilePath() {
+  return RunState.NsvDir + kLockFileName;
+}
+
 void LockNsvDir() {
   const int result = DosLockDirectory(RunState.NsvDir.CStr());
   if (result == kDosOk) return;
@@ -88,7 +92,7 @@ void LockNsvDir() {
     DosExit(1);
   }
   if (result == kDosFileExists) {
-    SayLine("The lock file " + RunState.NsvDir + kLockFileName +
+    SayLine("The lock file " + LockFilePath() +
             " is not an ordinary file (a link or a directory is in its place): remove it; "
             "nothing was done.");
     DosExit(1);
@@ -100,7 +104,9 @@ void ReadJoinNote(JoinNote& note) {
   note = JoinNote();
   char text[kNoteMax + 1];
   int length = 0;
-  if (DosReadLockNote(RunState.NsvDir.CStr(), text, sizeof text, length) != kDosOk) return;
+  const int read = DosReadLockNote(RunState.NsvDir.CStr(), text, sizeof text, length);
+  note.LockFileTaken = read == kDosFileExists;
+  if (read != kDosOk) return;
   if (!ReadNote(text, length, note)) note = JoinNote();
 }
 

@@ -13,6 +13,9 @@
 // any other failure ends it by the I/O-error rule.
 void LockNsvDir();
 
+// NsvDir's lock file, as a DOS path.
+Joined LockFilePath();
+
 // The note a receive run keeps in the lock file while it joins a file, from just before the
 // copy until the parts and the header are gone: the file joined in NsvDir, its size and, when
 // its header carries checks, its CRC-32. A run killed in between leaves it for the next run,
@@ -20,7 +23,8 @@ void LockNsvDir();
 //
 //   joining REPORT.ZIP 100000 1A2B3C4D     (or "-" in place of the CRC)
 struct JoinNote {
-  bool Noted = false;  // the lock file holds a note
+  bool Noted = false;          // the lock file holds a note
+  bool LockFileTaken = false;  // something other than an ordinary file has its name
   Text<12> File;
   int32_t Size = 0;
   bool HasCrc = false;

@@ -18,6 +18,7 @@
 #include "platform/dos.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
+#include "relay/run_lock.h"
 
 namespace {
 
@@ -350,6 +351,11 @@ void ReportNsvDir() {
          DateText(RunState.TodayMonth, RunState.TodayDay));
   ScanReach reach;
   StartScan(reach);
+  if (reach.Interrupted.LockFileTaken) {
+    Report(Joined(""));
+    Report("-r refuses to run: its lock file " + LockFilePath() +
+           " is not an ordinary file (a link or a directory is in its place); remove it");
+  }
   HeaderPlan plan;
   while (RunState.DosStatus == 0) {
     Report(Joined(""));

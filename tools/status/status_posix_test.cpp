@@ -319,6 +319,17 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         "  complete: the next -r joins it into @NSV@REPORT.ZIP"},
        "File Name is REPORT.ZIP",
        true},
+      {"a directory in the lock file's place",
+       {{"REPORT.HDR", kReportHeader}, {".parlowen-lock/", ""}},
+       kAllFour,
+       {"-r refuses to run: its lock file @NSV@.parlowen-lock is not an ordinary file (a link or "
+        "a directory is in its place); remove it",
+        "", "REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  complete: the next -r joins it into @NSV@REPORT.ZIP"},
+       "The lock file @NSV@.parlowen-lock is not an ordinary file (a link or a directory is in its "
+       "place): remove it; nothing was done.",
+       false},
       {"a staged header from elsewhere",
        {{"X.HDR", CrLf({"30k Part Transfer", "X.ZIP", "100", "0", "7;X", "3", "9"})}},
        {},
