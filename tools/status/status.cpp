@@ -194,10 +194,17 @@ void ReportStoppedTransfer(const StagedRecord& record) {
 }
 
 void ReportRejoinHeader(const HeaderPlan& plan) {
-  if (plan.Action == ScanAction::kMakeEmpty) {
+  const bool empty = plan.Size == 0 && plan.PartCount == 0;
+  if (plan.Action == ScanAction::kMakeEmpty ||
+      (empty && plan.Action == ScanAction::kNameInTheWay)) {
     Report(HeaderFile(plan.Header) + ": make " + plan.File + ", 0 bytes (no parts)");
-    Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
-           " and deletes the header");
+    if (plan.Action == ScanAction::kNameInTheWay) {
+      Report("  not made: " + plan.File + " is already in " + RunState.NsvDir +
+             "; -r leaves the header until it is moved away");
+    } else {
+      Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
+             " and deletes the header");
+    }
     return;
   }
   if (plan.Action == ScanAction::kFinishJoin) {
