@@ -1,9 +1,10 @@
-// A receive run stopped dead at every point of a join: before each of its three commands, right
-// after each of them, while the copy has written only the start of the file, as it notes the join
-// in the lock file and as it clears the note, and as it removes the lock file at its end. The
-// next run must finish the join (the file it made checks out: the parts and the header go, and
-// "File Name is" is said) or make it again from the parts; it never joins twice, and never asks
-// the operator to move a file that the stopped join made. A run after that finds nothing.
+// A receive run stopped dead at every point of a join (of a file of parts, with or without check
+// lines, and of an empty file): before each of its commands, right after each of them, while the
+// copy has written only the start of the file, as it notes the join in the lock file and as it
+// clears the note, and as it removes the lock file at its end. The next run must finish the join
+// (the file it made checks out: the parts and the header go, and "File Name is" is said) or make
+// it again from the parts; it never joins twice, and never asks the operator to move a file that
+// the stopped join made. A run after that finds nothing.
 //
 // The program is killed by strace at the N-th start of an outside command, truncation of the lock
 // file or unlink, and by an interpreter that kills the program once its command has run (or once
@@ -64,9 +65,20 @@ constexpr char kKillingInterpreter[] =
     "[ \"$n\" = \"$PARLOWEN_KILL_AFTER\" ] && kill -9 $PPID\n"
     "exit $status\n";
 
+// The file a node receives: of three parts, with or without check lines in its header, or an
+// empty file (a header of size 0, no parts).
+enum class Arrival { kTwoLineHeader, kCheckedHeader, kEmptyFile };
+
+std::string Describe(Arrival arrival) {
+  static const char* const kNames[] = {"two-line header", "header with checks", "empty file"};
+  return kNames[static_cast<int>(arrival)];
+}
+
 class Node {
  public:
-  explicit Node(bool checked) {
+  explicit Node(Arrival arrival) {
+    const bool checked = arrival == Arrival::kCheckedHeader;
+    if (arrival == Arrival::kEmptyFile) bytes_.clear();
     testsupport::MakeDirs(nsv_);
     WriteFile(dir_ / "Recvzip.CFG",
               CrLf({"1", "TESTNET", DosPath(dir_ / "net"), DosPath(nsv_), DosPath(dir_ / "mail")}));
@@ -157,8 +169,8 @@ bool Contains(const std::string& text, const std::string& piece) {
 }
 
 // One join stopped at the point, then the runs after it. True when the point was reached.
-bool StopAndRecover(bool checked, const KillPoint& point) {
-  Node node(checked);
+bool StopAndRecover(Arrival arrival, const KillPoint& point) {
+  Node node(arrival);
   RunResult stopped;
   const bool killed = node.Receive(&point, stopped);
   if (!killed) {
@@ -177,7 +189,8 @@ bool StopAndRecover(bool checked, const KillPoint& point) {
       << next.err;
   int copies = 0;
   for (const std::string& tail : node.Commands()) copies += tail.starts_with("/c copy ") ? 1 : 0;
-  EXPECT_EQ(copies, wholeAlready ? 0 : (headerLeft ? 1 : 0))
+  const bool joinsParts = arrival != Arrival::kEmptyFile && !wholeAlready && headerLeft;
+  EXPECT_EQ(copies, joinsParts ? 1 : 0)
       << "the file was whole after the stop: it must not be joined again";
   EXPECT_EQ(node.Names(), Lines{"BIG.ZIP"}) << next.err;
   EXPECT_TRUE(node.JoinedWhole()) << "the joined file is not the file sent";
@@ -193,27 +206,30 @@ bool StopAndRecover(bool checked, const KillPoint& point) {
 TEST(RejoinCrash, EveryStopPointEndsWithTheFileJoinedOnce) {
   // How often a join reaches each point: three commands (copy, del of the parts, del of the
   // header), the lock file truncated to note the join and to clear the note, the lock file
-  // removed at the end.
+  // removed at the end. An empty file is made without a command: one, the del of its header.
   struct Points {
     Stop stop;
     int count;
+    int countForAnEmptyFile;
   };
-  const Points table[] = {{Stop::kCommandStart, 3},
-                          {Stop::kLockTruncate, 2},
-                          {Stop::kUnlink, 1},
-                          {Stop::kAfterCommand, 3}};
-  for (bool checked : {false, true}) {
+  const Points table[] = {{Stop::kCommandStart, 3, 1},
+                          {Stop::kLockTruncate, 2, 2},
+                          {Stop::kUnlink, 1, 1},
+                          {Stop::kAfterCommand, 3, 1}};
+  for (Arrival arrival : {Arrival::kTwoLineHeader, Arrival::kCheckedHeader, Arrival::kEmptyFile}) {
     for (const Points& points : table) {
+      const int count = arrival == Arrival::kEmptyFile ? points.countForAnEmptyFile : points.count;
       // Every point the join reaches, and the first one past its end (a whole run).
-      for (int when = 1; when <= points.count + 1; ++when) {
+      for (int when = 1; when <= count + 1; ++when) {
         const KillPoint point{points.stop, when};
-        SCOPED_TRACE(Describe(point) + (checked ? ", header with checks" : ", two-line header"));
-        EXPECT_EQ(StopAndRecover(checked, point), when <= points.count);
+        SCOPED_TRACE(Describe(point) + ", " + Describe(arrival));
+        EXPECT_EQ(StopAndRecover(arrival, point), when <= count);
       }
     }
+    if (arrival == Arrival::kEmptyFile) continue;
     const KillPoint partway{Stop::kCopyPartway, 1};
-    SCOPED_TRACE(Describe(partway) + (checked ? ", header with checks" : ", two-line header"));
-    EXPECT_TRUE(StopAndRecover(checked, partway));
+    SCOPED_TRACE(Describe(partway) + ", " + Describe(arrival));
+    EXPECT_TRUE(StopAndRecover(arrival, partway));
   }
 }
 
