@@ -31,12 +31,6 @@ int DosDirIdentity(const char* dosPath, DosDirId& id) {
   return kDosOk;
 }
 
-bool DosSameDirectory(const char* dosPathA, const char* dosPathB) {
-  DosDirId a;
-  DosDirId b;
-  return DosDirIdentity(dosPathA, a) == kDosOk && DosDirIdentity(dosPathB, b) == kDosOk && a == b;
-}
-
 int DosDiskFree(const char* dosDir, DosDiskSpace& space) {
   char host[kHostPathMax];
   if (int error = HostDirectoryOf(dosDir, host, sizeof host); error != kDosOk) return error;

@@ -43,17 +43,8 @@ int CheckRunnable(const char* host) {
 }
 
 int SpawnFailure(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return kDosFileNotFound;
-    case ENOMEM:
-    case E2BIG:
-    case EAGAIN:
-      return kDosNotEnoughMemory;
-    default:
-      return kDosAccessDenied;
-  }
+  return dosshared::StartFailureCode(error == ENOENT || error == ENOTDIR,
+                                     error == ENOMEM || error == E2BIG || error == EAGAIN);
 }
 
 // Standard input or output of this process, set aside while a handle stands in for it, so

@@ -78,6 +78,11 @@ bool ProgramFileName(const char* name, int i, char* out, int cap) {
   return true;
 }
 
+int StartFailureCode(bool noSuchProgram, bool noMemory) {
+  if (noSuchProgram) return kDosFileNotFound;
+  return noMemory ? kDosNotEnoughMemory : kDosAccessDenied;
+}
+
 int DosErrorOfOtherFailure(HostOp op) {
   switch (op) {
     case HostOp::kRead:
@@ -98,4 +103,12 @@ int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
   int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
   if (result != kDosOk) return result;
   return DosHostRenameNew(from, to);
+}
+
+// Both hosts give a directory an identity of their own; two paths name one directory when both
+// identities are known and equal.
+bool DosSameDirectory(const char* dosPathA, const char* dosPathB) {
+  DosDirId a;
+  DosDirId b;
+  return DosDirIdentity(dosPathA, a) == kDosOk && DosDirIdentity(dosPathB, b) == kDosOk && a == b;
 }

@@ -55,6 +55,10 @@ enum class HostOp { kOpen, kRead, kWrite };
 // access denied for an open.
 int DosErrorOfOtherFailure(HostOp op);
 
+// The DOS code of a program that could not be started, as the host's error classes it: no such
+// program 2, too little memory 8, anything else (not executable, no permission) 5.
+int StartFailureCode(bool noSuchProgram, bool noMemory);
+
 // ---- Command line (dos_command_line.cpp) ----
 
 // The words of DosParamStr come from the arguments after the program's name...

@@ -41,16 +41,9 @@ bool BuildCommandLine(const char* program, int argCount, const char* const* args
 }
 
 int StartFailure(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return kDosFileNotFound;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return kDosNotEnoughMemory;
-    default:
-      return kDosAccessDenied;
-  }
+  return dosshared::StartFailureCode(
+      error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND,
+      error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY);
 }
 
 // A standard handle for the child: the DOS handle when one is given, else this process's own.
