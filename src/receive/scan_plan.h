@@ -2,8 +2,9 @@
 // what a receive run does with it and why. The plan is made one header at a time as the scan
 // walks (ScanReach carries what the headers before it decided), so it holds no list. The receive
 // scan carries each header's plan out; parlowen-status prints it. Making a plan reads the header
-// and looks at NsvDir and the current directory, and changes nothing: it writes no file and
-// says nothing on the console.
+// (and, for a header with check lines, the parts it announces), the note of an interrupted join
+// in the lock file and the room on NsvDir's drive, looks at NsvDir and the current directory,
+// and changes nothing: it writes no file and says nothing on the console.
 #pragma once
 
 #include <cstdint>
