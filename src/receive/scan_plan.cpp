@@ -178,6 +178,23 @@ void PlanEmptyFile(HeaderPlan& plan, ScanReach& reach) {
   plan.Action = JoinedNameInTheWay() ? ScanAction::kNameInTheWay : ScanAction::kMakeEmpty;
 }
 
+// A rejoin header of a file of parts, its checks read: the parts here and the judgement of them.
+void PlanJoinOfParts(HeaderPlan& plan, ScanReach& reach) {
+  FindRejoinParts(plan.Parts);
+  if (PlanInterruptedJoin(plan, reach)) return;
+  if (plan.Checks == ChecksFound::kValid) FindFailingParts(plan);
+  plan.Join = JoinStateOf(plan.Parts);
+  if (plan.Failing > 0) {
+    plan.Action = ScanAction::kSetAside;
+  } else if (!plan.PartMade && JoinedNameInTheWay()) {
+    plan.Action = ScanAction::kNameInTheWay;
+  } else if (plan.Join != JoinState::kJoinable) {
+    plan.Action = ScanAction::kJoinWaits;
+  } else {
+    plan.Action = JoinedFileFits(plan) ? ScanAction::kJoin : ScanAction::kNoRoom;
+  }
+}
+
 void PlanRejoin(HeaderPlan& plan, ScanReach& reach) {
   plan.Replaced = FindStagedRecord(plan.Header, plan.Record);
   // A size line of 0 announces an empty file; a header cut off before its size line, which
@@ -205,20 +222,8 @@ void PlanRejoin(HeaderPlan& plan, ScanReach& reach) {
   }
   if (empty) {
     PlanEmptyFile(plan, reach);
-    return;
-  }
-  FindRejoinParts(plan.Parts);
-  if (PlanInterruptedJoin(plan, reach)) return;
-  if (plan.Checks == ChecksFound::kValid) FindFailingParts(plan);
-  plan.Join = JoinStateOf(plan.Parts);
-  if (plan.Failing > 0) {
-    plan.Action = ScanAction::kSetAside;
-  } else if (!plan.PartMade && JoinedNameInTheWay()) {
-    plan.Action = ScanAction::kNameInTheWay;
-  } else if (plan.Join != JoinState::kJoinable) {
-    plan.Action = ScanAction::kJoinWaits;
   } else {
-    plan.Action = JoinedFileFits(plan) ? ScanAction::kJoin : ScanAction::kNoRoom;
+    PlanJoinOfParts(plan, reach);
   }
 }
 
