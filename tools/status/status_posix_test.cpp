@@ -515,6 +515,12 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
   ASSERT_EQ(setUp.status, 1) << setUp.err;
   PutInNsv("REPORT.HDR", kReportHeader);
   PutParts("REPORT", {kPart0, kPart1, kPart2, kPart3});
+  // A header whose parts are checked, one of them failing, and a killed run's note to read.
+  const std::string checked = RandomBytes(40000, 6);
+  PutInNsv("CHK.HDR", CheckedHeader("CHK.ZIP", checked));
+  PutInNsv("CHK.000", checked.substr(0, 30720));
+  PutInNsv("CHK.001", RandomBytes(9280, 7));
+  PutInNsv(".parlowen-lock", "joining GONE.ZIP 5 -\r\n");
   const std::string log = net_.Root() + "/strace.log";
   std::vector<std::string> argv = {
       "strace",
@@ -531,8 +537,10 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
   ASSERT_EQ(status.status, 0) << status.err;
   ASSERT_TRUE(Contains(status.out, "  complete: the next -r joins it")) << status.out;
   ASSERT_TRUE(Contains(status.out, "  due today: the next -r sends part 1")) << status.out;
+  ASSERT_TRUE(Contains(status.out, "  not matching its check: part CHK.001;")) << status.out;
   const std::string trace = ReadFile(log);
-  ASSERT_TRUE(Contains(trace, "REPORT.HDR")) << trace;  // the trace saw the headers opened
+  ASSERT_TRUE(Contains(trace, "REPORT.HDR")) << trace;      // the trace saw the headers opened
+  ASSERT_TRUE(Contains(trace, ".parlowen-lock")) << trace;  // and the note read
   for (const std::string& line : Lines(trace)) {
     // libfaketime shares the moved time with its own shared memory.
     if (Contains(line, "/dev/shm/")) continue;
