@@ -1,9 +1,12 @@
 // Drives the header readers as the receive scan calls them: the input is a header file in
 // the scratch folder's NsvDir; ReadHeaderKind, then ReadStagedFields for a staged header or
-// ReadRejoinSize for a rejoin header, then CloseHeader. The kind and every field are held
-// against a plain reading of the layouts and the line-reading rules; a number line that is no
-// number must be reported by name (nothing stops), the fields read before it set and the
-// others as they were.
+// ReadRejoinSize for a rejoin header (and, when its size line is a number, ReadHeaderChecks for
+// the check lines after it, for the parts that size makes), then CloseHeader. The kind, every
+// field and the checks are held against a plain reading of the layouts and the line-reading
+// rules; a number line that is no number must be reported by name (nothing stops), the fields
+// read before it set and the others as they were. The checks are read into a record fenced by
+// guard bytes: the reader must never write past its capacity of 100 parts, and must leave it as
+// it was unless the lines are valid.
 //
 // A stop would be a fault. CheckIo ends the program through two DOS services: DosStdoutWrite
 // for the run-time error line and DosExit. This file defines both, so the linker takes them
@@ -20,9 +23,11 @@
 #include <string>
 
 #include "core/io_check.h"
+#include "core/part_files.h"
 #include "core/run_state.h"
 #include "core/text_file.h"
 #include "files/header_reader.h"
+#include "files/transfer_checks.h"
 #include "fuzz_support.h"
 #include "platform/dos.h"
 #include "reference_rules.h"
@@ -50,6 +55,46 @@ struct Expected {
   int16_t StagedDay = 0;
 };
 
+// The check lines after a rejoin header's size line, as their layout gives them.
+struct ExpectedChecks {
+  bool Read = false;  // the size line was a number, so the checks are read
+  int PartCount = 0;  // the parts that the size makes, as the reader is told
+  ChecksFound Found = ChecksFound::kNone;
+  TransferChecks Checks;
+};
+
+// Eight capital hexadecimal digits exactly, after the prefix.
+bool CheckLineOf(const std::string& line, const std::string& prefix, uint32_t& crc) {
+  if (line.size() != prefix.size() + 8 || line.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  uint32_t value = 0;
+  for (size_t i = prefix.size(); i < line.size(); ++i) {
+    const char c = line[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && !(c >= 'A' && c <= 'F')) return false;
+    value = value * 16 + static_cast<uint32_t>(digit ? c - '0' : c - 'A' + 10);
+  }
+  crc = value;
+  return true;
+}
+
+ChecksFound ReadChecksAsLaidOut(reference::LineFile& file, int partCount, TransferChecks& checks) {
+  if (file.AtEnd()) return ChecksFound::kNone;
+  const std::string first = file.ReadTextLine(255);
+  if (first.compare(0, 6, "CRC32 ") != 0) return ChecksFound::kNone;
+  if (partCount < 0 || partCount > 100) return ChecksFound::kDamaged;
+  if (!CheckLineOf(first, "CRC32 ", checks.File)) return ChecksFound::kDamaged;
+  for (int n = 0; n < partCount; ++n) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "CRC32 .%03d ", n);
+    if (!CheckLineOf(file.ReadTextLine(255), prefix, checks.Part[n])) return ChecksFound::kDamaged;
+  }
+  if (!file.AtEnd()) return ChecksFound::kDamaged;
+  checks.Parts = static_cast<int16_t>(partCount);
+  return ChecksFound::kValid;
+}
+
 // Values no header gives, so that a field left alone is told from one read.
 void SetSentinels() {
   RunState.FileName = "(no file name read)";
@@ -65,7 +110,7 @@ void AssignLine(Text<N>& field, const std::string& line) {
   field.Assign(line.data(), static_cast<int>(line.size()));
 }
 
-Expected ReadAsLaidOut(const uint8_t* data, size_t size) {
+Expected ReadAsLaidOut(const uint8_t* data, size_t size, ExpectedChecks& checks) {
   Expected want;
   want.FileName = RunState.FileName;
   want.FileSize = RunState.FileSize;
@@ -86,7 +131,12 @@ Expected ReadAsLaidOut(const uint8_t* data, size_t size) {
   AssignLine(want.FileName, want.FirstLine);
   want.Kind = want.FirstLine == "30k Part Transfer" ? HeaderKind::kStaged : HeaderKind::kRejoin;
   if (want.Kind == HeaderKind::kRejoin) {
-    if (numberLine("size")) want.FileSize = value;
+    if (numberLine("size")) {
+      want.FileSize = value;
+      checks.Read = true;
+      checks.PartCount = PartCountFor(value);
+      checks.Found = ReadChecksAsLaidOut(file, checks.PartCount, checks.Checks);
+    }
   } else {
     AssignLine(want.FileName, file.ReadTextLine(79));
     if (numberLine("size")) {
@@ -120,18 +170,63 @@ void CheckFields(const Expected& want) {
              Shown(RunState.StagedNode).c_str(), Shown(want.StagedNode).c_str());
 }
 
+// The checks the reader fills in, between two fences that a write past either end would change.
+struct FencedChecks {
+  unsigned char Before[64];
+  TransferChecks Checks;
+  unsigned char After[64];
+};
+constexpr unsigned char kFence = 0xA5;
+constexpr uint32_t kUnread = 0x5A5A5A5Au;
+
+void FillFenced(FencedChecks& fenced) {
+  std::memset(&fenced, kFence, sizeof fenced);
+  fenced.Checks.File = kUnread;
+  fenced.Checks.Parts = -1;
+  for (uint32_t& part : fenced.Checks.Part) part = kUnread;
+}
+
+void CheckChecks(const ExpectedChecks& want, ChecksFound found, const FencedChecks& fenced) {
+  for (size_t i = 0; i < sizeof fenced.Before; ++i) {
+    FUZZ_CHECK(fenced.Before[i] == kFence && fenced.After[i] == kFence,
+               "ReadHeaderChecks wrote outside the checks, byte %zu", i);
+  }
+  if (!want.Read) return;
+  FUZZ_CHECK(found == want.Found, "ReadHeaderChecks found %d for %d parts, the layout gives %d",
+             static_cast<int>(found), want.PartCount, static_cast<int>(want.Found));
+  const TransferChecks& got = fenced.Checks;
+  if (found != ChecksFound::kValid) {
+    bool untouched = got.File == kUnread && got.Parts == -1;
+    for (uint32_t part : got.Part) untouched = untouched && part == kUnread;
+    FUZZ_CHECK(untouched, "ReadHeaderChecks changed the checks of lines that are not valid");
+    return;
+  }
+  FUZZ_CHECK(got.Parts == want.PartCount && got.Parts >= 0 && got.Parts <= kMostParts,
+             "%d parts read, the layout gives %d", got.Parts, want.PartCount);
+  FUZZ_CHECK(got.File == want.Checks.File, "file check %08X, the layout gives %08X", got.File,
+             want.Checks.File);
+  for (int n = 0; n < got.Parts; ++n) {
+    FUZZ_CHECK(got.Part[n] == want.Checks.Part[n], "part %d check %08X, the layout gives %08X", n,
+               got.Part[n], want.Checks.Part[n]);
+  }
+}
+
 bool SameLineName(const char* a, const char* b) {
   return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
 
 // The receive scan's calls for one header; the results through pointers, since a stop would
-// leave this frame at any call. The bad line as the reader names it.
-void ReadHeader(HeaderKind* kind, const char** badLine) {
+// leave this frame at any call. The bad line as the reader names it; the check lines of a
+// rejoin header whose size line is a number, for the parts of that size.
+void ReadHeader(HeaderKind* kind, const char** badLine, ChecksFound* found, FencedChecks* checks) {
   *kind = ReadHeaderKind(kHeaderPath);
   if (*kind == HeaderKind::kStaged) {
     *badLine = ReadStagedFields();
   } else {
     *badLine = ReadRejoinSize() ? nullptr : "size";
+    if (*badLine == nullptr) {
+      *found = ReadHeaderChecks(PartCountFor(RunState.FileSize), checks->Checks);
+    }
   }
   CloseHeader();
 }
@@ -160,18 +255,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch::WriteFile(kHostName, data, size);
   IoResult = 0;
   SetSentinels();
-  const Expected want = ReadAsLaidOut(data, size);
+  ExpectedChecks wantChecks;
+  const Expected want = ReadAsLaidOut(data, size, wantChecks);
   RunStateGuard guard;
   gStopLine.clear();
   gStopStatus = 0;
   static HeaderKind kind;  // static: kept across the jump of a stop
   static const char* badLine;
+  static ChecksFound found;
+  static FencedChecks checks;
   kind = HeaderKind::kRejoin;
   badLine = nullptr;
+  found = ChecksFound::kNone;
+  FillFenced(checks);
 
   if (setjmp(gStop) == 0) {
     gStopArmed = true;
-    ReadHeader(&kind, &badLine);
+    ReadHeader(&kind, &badLine, &found, &checks);
     gStopArmed = false;
     FUZZ_CHECK(SameLineName(badLine, want.BadLine), "the reader named the bad line %s, not %s",
                badLine ? badLine : "(none)", want.BadLine ? want.BadLine : "(none)");
@@ -186,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(kind == want.Kind, "ReadHeaderKind gave the wrong kind for line 1 %s",
              Shown(want.FirstLine).c_str());
   CheckFields(want);
+  CheckChecks(wantChecks, found, checks);
   ALLOW_FIELD(guard, InFile);
   ALLOW_FIELD(guard, FileName);
   ALLOW_FIELD(guard, FileSize);

@@ -182,16 +182,26 @@ bool IsSetAsideName(const char* name, Text<8>& base, int& part) {
   return true;
 }
 
-void FindSetAsidePlace(int part, int64_t size, uint32_t crc, SetAsidePlace& place) {
+void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place) {
   place.Duplicate = false;
   place.Full = false;
+  const int64_t partSize = OrdinaryFileSize(partPath);
+  bool partRead = false;
+  uint32_t partCrc = 0;
   for (int copy = 1; copy <= kMostSetAsideCopies; ++copy) {
     place.Path = RunState.NsvDir + SetAsideName(RunState.NamePart, part, copy);
+    // No DOS name, so no search finds it: its bytes tell its size.
     uint32_t heldCrc = 0;
     int64_t heldSize = 0;
-    const int read = FileCrc32(place.Path, heldCrc, heldSize);
-    if (read == kDosFileNotFound) return;
-    if (read == kDosOk && heldSize == size && heldCrc == crc) {
+    const int held = FileCrc32(place.Path, heldCrc, heldSize);
+    if (held == kDosFileNotFound) return;
+    if (held != kDosOk || heldSize != partSize) continue;
+    if (!partRead) {
+      int64_t length = 0;
+      if (FileCrc32(partPath, partCrc, length) != kDosOk || length != partSize) continue;
+      partRead = true;
+    }
+    if (heldCrc == partCrc) {
       place.Duplicate = true;
       return;
     }

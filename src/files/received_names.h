@@ -96,16 +96,16 @@ bool JoinedNameInTheWay();
 
 inline constexpr int kMostSetAsideCopies = 99;
 
-// Where part n of the announced file (NamePart), of the size and CRC given, is set aside: the
-// first of NAME.0NN.BAD, .BAD2 to .BAD99 that is free, in `path`; `duplicate` when a copy set
-// aside already holds the same bytes (path then names it); `full` when all 99 are taken by
-// other copies.
+// Where part n of the announced file (NamePart), at partPath, is set aside: the first of
+// NAME.0NN.BAD, .BAD2 to .BAD99 that is free, in `path`; `duplicate` when a copy set aside
+// already holds the same bytes (its size and CRC: path then names it); `full` when all 99 are
+// taken by other copies. The part is read only when a copy of its size is there.
 struct SetAsidePlace {
   Joined Path;
   bool Duplicate;
   bool Full;
 };
-void FindSetAsidePlace(int part, int64_t size, uint32_t crc, SetAsidePlace& place);
+void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place);
 
 // The name of set-aside copy `copy` (1 to 99) of part n of the file with base name `base`:
 // "REPORT.003.BAD", then "REPORT.003.BAD2".

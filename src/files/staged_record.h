@@ -8,13 +8,20 @@
 // this NsvDir; the final step deletes the record after the staged header.
 //
 // The record is written once, whole (a temporary file, then a rename), and never changed. Five
-// lines, each ending in CR LF:
+// lines, then the check lines of the file and of each of its parts (files/transfer_checks.h),
+// each line ending in CR LF:
 //
 //   30k Part Transfer Record
-//   REPORT.ZIP        the name line of the staged header
-//   70000             the size of the file
-//   7                 the destination node
-//   D:\N1\NSV\        the NsvDir that holds the staged header
+//   REPORT.ZIP           the name line of the staged header
+//   70000                the size of the file
+//   7                    the destination node
+//   D:\N1\NSV\           the NsvDir that holds the staged header
+//   CRC32 1A2B3C4D       the whole file, as the set-up read it
+//   CRC32 .000 89ABCDEF  part .000, then one line for each part in order, nothing after
+//
+// The last step writes the checks into the rejoin header. A record of the five lines alone,
+// written by an earlier version for a transfer still under way, is a whole record without checks:
+// its rejoin header has the two lines, and the destination judges the file by its size.
 //
 // A status tool lists the NAME.STG files of a directory, reads each with ReadStagedRecord and
 // finds the transfer's progress in the staged header NAME.HDR of the NsvDir it names.
@@ -23,20 +30,24 @@
 #include <cstdint>
 
 #include "core/text.h"
+#include "files/transfer_checks.h"
 
 struct StagedRecord {
-  Text<79> NameLine;  // the file's name line, as in line 2 of its staged header
-  int32_t Size;       // the file's size
-  Text<6> Node;       // the destination node
-  Text<30> NsvDir;    // the NsvDir that holds the staged header, closed with a backslash
+  Text<79> NameLine;       // the file's name line, as in line 2 of its staged header
+  int32_t Size;            // the file's size
+  Text<6> Node;            // the destination node
+  Text<30> NsvDir;         // the NsvDir that holds the staged header, closed with a backslash
+  bool HasChecks = false;  // false for a record of the five lines alone
+  TransferChecks Checks;   // when HasChecks: the file's and each of its parts', one per part
 };
 
-// Writes the record at the path whole, through OutFile. 0, or the DOS error number of the
-// failure; nothing of the record is left then.
+// Writes the record at the path whole, through OutFile, with its check lines when HasChecks. 0,
+// or the DOS error number of the failure; nothing of the record is left then.
 int WriteStagedRecord(const Joined& path, const StagedRecord& record);
 
 // True when the file at the path is a whole record: the mark, then four lines, the size in plain
-// decimal, nothing after the last line end; the record then holds its fields. The file is read
-// directly, not through a channel, so that a receive run can check a record while it holds a
+// decimal, then either nothing or the check lines of a file of that size (its check, then one
+// for each part, nothing after the last line end); the record then holds its fields. The file is
+// read directly, not through a channel, so that a receive run can check a record while it holds a
 // header open on InFile.
 bool ReadStagedRecord(const Joined& path, StagedRecord& record);

@@ -28,11 +28,30 @@ class StagedRecordTest : public ::testing::Test {
 
 const std::string kRecord =
     CrLf({"30k Part Transfer Record", "REPORT.ZIP", "70000", "ABC123", "D:\\N1\\NSV\\"});
+const std::string kChecks =
+    CrLf({"CRC32 0123ABCD", "CRC32 .000 DEADBEEF", "CRC32 .001 00000001", "CRC32 .002 FFFFFFFF"});
 
+TransferChecks ThreeParts() {
+  TransferChecks checks;
+  checks.File = 0x0123ABCDu;
+  checks.Parts = 3;
+  checks.Part[0] = 0xDEADBEEFu;
+  checks.Part[1] = 0x00000001u;
+  checks.Part[2] = 0xFFFFFFFFu;
+  return checks;
+}
+
+void ExpectSameChecks(const TransferChecks& read, const TransferChecks& written) {
+  EXPECT_EQ(read.File, written.File);
+  ASSERT_EQ(read.Parts, written.Parts);
+  for (int n = 0; n < written.Parts; ++n) EXPECT_EQ(read.Part[n], written.Part[n]) << "part " << n;
+}
+
+// The five lines, then the check lines of the file and of each of its three parts.
 TEST_F(StagedRecordTest, WrittenWholeAndReadBack) {
-  const StagedRecord written{"REPORT.ZIP", 70000, "ABC123", "D:\\N1\\NSV\\"};
+  const StagedRecord written{"REPORT.ZIP", 70000, "ABC123", "D:\\N1\\NSV\\", true, ThreeParts()};
   ASSERT_EQ(WriteStagedRecord(Dos("REPORT.STG"), written), 0);
-  EXPECT_EQ(ReadFile(dir_ / "REPORT.STG"), kRecord);
+  EXPECT_EQ(ReadFile(dir_ / "REPORT.STG"), kRecord + kChecks);
   EXPECT_EQ(ListDir(dir_.Path()), std::vector<std::string>{"REPORT.STG"});
   EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::kClosed);
 
@@ -42,11 +61,54 @@ TEST_F(StagedRecordTest, WrittenWholeAndReadBack) {
   EXPECT_EQ(read.Size, 70000);
   EXPECT_EQ(std::string(read.Node.CStr()), "ABC123");
   EXPECT_EQ(std::string(read.NsvDir.CStr()), "D:\\N1\\NSV\\");
+  EXPECT_TRUE(read.HasChecks);
+  ExpectSameChecks(read.Checks, written.Checks);
+}
+
+// A record of the five lines alone, written by an earlier version for a transfer still under
+// way, stays a whole record: it has no checks. One written without checks is the same five lines.
+TEST_F(StagedRecordTest, AnEarlierVersionsFiveLinesAreARecordWithoutChecks) {
+  WriteFile(dir_ / "REPORT.STG", kRecord);
+  StagedRecord read{};
+  read.HasChecks = true;
+  ASSERT_TRUE(ReadStagedRecord(Dos("REPORT.STG"), read));
+  EXPECT_EQ(std::string(read.NameLine.CStr()), "REPORT.ZIP");
+  EXPECT_EQ(read.Size, 70000);
+  EXPECT_FALSE(read.HasChecks);
+  EXPECT_EQ(read.Checks.Parts, 0);
+
+  const StagedRecord without{"REPORT.ZIP", 70000, "ABC123", "D:\\N1\\NSV\\", false, ThreeParts()};
+  ASSERT_EQ(WriteStagedRecord(Dos("OLD.STG"), without), 0);
+  EXPECT_EQ(ReadFile(dir_ / "OLD.STG"), kRecord);
+}
+
+// The longest record: a name line of 79 characters, a node of 6, an NsvDir of 30 and the checks
+// of 100 parts, read back whole.
+TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
+  StagedRecord written{};
+  written.NameLine = Text<79>(std::string(79, 'N').c_str());
+  written.Size = 100 * 30720;
+  written.Node = "ABC123";
+  written.NsvDir = Text<30>(("D:\\" + std::string(27, 'D') + "\\").c_str());
+  written.HasChecks = true;
+  written.Checks.File = 0xCAFEF00Du;
+  written.Checks.Parts = 100;
+  for (int n = 0; n < 100; ++n) written.Checks.Part[n] = 0x01010101u * static_cast<uint32_t>(n);
+  ASSERT_EQ(WriteStagedRecord(Dos("LONG.STG"), written), 0);
+  const std::string bytes = ReadFile(dir_ / "LONG.STG");
+  EXPECT_TRUE(bytes.ends_with("CRC32 .099 63636363\r\n"));
+
+  StagedRecord read{};
+  ASSERT_TRUE(ReadStagedRecord(Dos("LONG.STG"), read));
+  EXPECT_EQ(read.NameLine, written.NameLine);
+  EXPECT_EQ(read.NsvDir, written.NsvDir);
+  EXPECT_TRUE(read.HasChecks);
+  ExpectSameChecks(read.Checks, written.Checks);
 }
 
 // A record that cannot be written leaves nothing behind and gives the DOS error.
 TEST_F(StagedRecordTest, AFailedWriteLeavesNothing) {
-  const StagedRecord record{"REPORT.ZIP", 70000, "7", "D:\\N1\\NSV\\"};
+  const StagedRecord record{"REPORT.ZIP", 70000, "7", "D:\\N1\\NSV\\", true, ThreeParts()};
   EXPECT_EQ(WriteStagedRecord(Dos("missing/REPORT.STG"), record), 3);
   EXPECT_TRUE(ListDir(dir_.Path()).empty());
   // The channel is free and no failure is pending: the next write goes through.
@@ -54,9 +116,10 @@ TEST_F(StagedRecordTest, AFailedWriteLeavesNothing) {
   EXPECT_EQ(ListDir(dir_.Path()), std::vector<std::string>{"REPORT.STG"});
 }
 
-// Anything but the five exact lines is no record: a file the network or the operator put there,
-// one cut short, one whose lines were rewritten by an editor.
-TEST_F(StagedRecordTest, AnythingButTheFiveExactLinesIsNoRecord) {
+// Anything but the five exact lines, alone or followed by the checks of a file of the recorded
+// size, is no record: a file the network or the operator put there, one cut short, one whose
+// lines were rewritten by an editor.
+TEST_F(StagedRecordTest, AnythingButTheExactLinesIsNoRecord) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -79,7 +142,16 @@ TEST_F(StagedRecordTest, AnythingButTheFiveExactLinesIsNoRecord) {
       {"node of 7", CrLf({"30k Part Transfer Record", "R.ZIP", "1", "1234567", "D:\\NSV\\"})},
       {"NsvDir of 31",
        CrLf({"30k Part Transfer Record", "R.ZIP", "1", "7", "D:\\" + std::string(28, 'D')})},
-      {"longer than any record", kRecord + std::string(300, 'x')},
+      {"checks of two parts for a file of three",
+       kRecord + CrLf({"CRC32 0123ABCD", "CRC32 .000 DEADBEEF", "CRC32 .001 00000001"})},
+      {"checks of four parts for a file of three", kRecord + kChecks + "CRC32 .003 00000000\r\n"},
+      {"a line after the checks", kRecord + kChecks + "\r\n"},
+      {"a damaged check line", kRecord + CrLf({"CRC32 0123ABCD", "CRC32 .000 DEADBEEF",
+                                               "CRC32 .001 0000000x", "CRC32 .002 FFFFFFFF"})},
+      {"a sixth line of another kind", kRecord + "hello\r\n"},
+      {"the checks without their last line end", kRecord + kChecks.substr(0, kChecks.size() - 2)},
+      {"more lines than any record", kRecord + kChecks + CrLf(std::vector<std::string>(150, "x"))},
+      {"longer than any record", kRecord + kChecks + std::string(4000, 'x') + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

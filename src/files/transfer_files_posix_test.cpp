@@ -55,15 +55,38 @@ void StdoutToStderr() {
   dup2(2, 1);
 }
 
-TEST_F(TransferFilesTest, RejoinHeaderIsNameLineAndSize) {
-  WriteRejoinHeader("REPORT.HDR", "REPORT.ZIP", 70000);
-  const std::string bytes = ReadFile(dir_ / "REPORT.HDR");
-  EXPECT_EQ(bytes, "REPORT.ZIP\r\n70000\r\n");
-  EXPECT_EQ(bytes.size(), 19u);
-  EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::kClosed);
-
-  WriteRejoinHeader("README.HDR", "README", 0);
-  EXPECT_EQ(ReadFile(dir_ / "README.HDR"), "README\r\n0\r\n");
+// The two lines stay as they were, byte for byte; the check lines follow them when there are
+// checks, and RejoinHeaderLength gives the length of what is written either way.
+TEST_F(TransferFilesTest, RejoinHeaderIsNameLineAndSizeThenTheChecks) {
+  TransferChecks checks;
+  checks.File = 0x0123ABCDu;
+  checks.Parts = 3;
+  checks.Part[0] = 0xDEADBEEFu;
+  checks.Part[1] = 0x00000001u;
+  checks.Part[2] = 0xFFFFFFFFu;
+  struct Case {
+    const char* path;
+    const char* nameLine;
+    int32_t size;
+    const TransferChecks* checks;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"REPORT.HDR", "REPORT.ZIP", 70000, &checks,
+       CrLf({"REPORT.ZIP", "70000", "CRC32 0123ABCD", "CRC32 .000 DEADBEEF", "CRC32 .001 00000001",
+             "CRC32 .002 FFFFFFFF"})},
+      {"TWO.HDR", "REPORT.ZIP", 70000, nullptr, "REPORT.ZIP\r\n70000\r\n"},
+      {"README.HDR", "README", 0, nullptr, "README\r\n0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteRejoinHeader(c.path, c.nameLine, c.size, c.checks);
+    const std::string bytes = ReadFile(dir_ / c.path);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(RejoinHeaderLength(c.nameLine, c.size, c.checks), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(RunState.OutFile.Mode, ChannelMode::kClosed);
+  }
+  EXPECT_EQ(ReadFile(dir_ / "TWO.HDR").size(), 19u);
 }
 
 TEST_F(TransferFilesTest, StagedHeaderHasSevenLinesAndIsReplacedWhole) {

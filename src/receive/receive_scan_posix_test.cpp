@@ -13,8 +13,7 @@
 
 namespace {
 
-using testsupport::CheckedHeader;
-using testsupport::CheckedHeaderLines;
+using testsupport::CheckLineList;
 using testsupport::CrLf;
 using testsupport::DosPath;
 using testsupport::Exists;
@@ -598,6 +597,13 @@ TEST(ReceiveScan, ASentFileWhoseHeaderArrivesFirstIsJoinedWhenItsPartsFollow) {
 
 // ---- The transfer's checks ----------------------------------------------------------------
 
+// The lines of the rejoin header of the bytes sent under the name line, its check lines with it.
+Lines CheckedHeaderLines(const std::string& nameLine, const std::string& bytes) {
+  Lines lines = {nameLine, std::to_string(bytes.size())};
+  for (const std::string& line : CheckLineList(bytes)) lines.push_back(line);
+  return lines;
+}
+
 // BIG.ZIP of three parts, its header with check lines.
 struct CheckedSet {
   std::string bytes = RandomBytes(2 * kPart + 8560, 21);
@@ -641,7 +647,7 @@ TEST(ReceiveScan, APartThatFailsItsCheckIsSetAsideUntilTheRightCopyComes) {
         {"BIG.001.BAD2", Flipped(set.Part(1), 1000)},
         {"BIG.001.BAD3", set.Part(1).substr(0, 100)}}},
   };
-  const std::string header = CheckedHeader("BIG.ZIP", set.bytes);
+  const std::string header = testsupport::RejoinHeaderBytes("BIG.ZIP", set.bytes);
   site.Put("BIG.HDR", header);
   site.Put("BIG.000", set.Part(0));
   site.Put("BIG.002", set.Part(2));
@@ -707,7 +713,7 @@ TEST(ReceiveScan, AHeaderWhoseCheckLinesAreDamagedIsLeftAlone) {
 TEST(ReceiveScan, AJoinedFileThatFailsItsCheckIsNotKept) {
   const CheckedSet set;
   Lines header = CheckedHeaderLines("BIG.ZIP", set.bytes);
-  header[2] = "CRC32 " + testsupport::Crc32Hex(set.bytes + "x");
+  header[2] = "CRC32 " + testsupport::Hex8(testsupport::PlainCrc32(set.bytes + "x"));
   Site site;
   site.Put("BIG.HDR", CrLf(header));
   site.PutParts("BIG", set.bytes);
@@ -829,7 +835,7 @@ TEST(ReceiveScan, AStalePartOfAnEarlierTransferIsNeverJoinedIntoALaterOne) {
 
   // The later transfer: its parts and its checked header.
   for (size_t n = 0; n < 3; ++n) queue(Site::PartName("F", n), later.substr(n * kPart, kPart));
-  queue("F.HDR", CheckedHeader("F.ZIP", later));
+  queue("F.HDR", testsupport::RejoinHeaderBytes("F.ZIP", later));
   ASSERT_EQ(network.Deliver().status, 0);
   ASSERT_EQ(ReadFile(network.NsvDir(7) + "/F.000"), earlier.substr(0, kPart))
       << "the network delivered over the stray";

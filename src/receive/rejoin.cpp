@@ -214,17 +214,8 @@ bool MakeEmptyFile(const HeaderPlan& plan) {
 bool SetAsidePart(int n) {
   const Joined part = PartInNsvDir(n);
   const Joined shown = RunState.NamePart + PartExtension(n);
-  uint32_t crc = 0;
-  int64_t length = 0;
-  const int read = FileCrc32(part, crc, length);
-  if (read != kDosOk) {
-    SayLine("Part " + shown + " does not match its check and cannot be read (DOS error " +
-            Decimal(read) + "): " + AnnouncedName() + " is not joined.");
-    LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
-    return false;
-  }
   SetAsidePlace place;
-  FindSetAsidePlace(n, length, crc, place);
+  FindSetAsidePlace(n, part, place);
   if (place.Full) {
     SayLine("Part " + shown + " does not match its check, and " + Decimal(kMostSetAsideCopies) +
             " copies of it are set aside already: it stays; " + AnnouncedName() +

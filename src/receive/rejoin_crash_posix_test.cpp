@@ -82,7 +82,7 @@ class Node {
     testsupport::MakeDirs(nsv_);
     WriteFile(dir_ / "Recvzip.CFG",
               CrLf({"1", "TESTNET", DosPath(dir_ / "net"), DosPath(nsv_), DosPath(dir_ / "mail")}));
-    WriteFile(nsv_ + "/BIG.HDR", checked ? testsupport::CheckedHeader("BIG.ZIP", bytes_)
+    WriteFile(nsv_ + "/BIG.HDR", checked ? testsupport::RejoinHeaderBytes("BIG.ZIP", bytes_)
                                          : CrLf({"BIG.ZIP", std::to_string(bytes_.size())}));
     for (size_t n = 0; n * kPart < bytes_.size(); ++n) {
       WriteFile(nsv_ + "/BIG.00" + std::to_string(n), bytes_.substr(n * kPart, kPart));

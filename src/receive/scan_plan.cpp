@@ -120,13 +120,15 @@ bool JoinedFileStartsTheParts(int32_t size, int16_t count) {
 void FindFailingParts(HeaderPlan& plan) {
   for (int n = 0; n < plan.Parts.Count; ++n) {
     if (!plan.Parts.Here[n]) continue;
-    uint32_t crc = 0;
-    int64_t length = 0;
-    const int read = FileCrc32(PartFileName(RunFileParts(), n), crc, length);
-    const bool matches = read == kDosOk &&
-                         length == ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize) &&
-                         crc == plan.Sums.Part[n];
-    if (read != kDosOk || matches) continue;
+    const Joined part = PartFileName(RunFileParts(), n);
+    const int64_t expected = ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize);
+    // A part of another size fails without being read (a junk file can be large).
+    if (OrdinaryFileSize(part) == expected) {
+      uint32_t crc = 0;
+      int64_t length = 0;
+      const int read = FileCrc32(part, crc, length);
+      if (read != kDosOk || (length == expected && crc == plan.Sums.Part[n])) continue;
+    }
     plan.Fails[n] = true;
     ++plan.Failing;
   }

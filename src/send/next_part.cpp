@@ -3,9 +3,10 @@
 //
 //   part n:     send the part; rewrite the header (temporary file, then rename) with n + 1 and
 //               today; only then delete the part.
-//   final step: delete any part a stopped run left behind; write and send the rejoin header;
-//               only when the relay tool took it, delete the staged header, then the
-//               transfer's record, then the local rejoin header.
+//   final step: delete any part a stopped run left behind; write the rejoin header, with the
+//               checks that the record kept since the set-up, and send it; only when the
+//               relay tool took it, delete the staged header, then the transfer's record, then
+//               the local rejoin header.
 //
 // A stop before the header records a step repeats that step at the next due run (the
 // destination simply replaces a part that arrives twice); a stop after it takes the next one.
@@ -75,25 +76,37 @@ void SendPart(int16_t n) {
   LogPartSent(RunState.FileName, n + 1, RunState.PartCount, RunState.Node);
 }
 
-// The size of the rejoin header this step writes: the name line and the size, each with CR LF.
-int32_t RejoinHeaderSize() {
-  return RunState.FileName.Length() + 2 + NumberToText(RunState.FileSize, 11).Length() + 2;
+// The checks the rejoin header carries: the record's, or none for a record of the five lines
+// alone (set up by an earlier version).
+const TransferChecks* HeaderChecks(const StagedRecord& record) {
+  return record.HasChecks ? &record.Checks : nullptr;
 }
 
 // The rejoin header is written as NAME.HDR in the current directory and deleted once sent: a
-// file of that name there that is not this step's own rejoin header (one of its size, left by a
-// stopped run) would be lost. When the current directory is NsvDir, that name is the staged
-// header itself, which the step deletes anyway.
-bool LocalHeaderInTheWay(const Joined& rejoinHeader) {
+// file of that name there that is not this step's own rejoin header (one of its length, checks
+// included, left by a stopped run) would be lost. When the current directory is NsvDir, that
+// name is the staged header itself, which the step deletes anyway.
+bool LocalHeaderInTheWay(const Joined& rejoinHeader, const TransferChecks* checks) {
   if (DosSameDirectory(".", RunState.NsvDir.CStr())) return false;
   DosSearchRec entry;
-  return FindEntry(rejoinHeader, kAttrArchive, entry) && entry.Size != RejoinHeaderSize();
+  return FindEntry(rejoinHeader, kAttrArchive, entry) &&
+         entry.FullSize != RejoinHeaderLength(RunState.FileName, RunState.FileSize, checks);
 }
 
 void SendRejoinHeader() {
   const Joined rejoinHeader = RejoinHeaderPath(RunState.NamePart);
   const Joined stagedHeader = NsvHeaderPath(RunState.NsvDir, RunState.NamePart);
-  if (LocalHeaderInTheWay(rejoinHeader)) {
+  // The receive scan has just found the record beside the file and matching the staged header;
+  // it is read again here for the checks it keeps.
+  StagedRecord record;
+  if (!FindStagedRecord(RunState.NamePart, record) || !StagedRecordMatches(record)) {
+    SayLine("The record " + StagedRecordPath(RunFileParts()) +
+            " could not be read: the last step will be tried again at the next run.");
+    LogWaiting(RunState.FileName, "its record could not be read");
+    return;
+  }
+  const TransferChecks* checks = HeaderChecks(record);
+  if (LocalHeaderInTheWay(rejoinHeader, checks)) {
     SayLine(rejoinHeader +
             " of the current directory is in the way of the rejoin header; move or delete it: "
             "the last step will be taken again at the next run.");
@@ -104,7 +117,7 @@ void SendRejoinHeader() {
   // deletion left that part behind. They go first, while the staged header still stands, so
   // that a stop during this clean-up repeats it at the next run.
   RemovePartFiles();
-  WriteRejoinHeader(rejoinHeader, RunState.FileName, RunState.FileSize);
+  WriteRejoinHeader(rejoinHeader, RunState.FileName, RunState.FileSize, checks);
   RunOrStop(SendTail(rejoinHeader));
   if (!CommandSucceeded()) {
     SayLine("The relay tool did not take " + rejoinHeader +

@@ -284,7 +284,7 @@ bool RunSetUpKilled(const KillPoint& kill) {
   } else {
     EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 40000, 0, "2", 2, 1));
     EXPECT_EQ(Contents(net.SenderDir() + "/REPORT.STG"),
-              StagedRecordBytes("REPORT.ZIP", 40000, "2", net.SenderDosNsv()));
+              StagedRecordWithChecks("REPORT.ZIP", bytes, "2", net.SenderDosNsv()));
     EXPECT_TRUE(Contents(net.SenderDir() + "/REPORT.000") +
                     Contents(net.SenderDir() + "/REPORT.001") ==
                 bytes)

@@ -118,6 +118,10 @@ TEST(SendNextPart, ThreePartsOnePerDayThenRejoinHeader) {
   EXPECT_EQ(after.err.find("Segment"), std::string::npos) << after.err;
   EXPECT_TRUE(net.Tails().empty());
 
+  // The rejoin header of the last step carries the checks that the set-up took of the file.
+  ASSERT_EQ(net.Net().Deliver().status, 0);
+  EXPECT_EQ(ReadFile(net.DestinationNsv() + "/REPORT.HDR"),
+            testsupport::RejoinHeaderBytes("REPORT.ZIP", bytes));
   ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-03-15");
 }
 
@@ -338,11 +342,44 @@ TEST(SendNextPart, LastStepWaitsForAHeaderNameInTheWay) {
   EXPECT_EQ(net.StagedHeader("NOTE"), beforeLast);
   EXPECT_EQ(ReadFile(usersFile), "the operator's own notes\r\n");
 
-  WriteFile(usersFile, "NOTE.TXT\r\n10\r\n");  // as a stopped last step leaves it
+  // The two lines alone are not this step's header, whose check lines follow them.
+  WriteFile(usersFile, "NOTE.TXT\r\n10\r\n");
+  RunResult stillWaiting = net.Receive("2026-08-03");
+  EXPECT_NE(stillWaiting.err.find("NOTE.HDR of the current directory is in the way"),
+            std::string::npos)
+      << stillWaiting.err;
+  EXPECT_EQ(net.StagedHeader("NOTE"), beforeLast);
+
+  // As a stopped last step leaves it.
+  WriteFile(usersFile, testsupport::RejoinHeaderBytes("NOTE.TXT", bytes));
   net.Receive("2026-08-03");
   EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
   EXPECT_FALSE(Exists(usersFile));
   ExpectRebuilt(net, {{"NOTE.TXT", bytes}}, "2026-08-04");
+}
+
+// A transfer set up by an earlier version, whose record has the five lines alone, goes on after
+// the upgrade: the last step sends the rejoin header's two lines alone (the destination judges
+// the file by its size), and a header of that length left by a stopped last step is its own.
+TEST(SendNextPart, ARecordOfAnEarlierVersionEndsWithTheTwoLines) {
+  StagedNetwork net;
+  std::string bytes = net.PutFile("NOTE.TXT", 40000);
+  StageFile(net, "NOTE.TXT", "2026-08-01");
+  WriteFile(net.SenderDir() + "/NOTE.STG",
+            StagedRecordBytes("NOTE.TXT", 40000, "2", net.SenderDosNsv()));
+  net.Receive("2026-08-02");
+  net.Receive("2026-08-03");
+  EXPECT_EQ(net.StagedHeader("NOTE"), StagedHeaderBytes("NOTE.TXT", 40000, 2, "2", 8, 3));
+  const std::string twoLines = CrLf({"NOTE.TXT", "40000"});
+  WriteFile(net.SenderDir() + "/NOTE.HDR", twoLines);  // as a stopped last step leaves it
+
+  RunResult last = net.Receive("2026-08-04");
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
+  EXPECT_FALSE(Exists(net.SenderDir() + "/NOTE.STG"));
+  ASSERT_EQ(net.Net().Deliver().status, 0);
+  EXPECT_EQ(ReadFile(net.DestinationNsv() + "/NOTE.HDR"), twoLines);
+  ExpectRebuilt(net, {{"NOTE.TXT", bytes}}, "2026-08-05");
 }
 
 // A node of six characters goes into the command and back into the header whole. No node of

@@ -4,7 +4,8 @@
 // and safely: the part-file names cover 100 parts only, the rejoin header and the answer and
 // notice files have fixed names that a file to send must not share, and every path goes into a
 // command line where a blank, a redirection or a plus sign would change what the command does.
-// After Split, the parts are only trusted once each of them is there with its size.
+// After Split, the parts are only trusted once each of them is there with its size and its bytes
+// give the check that was taken of the file before it was cut.
 #include "send/send_checks.h"
 
 #include "core/console.h"
@@ -16,6 +17,7 @@
 #include "core/text.h"
 #include "core/transfer_names.h"
 #include "files/name_line.h"
+#include "files/rejoin_header.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
 #include "relay/run_command.h"
@@ -312,11 +314,23 @@ void RefuseWhatDoesNotFit(bool staged) {
   Room here;
   if (!RoomOf(RunState.DirPart, beside) || !RoomOf(current, here)) return;
   const int count = PartCountFor(RunState.FileSize);
-  int64_t parts = staged ? beside.Space.ClusterBytes : 0;  // the record
+  // The rejoin header and the record carry a check line for the file and one for each part.
+  TransferChecks checks;
+  checks.Parts = static_cast<int16_t>(count);
+  const int64_t checkLines =
+      RejoinHeaderLength(Joined(), 0, &checks) - RejoinHeaderLength(Joined(), 0, nullptr);
+  constexpr int64_t kLongestRecordLines = 256;  // the record's five lines, at their longest
+  int64_t parts =
+      staged ? InWholeUnits(kLongestRecordLines + checkLines, beside.Space.ClusterBytes) : 0;
   for (int n = 0; n < count; ++n) {
     parts += InWholeUnits(ExpectedPartSize(n, count, RunState.FileSize), beside.Space.ClusterBytes);
   }
-  const int64_t smallFiles = (staged ? 1 : 3) * here.Space.ClusterBytes;
+  const int64_t header = InWholeUnits(
+      RejoinHeaderLength(RunState.NamePart + RunState.ExtPart, RunState.FileSize, &checks),
+      here.Space.ClusterBytes);
+  // Send.HDR, and for the whole send the rejoin header and Message.KVT.
+  const int64_t smallFiles =
+      staged ? here.Space.ClusterBytes : header + 2 * here.Space.ClusterBytes;
   if (beside.Id.Volume == here.Id.Volume) {
     if (parts + smallFiles > beside.Space.FreeBytes) {
       RefuseNoRoom(RunState.DirPart, beside, "the parts and the send's small files need",
@@ -380,6 +394,30 @@ bool PartFilesComplete() {
     if (part.Size != ExpectedPartSize(n, partCount, RunState.FileSize)) return false;
   }
   return true;
+}
+
+void TakeTransferChecks(TransferChecks& checks) {
+  const int failure = ComputeTransferChecks(RunState.FullPath, checks);
+  // More parts than a transfer has (101): the file has grown since its size was taken.
+  if (failure != 0 && failure != kDosDiskWriteError) {
+    Refuse("it could not be read (DOS error " + DecimalText(failure) + ").");
+  }
+  if (failure != 0 || checks.Parts != PartCountFor(RunState.FileSize)) {
+    Refuse("it changed while it was being read; send it again.");
+  }
+}
+
+int PartFileNotMatching(const TransferChecks& checks) {
+  const int partCount = PartCountFor(RunState.FileSize);
+  for (int n = 0; n < partCount && n < checks.Parts; ++n) {
+    uint32_t crc = 0;
+    int64_t length = 0;
+    if (FileCrc32(PartFileName(RunFileParts(), n), crc, length) != 0) return n;
+    if (crc != checks.Part[n] || length != ExpectedPartSize(n, partCount, RunState.FileSize)) {
+      return n;
+    }
+  }
+  return checks.Parts == partCount ? -1 : 0;
 }
 
 void RemovePartFiles() {

@@ -2,6 +2,8 @@
 // carried whole and safely, and a split is only trusted once every part is there.
 #pragma once
 
+#include "files/transfer_checks.h"
+
 // Called by the whole-file send and the staged set-up right after the configuration lookup and
 // SetPathParts on FileName, before anything is written or run. A file that cannot be sent (not
 // found, a wildcard file word, 0 bytes, more than 100 parts, an extension .HDR, "Send.HDR" or
@@ -37,9 +39,19 @@ void RefuseWhatDoesNotFit(bool staged);
 // naming the file and exit status 1.
 void RefuseWhatAStagedTransferWouldReplace();
 
+// Called by both send modes once the other refusals have passed, before anything is written:
+// reads the file once for the checks of it and of each of its parts, which the rejoin header (or
+// the staged transfer's record) carries. A file that cannot be read, or that no longer makes the
+// parts of the size found for it, ends the program with one clear console line and exit status 1.
+void TakeTransferChecks(TransferChecks& checks);
+
 // After Split: true when every part file of the file (PartCountFor(FileSize) of them, by the
 // part-file name rule) exists with its size.
 bool PartFilesComplete();
+
+// After Split, once PartFilesComplete: the first part file whose bytes do not give its check (a
+// Split that cut a part wrong, with the right size), or -1 when every part matches.
+int PartFileNotMatching(const TransferChecks& checks);
 
 // Deletes every part file of the file that exists (after a failed split or send).
 void RemovePartFiles();

@@ -5,8 +5,12 @@
 // A set-up stopped at any moment leaves either no staged transfer or a whole one, because the
 // staged header is the last thing put in place: it is written as a temporary file first, the
 // file is cut and every part checked, the record NAME.STG is written beside the file, and only
-// then is the finished header renamed into place. Before that rename no receive run sees a
-// transfer; after it, the parts and the record are all there.
+// then is the finished header renamed into place.
+//
+// The file is read once before anything is written, for the checks of the whole file and of each
+// part; every part that Split made must give its check, and the record keeps the checks after its
+// five lines, for the rejoin header that the last step writes. Before that rename no receive run
+// sees a transfer; after it, the parts and the record are all there.
 //
 // The answer file Send.HDR is deleted once the split is done; an operator's Send.HDR already in
 // the current directory stops the set-up before anything is written (RefusePartFilesInTheWay).
@@ -41,6 +45,9 @@ namespace {
 // Status of a set-up whose split left parts missing: distinct from the success status 1.
 constexpr int kSplitFailedStatus = 2;
 
+// The checks of the file, taken before anything is written.
+TransferChecks Checks;
+
 void CreateStagedHeader() {
   Say("Creating Special Transfer .HDR File...");
   WriteStagedHeaderTemporary(NsvHeaderPath(RunState.NsvDir, RunState.NamePart),
@@ -65,10 +72,10 @@ void RemoveWhatWasMade() {
 
 // After a failed split, so that no receive run takes up a transfer whose parts are not all
 // there: removes what was made and ends the run.
-[[noreturn]] void AbandonSetUp() {
+[[noreturn]] void AbandonSetUp(const Joined& why) {
   RemoveWhatWasMade();
   SayLine("FAILED.");
-  SayLine("The file could not be cut into all its parts: no transfer has been set up.");
+  SayLine(why + ": no transfer has been set up.");
   DosExit(kSplitFailedStatus);
 }
 
@@ -83,7 +90,14 @@ void SplitIntoParts() {
   Say("Splitting File(30k Segments)...");
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   RunSplit();
-  if (!CommandSucceeded() || !PartFilesComplete()) AbandonSetUp();
+  if (!CommandSucceeded() || !PartFilesComplete()) {
+    AbandonSetUp("The file could not be cut into all its parts");
+  }
+  const int wrong = PartFileNotMatching(Checks);
+  if (wrong >= 0) {
+    AbandonSetUp("Part file " + PartFileName(RunFileParts(), wrong) +
+                 " that Split made does not hold the file's bytes (its CRC-32 differs)");
+  }
   // The answer file has served: deleted directly, so that no command tail is added, and so that
   // nothing is left in the way of a later send's answer file or of a last step's rejoin header
   // (SEND.HDR of a staged SEND.ZIP).
@@ -92,8 +106,12 @@ void SplitIntoParts() {
 
 // The record first, then the staged header: once the header is in place, so is everything else.
 void PutTransferInPlace() {
-  const StagedRecord record{RunState.NamePart + RunState.ExtPart, RunState.FileSize, RunState.Node,
-                            RunState.NsvDir};
+  const StagedRecord record{RunState.NamePart + RunState.ExtPart,
+                            RunState.FileSize,
+                            RunState.Node,
+                            RunState.NsvDir,
+                            true,
+                            Checks};
   StopOnFailure(WriteStagedRecord(StagedRecordPath(RunFileParts()), record));
   RecordMade = true;
   StopOnFailure(PutTemporaryInPlace(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)));
@@ -111,6 +129,7 @@ void StagedSetup() {
   RefuseUnsendableFile();
   RefuseWhatAStagedTransferWouldReplace();
   RefuseWhatDoesNotFit(true);
+  TakeTransferChecks(Checks);
   // A stop by the I/O-error rule removes what was made, as a failed split does.
   SetRuntimeErrorCleanUp(RemoveWhatWasMade);
   CreateStagedHeader();

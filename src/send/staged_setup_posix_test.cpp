@@ -37,7 +37,7 @@ TEST(StagedSetup, RecordsTransferCutsFileAndSendsNothing) {
       << run.err;
   EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 70000, 0, "2", 12, 21));
   EXPECT_EQ(ReadFile(net.SenderDir() + "/files/REPORT.STG"),
-            StagedRecordBytes("REPORT.ZIP", 70000, "2", net.SenderDosNsv()));
+            StagedRecordWithChecks("REPORT.ZIP", bytes, "2", net.SenderDosNsv()));
   EXPECT_EQ(ListDir(net.SenderNsv()), std::vector<std::string>{"REPORT.HDR"});
   // The answer file for Split is deleted once the split is done, directly (no command tail).
   EXPECT_FALSE(Exists(net.SenderDir() + "/Send.HDR"));
@@ -84,15 +84,21 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
     const char* what;
     const char* splitBody;  // the stand-in for Split; REPORT is the file to cut
     bool endedRecord;       // an ended transfer's record lies beside the file
+    bool partCutWrong;      // the line after "FAILED." names part 1 as cut wrong
   };
   const Case cases[] = {
-      {"split fails", "exit 1", false},
-      {"split fails beside an ended transfer's record", "exit 1", true},
-      {"split stops after part 0", "head -c 30720 REPORT.ZIP > REPORT.000; exit 0", false},
+      {"split fails", "exit 1", false, false},
+      {"split fails beside an ended transfer's record", "exit 1", true, false},
+      {"split stops after part 0", "head -c 30720 REPORT.ZIP > REPORT.000; exit 0", false, false},
       {"split writes a short part",
        "head -c 30720 REPORT.ZIP > REPORT.000; "
        "head -c 100 REPORT.ZIP > REPORT.001; exit 0",
-       false},
+       false, false},
+      // Part 1 of the right size, but the file's first bytes in place of its last.
+      {"split cuts a part wrong",
+       "head -c 30720 REPORT.ZIP > REPORT.000; "
+       "head -c 9280 REPORT.ZIP > REPORT.001; exit 0",
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +113,13 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
     RunResult run = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, kDay);
 
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("Splitting File(30k Segments)...FAILED.\r\n"), std::string::npos)
+    const std::string says =
+        c.partCutWrong
+            ? "Part file " + net.SenderDosDir() +
+                  "REPORT.001 that Split made does not hold the file's bytes (its "
+                  "CRC-32 differs): no transfer has been set up."
+            : "The file could not be cut into all its parts: no transfer has been set up.";
+    EXPECT_TRUE(run.err.ends_with("Splitting File(30k Segments)...FAILED.\r\n" + says + "\r\n"))
         << run.err;
     EXPECT_EQ(run.err.find("Normal Program Termination"), std::string::npos) << run.err;
     EXPECT_TRUE(ListDir(net.SenderNsv()).empty());

@@ -1,12 +1,15 @@
 // The whole-file send (-s): in one run, the rejoin header, every part of the file and a notice
 // mail go to the destination node through the relay tool, and every temporary file is removed.
 //
-// The relay tool's exit status is checked for the header, each part and the mail, and the parts
-// that Split made are checked before any is sent. On a failure the run stops with a clear line
-// and exit status 1, after removing the part files and the temporary files it made; those are
-// deleted directly, not through the interpreter, so the clean-up works when the interpreter does
-// not. A stop by the I/O-error rule (a full disk) removes them as well, so that nothing of the
-// run is in the way of the next. Only a send that went out whole is reported as sent.
+// The file is read once before the header is written, for the checks of the whole file and of
+// each part that the header carries after its two lines. The relay tool's exit status is checked
+// for the header, each part and the mail, and the parts that Split made are checked (each there,
+// with its size and with the bytes its check was taken of) before any is sent. On a failure the run
+// stops with a clear line and exit status 1, after removing the part files and the temporary files
+// it made; those are deleted directly, not through the interpreter, so the clean-up works when the
+// interpreter does not. A stop by the I/O-error rule (a full disk) removes them as well, so that
+// nothing of the run is in the way of the next. Only a send that went out whole is reported as
+// sent.
 #include "send/whole_send.h"
 
 #include "core/console.h"
@@ -43,6 +46,9 @@ struct SendProgress {
 
 SendProgress Progress;
 
+// The checks of the file, taken before the header is written.
+TransferChecks Checks;
+
 Joined NameLine() {
   return RunState.NamePart + RunState.ExtPart;
 }
@@ -76,13 +82,14 @@ void RemoveWhatWasMade() {
 // The header goes out before any part.
 void SendRejoinHeader() {
   Progress.HeaderMade = true;
-  WriteRejoinHeader(RejoinHeaderPath(RunState.NamePart), NameLine(), RunState.FileSize);
+  WriteRejoinHeader(RejoinHeaderPath(RunState.NamePart), NameLine(), RunState.FileSize, &Checks);
   RunCommand("/c Recvzip -n" + RunState.Node + " " + RejoinHeaderPath(RunState.NamePart) + ">NUL");
   if (RunState.DosStatus > 0) StopInterpreterMissing();
   if (!CommandSucceeded()) StopRelayFailed(RejoinHeaderPath(RunState.NamePart));
 }
 
-// Split leaves the parts beside the file; each must be there with its size before any is sent.
+// Split leaves the parts beside the file; each must be there with its size, and hold the bytes
+// its check was taken of, before any is sent.
 void SplitIntoParts() {
   Progress.AnswerMade = true;
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
@@ -93,6 +100,12 @@ void SplitIntoParts() {
     StopSend("Can not send " + RunState.FileName + ": Split did not make the " +
              NumberToText(RunState.PartCount, 3) + " part file(s) of " + RunState.DirPart +
              NameLine() + ".");
+  }
+  const int wrong = PartFileNotMatching(Checks);
+  if (wrong >= 0) {
+    StopSend("Can not send " + RunState.FileName + ": part file " +
+             PartFileName(RunFileParts(), wrong) +
+             " that Split made does not hold the file's bytes (its CRC-32 differs).");
   }
 }
 
@@ -155,6 +168,7 @@ void WholeSend() {
   RefuseUnsendableFile();
   RefusePartFilesInTheWay();
   RefuseWhatDoesNotFit(false);
+  TakeTransferChecks(Checks);
   // A stop by the I/O-error rule (a disk that fills all the same) removes what was made too.
   SetRuntimeErrorCleanUp(RemoveWhatWasMade);
   SendRejoinHeader();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -127,7 +128,9 @@ TEST_F(WholeSend, WorkedExampleOfThreeParts) {
   const std::string nsv = net_.NsvDir(7);
   EXPECT_EQ(ListDir(nsv),
             (std::vector<std::string>{"REPORT.000", "REPORT.001", "REPORT.002", "REPORT.HDR"}));
-  EXPECT_EQ(ReadFile(nsv + "/REPORT.HDR"), CrLf({"REPORT.ZIP", "70000"}));
+  // The header's two lines, then the checks of the whole file and of each of its three parts.
+  EXPECT_EQ(ReadFile(nsv + "/REPORT.HDR"), testsupport::RejoinHeaderBytes("REPORT.ZIP", data));
+  EXPECT_TRUE(ReadFile(nsv + "/REPORT.HDR").starts_with("REPORT.ZIP\r\n70000\r\nCRC32 "));
   EXPECT_EQ(
       ReadFile(nsv + "/REPORT.000") + ReadFile(nsv + "/REPORT.001") + ReadFile(nsv + "/REPORT.002"),
       data);
@@ -217,7 +220,7 @@ TEST_F(WholeSend, FileInAnotherDirectoryNamedInSmallLetters) {
   EXPECT_EQ(Snapshot(sender_), before);
 
   ASSERT_EQ(net_.Deliver().status, 0);
-  EXPECT_EQ(ReadFile(net_.NsvDir(7) + "/ARC.HDR"), CrLf({"ARC.ZIP", "40000"}));
+  EXPECT_EQ(ReadFile(net_.NsvDir(7) + "/ARC.HDR"), testsupport::RejoinHeaderBytes("ARC.ZIP", data));
   EXPECT_EQ(FilesHolding(net_.MailDir(7), CrLf(NoticeLines(2, "ARC.ZIP"))), 1);
   EXPECT_EQ(net_.Parlowen(7, {"-r"}).status, 0);
   EXPECT_EQ(ReadFile(net_.NsvDir(7) + "/ARC.ZIP"), data);
@@ -330,6 +333,12 @@ std::vector<FailureCase> FailureCases() {
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
       {"SplitLeavesAPartOut", "Split", "\"$REAL\" \"$@\" || exit 1\nrm REPORT.001\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
+      // A part of the right size that does not hold the file's bytes there.
+      {"SplitCutsAPartWrong", "Split",
+       "\"$REAL\" \"$@\" || exit 1\nhead -c 30720 /dev/zero > REPORT.001\n",
+       "Can not send report.zip: part file <D>\\REPORT.001 that Split made does not hold the "
+       "file's bytes (its CRC-32 differs).",
+       2},
   };
 }
 

@@ -658,21 +658,22 @@ TEST_F(Faults, RelayToolMissingFromPath) {
 // ---- Damaged arrivals --------------------------------------------------------------------
 
 // A header cut off anywhere before the end of its size line announces another file or another
-// size: every such header leaves the parts alone and joins nothing. Without only its last line
-// end the header is complete, and the file is joined whole.
+// size: every such header leaves the parts alone and joins nothing. The two lines without only
+// their last line end, and nothing after (a peer's header, without check lines), are complete,
+// and the file is joined whole.
 TEST_F(Faults, HeaderCutOffMidLine) {
   SendAndDeliver();
   const std::string header = Nsv7() + "/BIG.HDR";
-  const std::string whole = ReadFile(header);
-  ASSERT_EQ(whole, "BIG.DAT\r\n300000\r\n");
-  const size_t complete = whole.size() - 2;
+  const std::string twoLines = "BIG.DAT\r\n300000\r\n";
+  ASSERT_TRUE(ReadFile(header).starts_with(twoLines + "CRC32 ")) << ReadFile(header);
+  const size_t complete = twoLines.size() - 2;
   for (size_t cut = 0; cut < complete; ++cut) {
-    SCOPED_TRACE("header cut to \"" + whole.substr(0, cut) + "\"");
-    WriteFile(header, whole.substr(0, cut));
+    SCOPED_TRACE("header cut to \"" + twoLines.substr(0, cut) + "\"");
+    WriteFile(header, twoLines.substr(0, cut));
     const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
     EXPECT_NE(console.find("Checking For Recieved File(s)...FOUND.\r\n"), std::string::npos);
   }
-  WriteFile(header, whole.substr(0, complete));
+  WriteFile(header, twoLines.substr(0, complete));
   ExpectJoinedWhole();
 }
 
@@ -680,6 +681,7 @@ struct JunkCase {
   const char* label;
   int part;          // the part name the junk takes
   const char* says;  // what the scan reports
+  bool setAside;     // the junk is set aside as BIG.0NN.BAD, out of its part's way
 };
 
 void PrintTo(const JunkCase& c, std::ostream* out) {
@@ -688,8 +690,9 @@ void PrintTo(const JunkCase& c, std::ostream* out) {
 
 class JunkPart : public Faults, public ::testing::WithParamInterface<JunkCase> {};
 
-// A 100 MB file (sparse) named like a part of the file: in place of a real part, or beyond the
-// last part. The scan reports it, joins nothing and deletes nothing.
+// A 100 MB file (sparse) named like a part of the file: in place of a real part, where it does
+// not match the part's check and is set aside (unread: its size alone tells), or beyond the last
+// part. The scan reports it and joins nothing; only the set-aside junk changes its name.
 TEST_P(JunkPart, IsNeverJoined) {
   const JunkCase& c = GetParam();
   SendAndDeliver();
@@ -700,7 +703,18 @@ TEST_P(JunkPart, IsNeverJoined) {
   ASSERT_EQ(ftruncate(fd, 100 * 1024 * 1024), 0);
   close(fd);
 
-  const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
+  std::string console;
+  if (c.setAside) {
+    auto expected = Sizes(Nsv7());
+    expected.erase(PartName(c.part));
+    expected[PartName(c.part) + ".BAD"] = 100 * 1024 * 1024;
+    const RunResult received = Receive(ReceiverOptions());
+    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    EXPECT_EQ(Sizes(Nsv7()), expected) << received.err;
+    console = received.err;
+  } else {
+    console = ExpectReceiveTouchesNothing(ReceiverOptions());
+  }
   EXPECT_NE(console.find(c.says), std::string::npos) << console;
   EXPECT_FALSE(Exists(Nsv7() + "/BIG.DAT"));
 }
@@ -708,11 +722,11 @@ TEST_P(JunkPart, IsNeverJoined) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, JunkPart,
     ::testing::Values(JunkCase{"InPlaceOfAPart", 5,
-                               "Part BIG.005 has 104857600 bytes, not 30720: BIG.DAT is not "
-                               "joined.\r\n"},
+                               "Part BIG.005 does not match its check: set aside as ", true},
                       JunkCase{"BeyondTheLastPart", 50,
                                "Found 11 files BIG.0?"
-                               "? for 10 parts: BIG.DAT is not joined.\r\n"}),
+                               "? for 10 parts: BIG.DAT is not joined.\r\n",
+                               false}),
     [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -1,41 +1,56 @@
-// The rejoin header of a transfer with its check lines, as a sender that writes them makes it:
-// the name line, the size, the CRC-32 of the whole file and of each part of 30720 bytes. Header
-// only, for the tests that link the core (core/crc32.h).
+// The check lines that a rejoin header and a staged transfer's record carry after their own
+// lines, computed from the bytes by a plain bitwise CRC-32 (the polynomial of zip and PNG) of
+// the tests' own, so that an expectation never repeats the program's code.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
 #include "support/test_support.h"
 
 namespace testsupport {
 
-inline std::string Crc32Hex(const std::string& bytes) {
-  const uint32_t crc =
-      Crc32Final(Crc32Update(kCrc32Start, bytes.data(), static_cast<int>(bytes.size())));
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08X", crc);
-  return hex;
+inline uint32_t PlainCrc32(const std::string& bytes, size_t from = 0,
+                           size_t count = std::string::npos) {
+  uint32_t crc = 0xFFFFFFFFu;
+  const size_t end = count == std::string::npos ? bytes.size() : from + count;
+  for (size_t i = from; i < end; ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
 }
 
-// The lines of the header of `bytes` sent under the name line.
-inline std::vector<std::string> CheckedHeaderLines(const std::string& nameLine,
-                                                   const std::string& bytes) {
-  constexpr size_t kPartBytes = 30720;
-  std::vector<std::string> lines = {nameLine, std::to_string(bytes.size()),
-                                    "CRC32 " + Crc32Hex(bytes)};
-  for (size_t at = 0, n = 0; at < bytes.size(); at += kPartBytes, ++n) {
-    char part[16];
-    std::snprintf(part, sizeof part, ".%03zu", n);
-    lines.push_back("CRC32 " + std::string(part) + " " + Crc32Hex(bytes.substr(at, kPartBytes)));
+inline std::string Hex8(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// The check lines of a file of these bytes: "CRC32 " and the whole file's CRC, then
+// "CRC32 .000 " and part 0's, one line per part of 30720 bytes, each line with CR LF.
+inline std::vector<std::string> CheckLineList(const std::string& bytes) {
+  constexpr size_t kPart = 30720;
+  std::vector<std::string> lines = {"CRC32 " + Hex8(PlainCrc32(bytes))};
+  for (size_t at = 0, n = 0; at < bytes.size(); at += kPart, ++n) {
+    char word[16];
+    std::snprintf(word, sizeof word, ".%03zu", n);
+    lines.push_back("CRC32 " + std::string(word) + " " +
+                    Hex8(PlainCrc32(bytes, at, std::min(kPart, bytes.size() - at))));
   }
   return lines;
 }
+inline std::string CheckLines(const std::string& bytes) {
+  return CrLf(CheckLineList(bytes));
+}
 
-inline std::string CheckedHeader(const std::string& nameLine, const std::string& bytes) {
-  return CrLf(CheckedHeaderLines(nameLine, bytes));
+// The rejoin header that a send of these bytes under the name line writes: the two lines, then
+// the check lines.
+inline std::string RejoinHeaderBytes(const std::string& nameLine, const std::string& bytes) {
+  return CrLf({nameLine, std::to_string(bytes.size())}) + CheckLines(bytes);
 }
 
 }  // namespace testsupport

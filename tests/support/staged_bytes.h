@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/check_lines.h"
 #include "support/test_support.h"
 
 namespace testsupport {
@@ -15,10 +16,19 @@ inline std::string StagedHeaderBytes(const std::string& nameLine, long size, int
                std::to_string(month), std::to_string(day)});
 }
 
-// The record that the set-up keeps beside the file of a staged transfer.
+// The five lines of a staged transfer's record alone: a record that an earlier version wrote,
+// without checks, or one that a test puts in place.
 inline std::string StagedRecordBytes(const std::string& nameLine, long size,
                                      const std::string& node, const std::string& nsvDir) {
   return CrLf({"30k Part Transfer Record", nameLine, std::to_string(size), node, nsvDir});
+}
+
+// The record that the set-up keeps beside the file of a staged transfer of these bytes: the five
+// lines, then the check lines of the file and of each of its parts.
+inline std::string StagedRecordWithChecks(const std::string& nameLine, const std::string& bytes,
+                                          const std::string& node, const std::string& nsvDir) {
+  return StagedRecordBytes(nameLine, static_cast<long>(bytes.size()), node, nsvDir) +
+         CheckLines(bytes);
 }
 
 }  // namespace testsupport

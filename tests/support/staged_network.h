@@ -24,6 +24,7 @@ using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::StagedHeaderBytes;
 using testsupport::StagedRecordBytes;
+using testsupport::StagedRecordWithChecks;
 using testsupport::Upper;
 using testsupport::WriteFile;
 

@@ -115,14 +115,8 @@ void ReportFailingParts(const HeaderPlan& plan) {
   for (int n = 0; n < plan.Parts.Count; ++n) {
     if (!plan.Fails[n]) continue;
     const Joined part = plan.Header + PartExtension(n);
-    uint32_t crc = 0;
-    int64_t length = 0;
     SetAsidePlace place;
-    place.Full = true;
-    place.Duplicate = false;
-    if (FileCrc32(RunState.NsvDir + part, crc, length) == kDosOk) {
-      FindSetAsidePlace(n, length, crc, place);
-    }
+    FindSetAsidePlace(n, RunState.NsvDir + part, place);
     if (place.Full) {
       Report("  not matching its check: part " + part + "; -r leaves it and does not join " +
              plan.File);

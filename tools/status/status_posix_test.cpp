@@ -113,7 +113,7 @@ const std::string kReportHeader = CrLf({"REPORT.ZIP", "100000"});
 // The file that PutParts makes of those parts, and its header with check lines.
 const std::string kReportBytes =
     RandomBytes(30720, 3) + RandomBytes(30720, 3) + RandomBytes(30720, 3) + RandomBytes(7840, 3);
-const std::string kCheckedReportHeader = CheckedHeader("REPORT.ZIP", kReportBytes);
+const std::string kCheckedReportHeader = RejoinHeaderBytes("REPORT.ZIP", kReportBytes);
 // A receive run killed during the join of REPORT.ZIP left this note in the lock file.
 const std::string kJoinNote = "joining REPORT.ZIP 100000 -\r\n";
 const PartFile kPart0{0, 30720}, kPart1{1, 30720}, kPart2{2, 30720}, kPart3{3, 7840};
@@ -517,7 +517,7 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
   PutParts("REPORT", {kPart0, kPart1, kPart2, kPart3});
   // A header whose parts are checked, one of them failing, and a killed run's note to read.
   const std::string checked = RandomBytes(40000, 6);
-  PutInNsv("CHK.HDR", CheckedHeader("CHK.ZIP", checked));
+  PutInNsv("CHK.HDR", RejoinHeaderBytes("CHK.ZIP", checked));
   PutInNsv("CHK.000", checked.substr(0, 30720));
   PutInNsv("CHK.001", RandomBytes(9280, 7));
   PutInNsv(".parlowen-lock", "joining GONE.ZIP 5 -\r\n");
