@@ -30,7 +30,8 @@ constexpr char kHelp[] =
     "and missing; waiting, not complete, not matching its check, no room, not\n"
     "joined or complete), a staged transfer (the next part, the day of the last\n"
     "step, whether a step is due today), or a header -r leaves alone, and why; then\n"
-    "the records NAME.STG whose staged header is gone, and the parts -r set aside.\n"
+    "the records NAME.STG whose staged header is gone, the parts with no header,\n"
+    "and the parts -r set aside.\n"
     "It opens files for reading only, takes no lock and runs no command.\n"
     "      --help     show this help and exit\n"
     "      --version  show the version, copyright and licence and exit\n"
@@ -314,6 +315,40 @@ bool ReportRecordsWithoutHeader() {
   return any;
 }
 
+// The files of the parts' pattern NAME.0?? in NsvDir whose header NAME.HDR is not there, one
+// line for each NAME: the parts of a file whose header has not arrived yet, or strays (a
+// duplicate, a part of a transfer already joined). No run touches them until a header of their
+// name comes. True when there was one.
+bool ReportPartsWithoutHeader() {
+  bool any = false;
+  Text<8> base;
+  int count = 0;
+  const auto reportBase = [&] {
+    if (count == 0) return;
+    if (!any) Report(Joined(""));
+    any = true;
+    Report(ShownSafely(base) + kPartPattern + ": " + Decimal(count) +
+           (count == 1 ? " file" : " files") + " with no header " + ShownSafely(base) +
+           kHeaderExtension +
+           " here: -r joins them once their header comes; strays stay until "
+           "removed");
+  };
+  DosSearchRec entry;
+  for (bool found = FindEntry(RunState.NsvDir + "*" + kPartPattern, kAttrArchive, entry); found;
+       found = FindNextEntry(entry)) {
+    const Text<8> name = SplitPath(Joined(entry.Name)).Name;
+    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, name)) >= 0) continue;
+    if (!(name == base)) {
+      reportBase();
+      base = name;
+      count = 0;
+    }
+    ++count;
+  }
+  reportBase();
+  return any;
+}
+
 // The parts that receive runs set aside because they did not match their checks: no run does
 // anything more with them. True when there was one.
 bool ReportSetAsideParts() {
@@ -367,8 +402,9 @@ void ReportNsvDir() {
     SearchNext();
   }
   const bool records = ReportRecordsWithoutHeader();
+  const bool partsAlone = ReportPartsWithoutHeader();
   const bool setAside = ReportSetAsideParts();
-  if (!records && !setAside && noHeader) {
+  if (!records && !partsAlone && !setAside && noHeader) {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }
