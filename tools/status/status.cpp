@@ -316,36 +316,48 @@ bool ReportRecordsWithoutHeader() {
 }
 
 // The files of the parts' pattern NAME.0?? in NsvDir whose header NAME.HDR is not there, one
-// line for each NAME: the parts of a file whose header has not arrived yet, or strays (a
-// duplicate, a part of a transfer already joined). No run touches them until a header of their
-// name comes. True when there was one.
+// block for each NAME, as for a header: the parts of a file whose header has not arrived yet (the
+// last step of a staged transfer sends it after every part), or strays (a duplicate, a part of a
+// transfer already joined). No run touches them until a header of their name comes.
+void ReportPartsOfNoHeader(const Text<8>& base, const RejoinParts& parts, int files) {
+  Report(Joined(""));
+  Report(ShownSafely(base) + kHeaderExtension + ": not here, but " + Decimal(files) +
+         (files == 1 ? " file " : " files ") + ShownSafely(base) + kPartPattern + " of its name");
+  if (parts.Count > 0) {
+    ReportPartList(Joined("  parts here:    "), parts, true);
+  } else {
+    Report(Joined("  parts here:    none of .000 to .099"));
+  }
+  Report(Joined("  waiting: -r joins them once the header comes; a stray stays until removed"));
+}
+
+// True when there was one.
 bool ReportPartsWithoutHeader() {
   bool any = false;
   Text<8> base;
-  int count = 0;
-  const auto reportBase = [&] {
-    if (count == 0) return;
-    if (!any) Report(Joined(""));
-    any = true;
-    Report(ShownSafely(base) + kPartPattern + ": " + Decimal(count) +
-           (count == 1 ? " file" : " files") + " with no header " + ShownSafely(base) +
-           kHeaderExtension +
-           " here: -r joins them once their header comes; strays stay until "
-           "removed");
-  };
+  RejoinParts parts{};
+  int files = 0;
   DosSearchRec entry;
   for (bool found = FindEntry(RunState.NsvDir + "*" + kPartPattern, kAttrArchive, entry); found;
        found = FindNextEntry(entry)) {
-    const Text<8> name = SplitPath(Joined(entry.Name)).Name;
-    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, name)) >= 0) continue;
-    if (!(name == base)) {
-      reportBase();
-      base = name;
-      count = 0;
+    const PathParts name = SplitPath(Joined(entry.Name));
+    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, name.Name)) >= 0) continue;
+    if (!(name.Name == base)) {
+      if (files > 0) ReportPartsOfNoHeader(base, parts, files);
+      base = name.Name;
+      parts = RejoinParts{};
+      files = 0;
     }
-    ++count;
+    ++files;
+    any = true;
+    const Text<4>& ext = name.Ext;
+    if (ext.Length() == 4 && ext[2] >= '0' && ext[2] <= '9' && ext[3] >= '0' && ext[3] <= '9') {
+      const int n = (ext[2] - '0') * 10 + (ext[3] - '0');
+      parts.Here[n] = true;
+      if (n + 1 > parts.Count) parts.Count = static_cast<int16_t>(n + 1);
+    }
   }
-  reportBase();
+  if (files > 0) ReportPartsOfNoHeader(base, parts, files);
   return any;
 }
 

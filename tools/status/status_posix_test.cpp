@@ -152,8 +152,8 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
       {"a part that came before its header",
        {},
        {kPart1},
-       {"REPORT.0??: 1 file with no header REPORT.HDR here: -r joins them once their header "
-        "comes; strays stay until removed"},
+       {"REPORT.HDR: not here, but 1 file REPORT.0?? of its name", "  parts here:    .001",
+        "  waiting: -r joins them once the header comes; a stray stays until removed"},
        "Checking For Recieved File(s)...NOT FOUND.",
        false},
       {"a join waiting for two parts",
@@ -213,8 +213,8 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        kAllFour,
        {"OTHER.HDR: rejoin header left alone by -r",
         "  why: the header is not named after its file (its name line: \"REPORT.ZIP\")", "",
-        "REPORT.0??: 4 files with no header REPORT.HDR here: -r joins them once their header "
-        "comes; strays stay until removed"},
+        "REPORT.HDR: not here, but 4 files REPORT.0?? of its name", "  parts here:    .000-.003",
+        "  waiting: -r joins them once the header comes; a stray stays until removed"},
        "Header OTHER.HDR left alone: the header is not named after its file.",
        false},
       {"a size line that is not a number",
