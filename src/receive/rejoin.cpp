@@ -210,8 +210,8 @@ bool MakeEmptyFile(const HeaderPlan& plan) {
 }
 
 // Part n failed its check: it goes out of the parts' way, to a name of its own (or, when a copy
-// set aside already holds the same bytes, it is deleted). False when it stays where it is.
-bool SetAsidePart(int n) {
+// set aside already holds the same bytes, it is deleted); or it stays where it is, with a line.
+void SetAsidePart(int n) {
   const Joined part = PartInNsvDir(n);
   const Joined shown = RunState.NamePart + PartExtension(n);
   SetAsidePlace place;
@@ -221,7 +221,7 @@ bool SetAsidePart(int n) {
             " copies of it are set aside already: it stays; " + AnnouncedName() +
             " is not joined.");
     LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
-    return false;
+    return;
   }
   const int result =
       place.Duplicate ? DosDelete(part.CStr()) : DosRenameNew(part.CStr(), place.Path.CStr());
@@ -229,7 +229,7 @@ bool SetAsidePart(int n) {
     SayLine("Part " + shown + " does not match its check and cannot be set aside (DOS error " +
             Decimal(result) + "): " + AnnouncedName() + " is not joined.");
     LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
-    return false;
+    return;
   }
   if (place.Duplicate) {
     SayLine("Part " + shown + " does not match its check, as the copy set aside as " + place.Path +
@@ -240,15 +240,13 @@ bool SetAsidePart(int n) {
             AnnouncedName() + " waits for the right copy.");
     LogOutcome("set aside part " + shown + " as " + place.Path + ": it does not match its check");
   }
-  return true;
 }
 
-bool SetAsideFailingParts(const HeaderPlan& plan) {
-  bool allSetAside = true;
+// Every part that fails its check goes out of the way; one that cannot stays, and says so.
+void SetAsideFailingParts(const HeaderPlan& plan) {
   for (int n = 0; n < plan.Parts.Count; ++n) {
-    if (plan.Fails[n] && !SetAsidePart(n)) allSetAside = false;
+    if (plan.Fails[n]) SetAsidePart(n);
   }
-  return allSetAside;
 }
 
 void SayNoRoom(const HeaderPlan& plan) {
