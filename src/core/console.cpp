@@ -10,10 +10,13 @@
 
 namespace {
 
+bool MidLine = false;
+
 void ConsoleWrite(const char* chars, int count, std::source_location where) {
   if (IoResult == 0) IoResult = DosConsoleWrite(chars, count);
   CheckIo(where);
   LogConsoleText(chars, count);
+  if (count > 0) MidLine = true;
 }
 
 }  // namespace
@@ -38,12 +41,17 @@ void SayNumber(int32_t value, std::source_location where) {
 void SayLineEnd(std::source_location where) {
   if (IoResult == 0) IoResult = DosConsoleWrite("\r\n", 2);
   CheckIo(where);
+  MidLine = false;
   LogConsoleLineEnd();
 }
 
 void SayLine(const Joined& text, std::source_location where) {
   Say(text, where);
   SayLineEnd(where);
+}
+
+bool ConsoleMidLine() {
+  return MidLine;
 }
 
 Joined ShownSafely(const Joined& text) {

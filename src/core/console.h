@@ -18,6 +18,9 @@ void SayNumber(int32_t value, std::source_location where = std::source_location:
 void SayLineEnd(std::source_location where = std::source_location::current());
 // A whole line: the text (one write) and the line end (another).
 void SayLine(const Joined& text, std::source_location where = std::source_location::current());
+// Whether the console is in the middle of a line: something has been written since the last
+// line end.
+bool ConsoleMidLine();
 
 // The text with every control byte (0 to 31, 127 and 128 to 159) shown as '?': a text read from
 // a received file is shown this way, so that it can never drive the operator's terminal.

@@ -48,6 +48,16 @@ bool CurrentDirectoryIsNotNsvDir() {
          DosDirIdentity(RunState.NsvDir.CStr(), nsvDir) == kDosOk && !(current == nsvDir);
 }
 
+// A staged header without its record here: a run in another directory than the one the file
+// was staged from, or a header that is not this node's. The words say which record was looked
+// for where.
+Joined NoRecordHere(const Text<8>& headerName) {
+  const Text<12> recordName = headerName + kRecordExtension;
+  return "no record " + recordName + " in the current directory " +
+         SplitPath(ExpandPath(recordName)).Dir +
+         "; run -r in the directory the file was staged from, or it is not this node's";
+}
+
 }  // namespace
 
 bool PathPartsNameTheFile(const Text<79>& nameLine) {
@@ -99,7 +109,7 @@ Joined OwnStagedHeaderFault(const Text<8>& headerName, const char* badLine, Stag
   replaced = false;
   if (badLine != nullptr) return Joined("its ") + badLine + " line is not a number";
   if (const char* fault = StagedHeaderFault(headerName)) return fault;
-  if (!FindStagedRecord(headerName, record)) return "this node did not set it up";
+  if (!FindStagedRecord(headerName, record)) return NoRecordHere(headerName);
   if (StagedRecordMatches(record)) return "";
   replaced = true;
   return "it does not match the record of the transfer this node set up under its name";

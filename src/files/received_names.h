@@ -43,7 +43,8 @@ bool StagedRecordMatches(const StagedRecord& record);
 // Why a staged header found as headerName.HDR, whose fields have been read, is not one of this
 // node's own transfers; empty when it is. badLine is the number line that was no number, as
 // ReadStagedFields gives it, or nullptr. The reason is that line's, StagedHeaderFault's, or
-// "this node did not set it up" when no record of it lies beside the file. `replaced` tells that
+// "no record NAME.STG in the current directory DIR; run -r in the directory the file was staged
+// from, or it is not this node's" when no record of it lies beside the file. `replaced` tells that
 // a record lies there which the header does not match (an arrival took the place of this node's
 // staged header); `record` then holds it.
 Joined OwnStagedHeaderFault(const Text<8>& headerName, const char* badLine, StagedRecord& record,

@@ -105,7 +105,10 @@ TEST_F(ScanPlanTest, TheRunsStagedStepEndsTheScanAtTheNextOfThisNodes) {
   EXPECT_TRUE(a.PartsLeft);
   EXPECT_EQ(a.PartCount, 3);
   EXPECT_EQ(a.NextPartFile, ExpandPath(Joined("A.001")));
-  EXPECT_EQ(PlanOf(plans, "B")->Why, "this node did not set it up");
+  EXPECT_EQ(PlanOf(plans, "B")->Why,
+            "no record B.STG in the current directory " +
+                SplitPath(ExpandPath(Joined("B.STG"))).Dir +
+                "; run -r in the directory the file was staged from, or it is not this node's");
   const HeaderPlan& d = *PlanOf(plans, "D");
   EXPECT_EQ(d.File, "D.TXT");
   EXPECT_EQ(d.Join, JoinState::kPartsMissing);

@@ -10,3 +10,9 @@ void FatalNotFound() {
   SayLine("Fatal File Not Found Error!");
   DosExit(1);
 }
+
+void FatalNotFoundBecause(const Joined& cause) {
+  if (ConsoleMidLine()) SayLineEnd();
+  SayLine(cause);
+  FatalNotFound();
+}

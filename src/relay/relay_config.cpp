@@ -7,10 +7,12 @@
 #include "core/io_check.h"
 #include "core/line_reading.h"
 #include "core/numbers.h"
+#include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/text_file.h"
 #include "platform/dos.h"
 #include "relay/fatal_stop.h"
+#include "relay/unmapped_drive.h"
 
 namespace {
 
@@ -51,6 +53,34 @@ RelayConfigOutcome TakeNsvDir(const RelayConfigPlace& place, const RelayBlock& b
   return RelayConfigOutcome::kRead;
 }
 
+// A host path ("/home/op/n1/Recvzip.CFG") where a DOS path is expected: it is read as a path of
+// the current drive. The words say so when the host path names a file, with its DOS path under
+// the drive map; "" when it names none.
+Joined HostPathWords(const Joined& path) {
+  if (path.Empty() || path[0] != '/' || !DosIsHostFile(path.CStr())) return "";
+  char dosPath[kDosPathMax + 1];
+  if (DosPathFromHost(path.CStr(), dosPath, sizeof dosPath) == kDosOk) {
+    return Joined(", a host path: give its DOS path, ") + dosPath + ".";
+  }
+  return ", a host path outside every mapped drive: map a drive onto its directory in "
+         "PARLOWEN_DRIVES and give its DOS path.";
+}
+
+// Why the configuration file was not found, for the line before the fatal stop: the variable,
+// the path tried, and what to do.
+Joined ConfigNotFoundLine(const RelayConfigPlace& place) {
+  if (EnvironmentValue("Recvzip").Empty()) {
+    return "RECVZIP is not set, and the current directory " +
+           SplitPath(ExpandPath(place.Path)).Dir +
+           " holds no Recvzip.CFG: run in the node's directory, or set RECVZIP to its DOS path.";
+  }
+  const Joined named = "RECVZIP names " + place.Path;
+  const Joined hostPath = HostPathWords(place.Path);
+  if (!hostPath.Empty()) return named + hostPath;
+  if (OnUnmappedDrive(place.Path)) return named + " " + UnmappedDriveWords(place.Path) + ".";
+  return named + ", which is not there (an ordinary file is needed).";
+}
+
 void ShowNetworkNumber() {
   Say("Net Num:-> ");
   SayNumber(RunState.NetNum);
@@ -65,7 +95,7 @@ void LookUpIntoRunState(bool showNetworkNumber) {
   RunState.ConfigPath = place.Path;
   // An ordinary file only: a hidden or system file or a directory counts as missing.
   SearchFirst(Text<79>(RunState.ConfigPath), kAttrArchive);
-  if (RunState.DosStatus > 0) FatalNotFound();
+  if (RunState.DosStatus > 0) FatalNotFoundBecause(ConfigNotFoundLine(place));
   IoResult = OpenRelayConfig(place, RunState.InFile);
   CheckIo();
   RunState.NsvDir.Clear();

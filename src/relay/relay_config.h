@@ -101,7 +101,8 @@ Joined NsvDirTooLongLine(const Joined& word);
 
 // Reads Recvzip and WWIV_NET and the relay tool's configuration; leaves NetNum and NsvDir in
 // RunState. Writes "Net Num:-> " + the number + "..." to the console. A missing configuration
-// file ends the run through FatalNotFound.
+// file ends the run through FatalNotFoundBecause, with a line naming RECVZIP and the path tried
+// (a host path given for it, a drive the map leaves out).
 void ReadRelayConfig();
 
 // The same lookup without the console's "Net Num:-> " words, for a program that only reports

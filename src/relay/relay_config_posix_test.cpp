@@ -183,16 +183,30 @@ TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
                       ": line 4 of the block is missing or empty (lines must end in CR LF).\r\n"));
 }
 
+// The fatal stop, after one line that names the variable and the path tried.
 TEST_F(RelayConfigTest, MissingFileStopsWithFatalNotFound) {
-  const auto expected = Console("\r\nFatal File Not Found Error!\r\n");
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), expected);
+  const std::string fatal = "\r\n\r\nFatal File Not Found Error!\r\n";
+  const std::string here = "RECVZIP is not set, and the current directory " +
+                           testsupport::Upper(DosPath(dir_.Path())) +
+                           "\\ holds no Recvzip.CFG: run in the node's directory, or set RECVZIP "
+                           "to its DOS path.";
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(here + fatal));
 
   // A directory of that name is no configuration file.
   testsupport::MakeDirs(dir_ / "Recvzip.CFG");
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), expected);
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(here + fatal));
 
-  setenv("RECVZIP", DosPath(dir_ / "absent.cfg").c_str(), 1);
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), expected);
+  const std::string absent = DosPath(dir_ / "absent.cfg");
+  setenv("RECVZIP", absent.c_str(), 1);
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
+              Console("RECVZIP names " + absent +
+                      ", which is not there (an ordinary file is needed)." + fatal));
+
+  setenv("RECVZIP", "Q:\\N1\\RECVZIP.CFG", 1);
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
+              Console("RECVZIP names Q:\\N1\\RECVZIP.CFG on drive Q:, which is not "
+                      "mapped: map it in PARLOWEN_DRIVES (for example Q=/srv/bbs)." +
+                      fatal));
 }
 
 // The reader by value, as the tools call it: every outcome in a value, nothing on the console,

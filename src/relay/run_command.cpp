@@ -1,10 +1,14 @@
 // Running one outside command through the command interpreter that COMSPEC names.
 #include "relay/run_command.h"
 
+#include "core/console.h"
 #include "core/environment.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/run_state.h"
 #include "platform/dos.h"
+#include "relay/fatal_stop.h"
+#include "relay/unmapped_drive.h"
 
 int CommandExitStatus = -1;
 
@@ -17,6 +21,34 @@ Text<79> InterpreterProgram() {
 }
 
 }  // namespace
+
+Joined InterpreterNotStartedLine() {
+  const Text<79> program = InterpreterProgram();
+  if (program.Empty()) {
+    return "COMSPEC is not set: it names the command interpreter (doscmd) that runs Recvzip and "
+           "Split.";
+  }
+  const Joined named = "COMSPEC names " + program;
+  if (OnUnmappedDrive(program)) return named + " " + UnmappedDriveWords(program) + ".";
+  if (RunState.DosStatus == kDosFileNotFound || RunState.DosStatus == kDosPathNotFound) {
+    return named + ", which is not there: it must name the command interpreter (doscmd).";
+  }
+  if (RunState.DosStatus == kDosAccessDenied) {
+    return named + ", which cannot be run: it is not an executable program.";
+  }
+  return named + ", which could not be started (DOS error " + DecimalText(RunState.DosStatus) +
+         ").";
+}
+
+void FatalInterpreterNotStarted() {
+  FatalNotFoundBecause(InterpreterNotStartedLine());
+}
+
+void SayHowTheInterpreterEnded() {
+  SayLine("The command interpreter COMSPEC=" + InterpreterProgram() +
+          " ran the command and ended with exit status " + DecimalText(CommandExitStatus) +
+          ": run parlowen-check to see whether it can run Recvzip.");
+}
 
 void RunCommand(const Joined& tail) {
   CommandExitStatus = -1;

@@ -11,6 +11,16 @@ void RunCommand(const Joined& tail);
 // The exit status of the latest interpreter run; -1 when it did not start.
 extern int CommandExitStatus;
 
+// The line of Parlowen's own when the latest command's interpreter did not start: COMSPEC not
+// set, or what it names and why that did not start.
+Joined InterpreterNotStartedLine();
+// The program's fatal stop for an interpreter that did not start, that line first.
+[[noreturn]] void FatalInterpreterNotStarted();
+// After a command that started but failed: a line naming COMSPEC and the exit status it ended
+// with, so that a refusal does not blame the relay tool alone when the interpreter itself could
+// not run the command (a host shell for COMSPEC).
+void SayHowTheInterpreterEnded();
+
 // True when the latest command started and its interpreter ended with status 0.
 bool CommandSucceeded();
 

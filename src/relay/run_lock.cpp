@@ -11,6 +11,7 @@
 #include "core/run_state.h"
 #include "platform/dos.h"
 #include "relay/relay_config.h"
+#include "relay/unmapped_drive.h"
 
 namespace {
 
@@ -82,8 +83,14 @@ void LockNsvDir() {
   const int result = DosLockDirectory(RunState.NsvDir.CStr());
   if (result == kDosOk) return;
   if (result == kDosPathNotFound) {
-    SayLine("The NSV directory " + RunState.NsvDir + " does not exist: check line 4 of block " +
-            NumberToText(ConfigBlock(), 6) + " of " + RunState.ConfigPath + ".");
+    const Joined where =
+        "line 4 of block " + NumberToText(ConfigBlock(), 6) + " of " + RunState.ConfigPath + ".";
+    if (OnUnmappedDrive(RunState.NsvDir)) {
+      SayLine("The NSV directory " + RunState.NsvDir + " is " +
+              UnmappedDriveWords(RunState.NsvDir) + ", or check " + where);
+    } else {
+      SayLine("The NSV directory " + RunState.NsvDir + " does not exist: check " + where);
+    }
     DosExit(1);
   }
   if (result == kDosLockViolation) {

@@ -8,9 +8,9 @@
 
 // Called by every mode right after the configuration lookup. Takes the lock on NsvDir, waiting
 // while another run holds it. A run that still finds it held at the end of the wait, whose
-// NsvDir does not exist, or whose lock file's name is taken by something else (a symbolic link,
-// a directory), ends with one console line naming it and exit status 1, having touched nothing;
-// any other failure ends it by the I/O-error rule.
+// NsvDir does not exist (or lies on a drive the map leaves out), or whose lock file's name is
+// taken by something else (a symbolic link, a directory), ends with one console line naming it
+// and exit status 1, having touched nothing; any other failure ends it by the I/O-error rule.
 void LockNsvDir();
 
 // NsvDir's lock file, as a DOS path.

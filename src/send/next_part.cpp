@@ -26,7 +26,6 @@
 #include "files/rejoin_header.h"
 #include "files/staged_header.h"
 #include "platform/dos.h"
-#include "relay/fatal_stop.h"
 #include "relay/run_command.h"
 #include "send/send_checks.h"
 
@@ -35,7 +34,7 @@ namespace {
 // Runs a command; an interpreter that cannot be started ends the run, the header as it stands.
 void RunOrStop(const Joined& tail) {
   RunCommand(tail);
-  if (RunState.DosStatus > 0) FatalNotFound();
+  if (RunState.DosStatus > 0) FatalInterpreterNotStarted();
 }
 
 Joined SendTail(const Joined& file) {
@@ -60,6 +59,7 @@ void SendPart(int16_t n) {
     SayLineEnd();
     SayLine("The relay tool did not take " + partFile +
             ": the part will be tried again at the next run.");
+    SayHowTheInterpreterEnded();
     LogWaiting(RunState.FileName, "the relay tool did not take " + partFile);
     return;
   }
@@ -122,6 +122,7 @@ void SendRejoinHeader() {
   if (!CommandSucceeded()) {
     SayLine("The relay tool did not take " + rejoinHeader +
             ": the last step will be tried again at the next run.");
+    SayHowTheInterpreterEnded();
     LogWaiting(RunState.FileName, "the relay tool did not take " + rejoinHeader);
     return;
   }

@@ -24,7 +24,6 @@
 #include "files/notice.h"
 #include "files/rejoin_header.h"
 #include "platform/dos.h"
-#include "relay/fatal_stop.h"
 #include "relay/relay_config.h"
 #include "relay/run_command.h"
 #include "relay/run_lock.h"
@@ -63,20 +62,23 @@ void RemoveWhatWasMade() {
 // The interpreter did not start: the program's fatal stop, once the files made are gone.
 [[noreturn]] void StopInterpreterMissing() {
   RemoveWhatWasMade();
-  FatalNotFound();
+  FatalInterpreterNotStarted();
 }
 
-// A step failed: a clear line, the files made removed, exit status 1.
-[[noreturn]] void StopSend(const Joined& message) {
+// A step failed: a clear line (and after a command, how its interpreter ended), the files made
+// removed, exit status 1.
+[[noreturn]] void StopSend(const Joined& message, bool afterCommand = false) {
   if (Progress.MidLine) SayLineEnd();
   SayLine(message);
+  if (afterCommand) SayHowTheInterpreterEnded();
   RemoveWhatWasMade();
   DosExit(1);
 }
 
 [[noreturn]] void StopRelayFailed(const Joined& file) {
   StopSend("Can not send " + RunState.FileName + ": the relay tool failed to send " + file +
-           " to node " + RunState.Node + ".");
+               " to node " + RunState.Node + ".",
+           true);
 }
 
 // The header goes out before any part.
@@ -146,7 +148,8 @@ void MailNotice() {
                    ">NUL");
   if (!CommandSucceeded()) {
     StopSend("Can not mail the notice for " + RunState.FileName + " to node " + RunState.Node +
-             ": the relay tool failed.");
+                 ": the relay tool failed.",
+             true);
   }
   RunCommand(Joined("/c Del ") + kAnswerFile + ">NUL");
   RunCommand(Joined("/c Del ") + kNoticeFile + ">NUL");

@@ -315,18 +315,27 @@ struct FailureCase {
   const char* label;
   const char* program;  // Recvzip or Split, placed first on PATH
   const char* script;   // its body; $REAL is the real program
-  const char* message;  // the last console line; <D> is the sender's directory
+  const char* message;  // the last console lines; <D> is the sender's directory, <C> COMSPEC
   int commands;         // command tails run before the stop
 };
 
 std::vector<FailureCase> FailureCases() {
   return {
       {"HeaderSend", "Recvzip", "case \"$*\" in *.HDR) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
-       "Can not send report.zip: the relay tool failed to send REPORT.HDR to node 7.", 1},
+       "Can not send report.zip: the relay tool failed to send REPORT.HDR to node 7."
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
+       "parlowen-check to see whether it can run Recvzip.",
+       1},
       {"SecondPartSend", "Recvzip", "case \"$*\" in *.001) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
-       "Can not send report.zip: the relay tool failed to send <D>\\REPORT.001 to node 7.", 4},
+       "Can not send report.zip: the relay tool failed to send <D>\\REPORT.001 to node 7."
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
+       "parlowen-check to see whether it can run Recvzip.",
+       4},
       {"NoticeMail", "Recvzip", "case \"$*\" in *-m*) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
-       "Can not mail the notice for report.zip to node 7: the relay tool failed.", 9},
+       "Can not mail the notice for report.zip to node 7: the relay tool failed."
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
+       "parlowen-check to see whether it can run Recvzip.",
+       9},
       {"SplitFails", "Split", "exit 1\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
       {"SplitCutsShort", "Split", "\"$REAL\" \"$@\" || exit 1\ntruncate -s 100 REPORT.002\n",
@@ -368,6 +377,10 @@ TEST_P(WholeSendFailure, StopsCleanly) {
   std::string message = c.message;
   const size_t at = message.find("<D>");
   if (at != std::string::npos) message.replace(at, 3, senderDos_);
+  const size_t comspec = message.find("<C>");
+  if (comspec != std::string::npos)
+    message.replace(comspec, 3,
+                    testsupport::SourceDir() + "/tests/support/recording_interpreter.sh");
   EXPECT_TRUE(result.err.ends_with("\r\n" + message + "\r\n")) << result.err;
   EXPECT_EQ(result.err.find("has been sent"), std::string::npos);
   EXPECT_EQ(Commands().size(), static_cast<size_t>(c.commands));
@@ -386,8 +399,11 @@ TEST_F(WholeSend, NoInterpreterStopsAfterTheHeaderSend) {
 
   const RunResult result = Send("report.zip", options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(SendConsole(result), CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.", "",
-                                       "Fatal File Not Found Error!"}));
+  EXPECT_EQ(SendConsole(result),
+            CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.",
+                  "COMSPEC is not set: it names the command interpreter (doscmd) that runs "
+                  "Recvzip and Split.",
+                  "", "Fatal File Not Found Error!"}));
   EXPECT_EQ(Snapshot(sender_), before);
 }
 
@@ -409,7 +425,9 @@ TEST_F(WholeSend, InterpreterLostBeforeTheNotice) {
 
   const RunResult result = Send("report.zip", options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.ends_with("Sending....\r\n\r\nFatal File Not Found Error!\r\n"))
+  EXPECT_TRUE(result.err.ends_with("Sending....\r\nCOMSPEC names " + comspec +
+                                   ", which is not there: it must name the command interpreter "
+                                   "(doscmd).\r\n\r\nFatal File Not Found Error!\r\n"))
       << result.err;
   EXPECT_EQ(Snapshot(sender_), before);
   ASSERT_EQ(net_.Deliver().status, 0);

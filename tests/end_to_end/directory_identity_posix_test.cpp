@@ -118,7 +118,7 @@ TEST(DirectoryIdentity, AForgedStagedTransferIsRefusedHoweverTheNsvDirectoryIsSp
 
     EXPECT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_NE(run.err.find("Special 30k Segment Tranfer Active!\r\nStaged header REPORT.HDR left "
-                           "alone: this node did not set it up.\r\n"),
+                           "alone: no record REPORT.STG in the current directory "),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("Sending"), std::string::npos) << run.err;

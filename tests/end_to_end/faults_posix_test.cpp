@@ -647,8 +647,13 @@ TEST_F(Faults, RelayToolMissingFromPath) {
   testsupport::SetVar(options.env, "PATH", emptyPath.Path());
   const RunResult result = Send(options);
   EXPECT_EQ(result.status, 1) << result.err;
-  EXPECT_TRUE(result.err.ends_with(
-      "Can not send BIG.DAT: the relay tool failed to send BIG.HDR to node 7.\r\n"))
+  // The interpreter ran and could not find the relay tool: the line after the refusal says
+  // which interpreter ran the command and how it ended.
+  EXPECT_NE(result.err.find(
+                "Can not send BIG.DAT: the relay tool failed to send BIG.HDR to node 7.\r\n"
+                "The command interpreter COMSPEC=" +
+                testsupport::BinDir() + "/doscmd ran the command and ended with exit status "),
+            std::string::npos)
       << result.err;
   ExpectSourceIntact();
   EXPECT_EQ(ListDir(sender_), (std::vector<std::string>{"BIG.DAT", "MAIL", "NSV", "Recvzip.CFG"}));

@@ -44,9 +44,12 @@ std::map<std::string, std::string> Listing(const std::string& root) {
   return listing;
 }
 
-std::string LeftAlone(const std::string& header) {
+// The lines of a staged header that -r, run in the host directory dir, leaves alone.
+std::string LeftAlone(const std::string& header, const std::string& dir) {
   return "Special 30k Segment Tranfer Active!\r\nStaged header " + header +
-         " left alone: this node did not set it up.\r\n";
+         " left alone: no record " + header.substr(0, header.find('.')) +
+         ".STG in the current directory " + testsupport::Upper(testsupport::DosPath(dir)) +
+         "\\; run -r in the directory the file was staged from, or it is not this node's.\r\n";
 }
 
 // Nodes 1 and 7 of a fresh network.
@@ -112,7 +115,7 @@ TEST_F(StagedOwnership, AStagedHeaderFromTheNetworkIsLeftAlone) {
     const RunResult run = testsupport::Run({"parlowen", "-r"}, options);
 
     EXPECT_EQ(run.status, 0) << run.err << run.out;
-    EXPECT_EQ(Count(run.err, LeftAlone("LEDGER.HDR")), 1) << run.err;
+    EXPECT_EQ(Count(run.err, LeftAlone("LEDGER.HDR", work)), 1) << run.err;
     EXPECT_EQ(run.err.find("Sending"), std::string::npos) << run.err;
     EXPECT_EQ(Listing(Net().Root()), before);
   }
@@ -137,12 +140,12 @@ TEST_F(StagedOwnership, ForeignStagedHeadersDoNotTakeTheRunsStep) {
     const RunResult run = At(7, {"-r"}, "2026-05-0" + std::to_string(day));
 
     EXPECT_EQ(run.status, 0) << run.err << run.out;
-    EXPECT_NE(run.err.find("Checking For Recieved File(s)...FOUND.\r\n" + LeftAlone("AAA.HDR") +
-                           LeftAlone("BBB.HDR") +
+    EXPECT_NE(run.err.find("Checking For Recieved File(s)...FOUND.\r\n" +
+                           LeftAlone("AAA.HDR", Dir(7)) + LeftAlone("BBB.HDR", Dir(7)) +
                            "Special 30k Segment Tranfer Active!\r\n"
                            "Sending Next 30k Segment to Node:-> 1\r\n"
                            "Sending..." +
-                           LeftAlone("YYY.HDR") + "File Name is ZZZ.ZIP\r\n"),
+                           LeftAlone("YYY.HDR", Dir(7)) + "File Name is ZZZ.ZIP\r\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(Nsv(7) + "/REPORT.HDR"),

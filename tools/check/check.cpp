@@ -659,8 +659,7 @@ void CheckStagedHeaders(const Node& node, const HookSettings* hook) {
     }
     Problem(header,
             "a staged header of " + file + " with no record " + recordName +
-                " in the current directory " + CurrentDosDir() +
-                ": -r here leaves it alone (\"this node did not set it up\")",
+                " in the current directory " + CurrentDosDir() + ": -r here leaves it alone",
             fix);
   }
 }

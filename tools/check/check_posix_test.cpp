@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/binkp_network.h"
+#include "support/check_node.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -18,39 +19,11 @@ namespace {
 
 using namespace testsupport;
 
-constexpr int kNode = 1;
-constexpr int kOther = 7;
+constexpr int kNode = kCheckNode;
+constexpr int kOther = kCheckOther;
 
 std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The line of the output that holds every fragment, in order; "" when none does.
-std::string LineWith(const std::string& out, const std::vector<std::string>& fragments) {
-  for (const std::string& line : Lines(out)) {
-    size_t at = 0;
-    bool all = true;
-    for (const std::string& fragment : fragments) {
-      at = line.find(fragment, at);
-      if (at == std::string::npos) {
-        all = false;
-        break;
-      }
-      at += fragment.size();
-    }
-    if (all) return line;
-  }
-  return "";
+  return OutputLines(text);
 }
 
 int ProblemLines(const std::string& out) {
@@ -59,67 +32,7 @@ int ProblemLines(const std::string& out) {
   return count;
 }
 
-// A node of the simulated network, its run's options and the check's words, for one case to
-// change.
-struct Node {
-  Network net;
-  RunOptions options;
-  std::vector<std::string> words;
-
-  Node() {
-    net.AddNode(kNode);
-    net.AddNode(kOther);
-    options = net.OptionsFor(kNode);
-  }
-  std::string Dir() const { return net.NodeDir(kNode); }
-  std::string DosDir() const { return Upper(DosPath(Dir())); }
-  std::string Config() const { return Dir() + "/Recvzip.CFG"; }
-  std::string DosConfig() const { return DosDir() + "\\RECVZIP.CFG"; }
-  std::string DosNsv() const { return DosDir() + "\\NSV\\"; }
-
-  // A directory of the node where the check then runs, away from its files.
-  void RunIn(const std::string& sub) {
-    MakeDirs(Dir() + "/" + sub);
-    options.cwd = Dir() + "/" + sub;
-  }
-  // The hook's settings of this node, in hook.conf, without the keys left out.
-  std::string WriteHookSettings(const std::string& inbound,
-                                const std::vector<std::string>& leaveOut = {}) const {
-    MakeDirs(Dir() + "/IN");
-    std::string text = "# node 1\n";
-    for (const auto& [key, value] :
-         std::vector<std::pair<std::string, std::string>>{{"PARLOWEN_BIN", BinDir()},
-                                                          {"NODE_DIR", Dir()},
-                                                          {"INBOUND", inbound},
-                                                          {"LOG", Dir() + "/hook.log"}}) {
-      bool left = false;
-      for (const std::string& out : leaveOut) left = left || out == key;
-      if (!left) text += key + "=" + value + "\n";
-    }
-    WriteFile(Dir() + "/hook.conf", text);
-    return Dir() + "/hook.conf";
-  }
-  std::string WriteBinkdConfig(const std::string& inbound, const std::string& settings) const {
-    WriteFile(Dir() + "/binkd.cfg", "address 1:1/1@parlonet\ninbound " + inbound + "\nexec \"" +
-                                        SourceDir() + "/scripts/parlowen-binkd-hook " + settings +
-                                        "\" *\n");
-    return Dir() + "/binkd.cfg";
-  }
-  // A staged transfer of MAP.GIF to node 7, set up in the node's directory.
-  void StageMap() const {
-    WriteFile(Dir() + "/MAP.GIF", RandomBytes(40000, 7));
-    const RunResult staged = net.Parlowen(kNode, {"-p", std::to_string(kOther), "MAP.GIF"});
-    // A set-up ends with exit status 1, as the first design's did.
-    ASSERT_EQ(staged.status, 1) << staged.err;
-    ASSERT_TRUE(Exists(Dir() + "/MAP.STG")) << staged.err;
-  }
-
-  RunResult Check() const {
-    std::vector<std::string> argv = {BinDir() + "/parlowen-check"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    return testsupport::Run(argv, options);
-  }
-};
+using Node = CheckNode;
 
 struct Mistake {
   const char* name;

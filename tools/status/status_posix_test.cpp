@@ -620,11 +620,14 @@ TEST_F(Status, WhatTookThePlaceOfThisNodesStagedHeader) {
   const std::string stopped =
       "  this node's staged transfer of MAP.GIF to node 7 under this name has stopped: an arrival "
       "took its header's place; its parts are kept";
+  const std::string noRecord = "no record MAP.STG in the current directory " + DosDir(kSender) +
+                               "; run -r in the directory the file was staged from, or it is not "
+                               "this node's";
   const std::vector<RecordCase> cases = {
       {"a staged header without a record",
        CrLf({"30k Part Transfer", "MAP.GIF", "40000", "0", "7", "3", "9"}),
-       {"MAP.HDR: staged header left alone by -r", "  why: this node did not set it up"},
-       "Staged header MAP.HDR left alone: this node did not set it up.",
+       {"MAP.HDR: staged header left alone by -r", "  why: " + noRecord},
+       "Staged header MAP.HDR left alone: " + noRecord + ".",
        false},
       {"a staged header that does not match the record",
        CrLf({"30k Part Transfer", "MAP.GIF", "99999", "0", "7", "3", "9"}),

@@ -1,0 +1,343 @@
+// The mistakes a new operator makes in setting up and running a node, each against the two
+// places that must say what is wrong: parlowen-check's problem line for it, and the line of the
+// run that meets it. Where the console line is the program's own historic one ("Fatal File Not
+// Found Error!"), it stays as it is and a line of Parlowen's own before it names the cause.
+// Mistakes in a run's words (swapped, a host path, a node the network does not know) are no
+// mistake of the node's set-up: the check passes there, and the run's own line says it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/binkp_network.h"
+#include "support/check_node.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace testsupport;
+
+using Fragments = std::vector<std::string>;
+
+const std::string kFatal = "Fatal File Not Found Error!";
+
+// A node of the simulated network, or of a binkp network without daemons.
+struct MistakeNode : CheckNode {
+  std::unique_ptr<BinkpNetwork> binkp;
+
+  void UseBinkp() {
+    binkp = std::make_unique<BinkpNetwork>();
+    binkp->AddNode(kCheckNode);
+    binkp->AddNode(kCheckOther);
+    binkp->WriteFiles();
+    options = binkp->OptionsFor(kCheckNode);
+    SetVar(options.env, "RECVZIP", Upper(DosPath(binkp->NodeDir(kCheckNode))) + "\\RECVZIP.CFG");
+  }
+  std::string Home() const { return binkp ? binkp->NodeDir(kCheckNode) : Dir(); }
+  // A file to send, in the node's directory.
+  std::string PutSmall() const {
+    WriteFile(Home() + "/SMALL.ZIP", RandomBytes(3000, 4));
+    return Home() + "/SMALL.ZIP";
+  }
+  RunResult Parlowen(const std::vector<std::string>& words) const {
+    return RunParlowen(words, options, {});
+  }
+  RunResult Hook(const std::string& settings) const {
+    return Run({SourceDir() + "/scripts/parlowen-binkd-hook", settings}, options);
+  }
+};
+
+// What a run must show: its console lines one after another, each by its fragments (no
+// fragments: an empty line), and its exit status. A run of parlowen keeps its own lines in
+// the log too (PARLOWEN_LOG); the hook's runs keep the log its settings name, and none here.
+struct RunShows {
+  std::vector<Fragments> lines;
+  int status;
+  bool logged = true;
+};
+
+struct OperatorMistake {
+  const char* name;
+  std::function<void(MistakeNode&)> make;
+  // parlowen-check's problem line by its fragments; empty: the set-up is right, and the check
+  // says a run can work.
+  std::function<Fragments(const MistakeNode&)> checkLine;
+  // The run that meets the mistake, and what it shows.
+  std::function<RunResult(MistakeNode&)> run;
+  std::function<RunShows(const MistakeNode&)> shows;
+};
+
+// Whether the output holds the lines one after another.
+bool HoldsLinesInOrder(const std::string& out, const std::vector<Fragments>& expected) {
+  const std::vector<std::string> lines = OutputLines(out);
+  for (size_t start = 0; start + expected.size() <= lines.size(); ++start) {
+    bool all = true;
+    for (size_t i = 0; i < expected.size() && all; ++i) {
+      const std::string& line = lines[start + i];
+      all = expected[i].empty() ? line.empty() : LineHolds(line, expected[i]);
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+RunResult SendSmall(MistakeNode& n) {
+  n.PutSmall();
+  return n.Parlowen({"-s", "7", "SMALL.ZIP"});
+}
+
+RunResult Receive(MistakeNode& n) {
+  return n.Parlowen({"-r"});
+}
+
+// A fatal stop with its cause line before it.
+RunShows FatalBecause(const Fragments& cause) {
+  return {{cause, {}, {kFatal}}, 1};
+}
+
+const std::vector<OperatorMistake>& Mistakes() {
+  static const std::vector<OperatorMistake> mistakes = {
+      {"COMSPEC unset", [](MistakeNode& n) { UnsetVar(n.options.env, "COMSPEC"); },
+       [](const MistakeNode&) -> Fragments {
+         return {"problem: COMSPEC: not set", "; fix: set COMSPEC to the host path of doscmd"};
+       },
+       SendSmall,
+       [](const MistakeNode&) {
+         return FatalBecause(
+             {"COMSPEC is not set: it names the command interpreter (doscmd) "
+              "that runs Recvzip and Split."});
+       }},
+      {"COMSPEC names a missing program",
+       [](MistakeNode& n) { SetVar(n.options.env, "COMSPEC", n.Dir() + "/bin/doscmd"); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: COMSPEC: " + n.Dir() + "/bin/doscmd does not exist",
+                 "; fix: set COMSPEC to the host path of doscmd"};
+       },
+       SendSmall,
+       [](const MistakeNode& n) {
+         return FatalBecause({"COMSPEC names " + n.Dir() +
+                              "/bin/doscmd, which is not there: it must name the command "
+                              "interpreter (doscmd)."});
+       }},
+      {"COMSPEC a DOS path on no drive",
+       [](MistakeNode& n) { SetVar(n.options.env, "COMSPEC", "E:\\DOSCMD"); },
+       [](const MistakeNode&) -> Fragments {
+         return {"problem: COMSPEC: E:\\DOSCMD (a DOS path) is on drive E:, which is not mapped",
+                 "; fix: map it: add E=/host/directory to PARLOWEN_DRIVES"};
+       },
+       SendSmall,
+       [](const MistakeNode&) {
+         return FatalBecause(
+             {"COMSPEC names E:\\DOSCMD on drive E:, which is not mapped: map it "
+              "in PARLOWEN_DRIVES (for example E=/srv/bbs)."});
+       }},
+      {"COMSPEC a host shell", [](MistakeNode& n) { SetVar(n.options.env, "COMSPEC", "/bin/sh"); },
+       [](const MistakeNode&) -> Fragments {
+         return {"problem: COMSPEC: /bin/sh is not a DOS command interpreter",
+                 "; fix: set COMSPEC to the host path of doscmd"};
+       },
+       SendSmall,
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Can not send SMALL.ZIP: the relay tool failed to send SMALL.HDR to node 7."},
+                  {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
+                   "status ",
+                   ": run parlowen-check to see whether it can run Recvzip."}},
+                 1};
+       }},
+      {"no Recvzip.CFG", [](MistakeNode& n) { n.RunIn("WORK"); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: RECVZIP: not set, and the current directory " + n.DosDir() +
+                     "\\WORK holds no Recvzip.CFG",
+                 "; fix: run in the node's directory"};
+       },
+       Receive,
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"Reading Recvzip Config..."},
+                  {"RECVZIP is not set, and the current directory " + n.DosDir() +
+                   "\\WORK\\ holds no Recvzip.CFG: run in the node's directory, or set RECVZIP to "
+                   "its DOS path."},
+                  {},
+                  {kFatal}},
+                 1};
+       }},
+      {"RECVZIP names a missing file",
+       [](MistakeNode& n) { SetVar(n.options.env, "RECVZIP", n.DosDir() + "\\MISSING.CFG"); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: RECVZIP: " + n.DosDir() + "\\MISSING.CFG: no such file",
+                 "; fix: run in the node's directory, or set RECVZIP"};
+       },
+       Receive,
+       [](const MistakeNode& n) {
+         return FatalBecause({"RECVZIP names " + n.DosDir() +
+                              "\\MISSING.CFG, which is not there (an ordinary file is needed)."});
+       }},
+      {"a host path in RECVZIP",
+       [](MistakeNode& n) {
+         SetVar(n.options.env, "PARLOWEN_DRIVES", "D=" + n.net.Root());
+         SetVar(n.options.env, "RECVZIP", n.Config());
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: RECVZIP: " + n.Config() + " is a host path where a DOS path is expected",
+                 "; fix: give its DOS path: RECVZIP=D:\\n1\\Recvzip.CFG"};
+       },
+       Receive,
+       [](const MistakeNode& n) {
+         return FatalBecause({"RECVZIP names " + n.Config() +
+                              ", a host path: give its DOS path, D:\\n1\\Recvzip.CFG."});
+       }},
+      {"the hook's settings with unquoted backslashes",
+       [](MistakeNode& n) {
+         SetVar(n.options.env, "PARLOWEN_DRIVES", "C=/;D=" + n.net.Root());
+         SetVar(n.options.env, "RECVZIP", "D:\\N1\\Recvzip.CFG");
+         n.options.cwd = n.Dir();
+         n.words = {"--hook", n.WriteHookSettings(n.Dir() + "/IN", {},
+                                                  {"PARLOWEN_DRIVES=C=/;D=" + n.net.Root(),
+                                                   "RECVZIP=D:\\N1\\Recvzip.CFG"})};
+       },
+       [](const MistakeNode&) -> Fragments { return {}; },
+       [](MistakeNode& n) {
+         RunResult ran = n.Hook(n.Dir() + "/hook.conf");
+         // The hook's console is its log.
+         ran.out = ReadFile(n.Dir() + "/hook.log");
+         return ran;
+       },
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Reading Recvzip Config...Net Num:-> 0...Done."}}, 0, false};
+       }},
+      {"no drive map for D:",
+       [](MistakeNode& n) {
+         WriteFile(n.Config(),
+                   CrLf({"1", "RELAYNET", "D:\\NET\\", "D:\\N1\\NSV\\", "D:\\N1\\MAIL\\"}));
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: NSV directory D:\\N1\\NSV\\ (line 4 of block 0 of " + n.DosConfig() +
+                     "): D:\\N1\\NSV\\ is on drive D:, which is not mapped",
+                 "; fix: map it: add D=/host/directory to PARLOWEN_DRIVES"};
+       },
+       Receive,
+       [](const MistakeNode&) -> RunShows {
+         return {{{"The NSV directory D:\\N1\\NSV\\ is on drive D:, which is not mapped: map it in "
+                   "PARLOWEN_DRIVES (for example D=/srv/bbs), or check line 4 of block 0 of "
+                   "Recvzip.CFG."}},
+                 1};
+       }},
+      {"-r in the wrong directory for a staged transfer",
+       [](MistakeNode& n) {
+         n.StageMap();
+         n.RunIn("WORK");
+         SetVar(n.options.env, "RECVZIP", n.DosConfig());
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: " + n.DosNsv() + "MAP.HDR: a staged header of MAP.GIF with no record",
+                 "; fix: run -r in " + n.DosDir() + ", where MAP.GIF was staged"};
+       },
+       Receive,
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"Staged header MAP.HDR left alone: no record MAP.STG in the current directory " +
+                   n.DosDir() +
+                   "\\WORK\\; run -r in the directory the file was staged from, or it is not this "
+                   "node's."}},
+                 0};
+       }},
+      {"a host path to a file that exists", [](MistakeNode&) {},
+       [](const MistakeNode&) -> Fragments { return {}; },
+       [](MistakeNode& n) {
+         SetVar(n.options.env, "PARLOWEN_DRIVES", "C=/;D=" + n.net.Root());
+         return n.Parlowen({"-s", "7", n.PutSmall()});
+       },
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"Can not send " + n.Dir() +
+                   "/SMALL.ZIP: a host path was given where a DOS path is expected; its DOS path "
+                   "is D:\\n1\\SMALL.ZIP."}},
+                 1};
+       }},
+      {"the words swapped", [](MistakeNode&) {}, [](const MistakeNode&) -> Fragments { return {}; },
+       [](MistakeNode& n) {
+         n.PutSmall();
+         return n.Parlowen({"-s", "SMALL.ZIP", "7"});
+       },
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Can not send SMALL.ZIP: the words look swapped; the node comes first: parlowen "
+                   "-s 7 "
+                   "SMALL.ZIP"}},
+                 1};
+       }},
+      {"a node the simulated network does not know", [](MistakeNode&) {},
+       [](const MistakeNode&) -> Fragments { return {}; },
+       [](MistakeNode& n) {
+         n.PutSmall();
+         return n.Parlowen({"-s", "9", "SMALL.ZIP"});
+       },
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Recvzip: node 9 is not on the network: ", "nothing queued"},
+                  {"Can not send SMALL.ZIP: the relay tool failed to send SMALL.HDR to node 9."},
+                  {"The command interpreter COMSPEC=", "ended with exit status 1"}},
+                 1};
+       }},
+      {"binkp with binkd not running", [](MistakeNode& n) { n.UseBinkp(); },
+       [](const MistakeNode&) -> Fragments { return {}; }, SendSmall,
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Recvzip: SMALL.HDR queued; binkd will send it at its next session with node "
+                   "7"}},
+                 0};
+       }},
+      {"the hook's settings without INBOUND",
+       [](MistakeNode& n) {
+         n.words = {"--hook", n.WriteHookSettings(n.Dir() + "/IN", {"INBOUND"})};
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: hook settings " + n.Dir() +
+                     "/hook.conf: no INBOUND: the hook stops before it runs -r",
+                 "; fix: add INBOUND="};
+       },
+       [](MistakeNode& n) {
+         RunResult ran = n.Hook(n.Dir() + "/hook.conf");
+         // What binkd would lose (standard error) is in the hook's log too.
+         ran.out = ReadFile(n.Dir() + "/hook.log");
+         return ran;
+       },
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"parlowen-binkd-hook: " + n.Dir() +
+                   "/hook.conf: no INBOUND setting (a line INBOUND=...)"}},
+                 1,
+                 false};
+       }},
+  };
+  return mistakes;
+}
+
+TEST(OperatorMistakes, TheCheckAndTheRunEachSayWhatIsWrong) {
+  for (const OperatorMistake& mistake : Mistakes()) {
+    SCOPED_TRACE(mistake.name);
+    MistakeNode node;
+    mistake.make(node);
+
+    const RunResult check = node.Check();
+    const Fragments checkLine = mistake.checkLine(node);
+    if (checkLine.empty()) {
+      EXPECT_EQ(check.status, 0) << check.out << check.err;
+      EXPECT_EQ(LineWith(check.out, {"problem: "}), "") << check.out;
+    } else {
+      EXPECT_EQ(check.status, 1) << check.out << check.err;
+      EXPECT_NE(LineWith(check.out, checkLine), "") << check.out << check.err;
+    }
+
+    const std::string log = node.net.Root() + "/parlowen.log";
+    SetVar(node.options.env, "PARLOWEN_LOG", log);
+    const RunResult run = mistake.run(node);
+    const RunShows shows = mistake.shows(node);
+    EXPECT_EQ(run.status, shows.status) << run.err << run.out;
+    // The console is standard error; a hook's is its log, which the row puts in out.
+    EXPECT_TRUE(HoldsLinesInOrder(run.err, shows.lines) || HoldsLinesInOrder(run.out, shows.lines))
+        << run.err << run.out;
+    // Each of parlowen's own lines is in the log as well (the relay tool's are not parlowen's).
+    for (const Fragments& line : shows.lines) {
+      if (!shows.logged || line.empty() || line[0].starts_with("Recvzip: ")) continue;
+      EXPECT_NE(LineWith(ReadFile(log), line), "") << line[0] << "\n" << ReadFile(log);
+    }
+  }
+}
+
+}  // namespace
