@@ -10,11 +10,13 @@
 #include "files/received_names.h"
 
 #include "core/directory_search.h"
+#include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/name_line.h"
+#include "files/transfer_checks.h"
 #include "platform/dos.h"
 
 namespace {
@@ -157,6 +159,64 @@ JoinState JoinStateOf(const RejoinParts& parts) {
   if (!parts.Twin.Empty()) return JoinState::kTwinPart;
   if (parts.Matching != parts.Count) return JoinState::kStrayFiles;
   return JoinState::kJoinable;
+}
+
+Joined SetAsideName(const Text<8>& base, int part, int copy) {
+  Joined name = base + PartExtension(part) + ".BAD";
+  if (copy > 1) name.Append(DecimalText(copy));
+  return name;
+}
+
+bool IsSetAsideName(const char* name, Text<8>& base, int& part) {
+  const Joined text = name;
+  int dot = 0;
+  while (dot < text.Length() && text[dot] != '.') ++dot;
+  if (dot == 0 || dot > 8 || text.Length() < dot + 8) return false;
+  const char* rest = text.Data() + dot;
+  if (rest[1] != '0' || rest[2] < '0' || rest[2] > '9' || rest[3] < '0' || rest[3] > '9') {
+    return false;
+  }
+  if (rest[4] != '.' || DosUpper(rest[5]) != 'B' || DosUpper(rest[6]) != 'A' ||
+      DosUpper(rest[7]) != 'D') {
+    return false;
+  }
+  const char* copy = rest + 8;
+  int digits = 0;
+  for (; copy[digits] != '\0'; ++digits) {
+    if (copy[digits] < '0' || copy[digits] > '9' || digits == 2) return false;
+  }
+  Joined capitals;
+  for (int i = 0; i < dot; ++i) capitals.Append(DosUpper(text[i]));
+  base = capitals;
+  part = (rest[2] - '0') * 10 + (rest[3] - '0');
+  return true;
+}
+
+void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place) {
+  place.Duplicate = false;
+  place.Full = false;
+  const int64_t partSize = OrdinaryFileSize(partPath);
+  bool partRead = false;
+  uint32_t partCrc = 0;
+  for (int copy = 1; copy <= kMostSetAsideCopies; ++copy) {
+    place.Path = RunState.NsvDir + SetAsideName(RunState.NamePart, part, copy);
+    // No DOS name, so no search finds it: its bytes tell its size.
+    uint32_t heldCrc = 0;
+    int64_t heldSize = 0;
+    const int held = FileCrc32(place.Path, heldCrc, heldSize);
+    if (held == kDosFileNotFound) return;
+    if (held != kDosOk || heldSize != partSize) continue;
+    if (!partRead) {
+      int64_t length = 0;
+      if (FileCrc32(partPath, partCrc, length) != kDosOk || length != partSize) continue;
+      partRead = true;
+    }
+    if (heldCrc == partCrc) {
+      place.Duplicate = true;
+      return;
+    }
+  }
+  place.Full = true;
 }
 
 bool StagedStepDue() {

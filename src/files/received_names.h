@@ -87,6 +87,34 @@ int64_t OrdinaryFileSize(const Joined& path);
 // which the copy cannot join; either way the parts wait until it has gone.
 bool JoinedNameInTheWay();
 
+// ---- Parts that do not match their checks ----
+//
+// A part that fails its check (a stray of an earlier transfer of the same name, a damaged copy,
+// a peer's) is set aside in NsvDir under NAME.0NN.BAD: no DOS name, so no search or copy pattern
+// of the receive run meets it, and the part's own name is free for its right copy, which the
+// network then delivers. A further copy that fails too goes to NAME.0NN.BAD2, .BAD3 and on to
+// .BAD99, so none is lost; a copy equal to one already set aside (its size and CRC) is dropped.
+
+inline constexpr int kMostSetAsideCopies = 99;
+
+// Where part n of the announced file (NamePart), at partPath, is set aside: the first of
+// NAME.0NN.BAD, .BAD2 to .BAD99 that is free, in `path`; `duplicate` when a copy set aside
+// already holds the same bytes (its size and CRC: path then names it); `full` when all 99 are
+// taken by other copies. The part is read only when a copy of its size is there.
+struct SetAsidePlace {
+  Joined Path;
+  bool Duplicate;
+  bool Full;
+};
+void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place);
+
+// The name of set-aside copy `copy` (1 to 99) of part n of the file with base name `base`:
+// "REPORT.003.BAD", then "REPORT.003.BAD2".
+Joined SetAsideName(const Text<8>& base, int part, int copy);
+// True when a host name in NsvDir is the name of a set-aside copy; base and part then say of
+// which file's part (base in capitals).
+bool IsSetAsideName(const char* name, Text<8>& base, int& part);
+
 // A staged transfer whose header fields have been read: its step is due when the month or the
 // day of its last step differs from today's. No year is kept, so a header written on this date
 // in another year is not due.

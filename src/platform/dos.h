@@ -246,9 +246,21 @@ bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOu
 // leaves the directory locked; DosExit and the keyboard break also remove the lock file. While
 // another process holds the lock, waits for it for DosLockWaitSeconds() at most, and less when a
 // keyboard break is pending. Gives 0 when held (also when this process holds it already), 3 when
-// the directory does not exist, 33 when another process held it for the whole wait, 4 or 5 when
-// the lock file cannot be opened. A process locks one directory at most.
+// the directory does not exist, 33 when another process held it for the whole wait, 80 when
+// something other than an ordinary file of its own lies under the lock file's name (a symbolic
+// link, a directory, a device, a second name of another file), 4 or 5 when the lock file cannot
+// be opened. A process locks one directory at most.
 int DosLockDirectory(const char* dosDir);
+// The run's note in the lock file of the directory it holds locked: replaces the file's content
+// with the count bytes (count 0 clears it). A note left at the end of the process keeps the lock
+// file, so that the next process to lock the directory can read it; an empty one is removed with
+// the lock. Gives 0, 6 when no directory is locked, or the error of the write.
+int DosWriteLockNote(const char* text, int count);
+// Reads the note in the lock file of the directory (at most cap - 1 bytes, NUL-terminated) into
+// buf and its length: taking no lock, so a process that only reports can read it too. No lock
+// file is an empty note. Gives 0, 3 when the directory does not exist, 80 when the lock file's
+// name is taken by something other than an ordinary file, or the error of the read.
+int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length);
 // The seconds DosLockDirectory waits: PARLOWEN_LOCK_WAIT when it is a whole number from 0 to
 // 3600, else 60.
 int DosLockWaitSeconds();

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -179,6 +181,73 @@ TEST_F(DosLockTest, ADirectoryThatIsNotThereCannotBeLocked) {
     EXPECT_EQ(holder.Start(Dos(dir), "0"), kDosPathNotFound);
   }
   EXPECT_EQ(testsupport::ReadFile(Path("file")), "not a directory");
+}
+
+// The holder's note in the lock file: readable by any process while the lock is held, kept with
+// the lock file when the holder ends with a note left (killed or not), and gone with the file once
+// a holder has cleared it.
+TEST_F(DosLockTest, ANoteLeftInTheLockFileWaitsForTheNextHolder) {
+  const auto readNote = [this] {
+    char note[64];
+    int length = -1;
+    EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+    EXPECT_EQ(static_cast<int>(std::strlen(note)), length);
+    return std::string(note);
+  };
+  EXPECT_EQ(readNote(), "");  // no lock file: no note
+  Holder holder;
+  ASSERT_EQ(holder.Start(Dos("nsv"), "0",
+                         [] {
+                           DosWriteLockNote("a longer first note\r\n", 21);
+                           DosWriteLockNote("joining A.ZIP 5 -\r\n", 19);
+                         }),
+            kDosOk);
+  // The child reports the lock before it writes its note.
+  std::string held;
+  for (int i = 0; i < 200 && held != "joining A.ZIP 5 -\r\n"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    held = readNote();
+  }
+  EXPECT_EQ(held, "joining A.ZIP 5 -\r\n");
+  holder.End();
+  EXPECT_TRUE(Exists(Path("nsv/") + kLockFile));
+  EXPECT_EQ(readNote(), "joining A.ZIP 5 -\r\n");
+
+  Holder next;
+  ASSERT_EQ(next.Start(Dos("nsv"), "0", [] { DosWriteLockNote("", 0); }), kDosOk);
+  next.End();
+  EXPECT_FALSE(Exists(Path("nsv/") + kLockFile));
+  EXPECT_EQ(DosWriteLockNote("x", 1), kDosInvalidHandle) << "no directory is locked";
+}
+
+// Something other than an ordinary file of its own under the lock file's name is refused: the
+// lock is not taken, nothing is written through it, and no note is read from it.
+TEST_F(DosLockTest, APlantedLockFileIsRefused) {
+  const std::string lock = Path("nsv/") + kLockFile;
+  const std::string target = Path("precious");
+  for (const char* planted : {"symbolic link", "dangling link", "directory", "hard link"}) {
+    SCOPED_TRACE(planted);
+    std::filesystem::remove_all(lock);
+    WriteFile(target, "joining A.ZIP 5 -\r\n");
+    const std::string kind = planted;
+    if (kind == "symbolic link") {
+      std::filesystem::create_symlink(target, lock);
+    } else if (kind == "dangling link") {
+      std::filesystem::create_symlink(Path("nowhere"), lock);
+    } else if (kind == "directory") {
+      testsupport::MakeDirs(lock);
+    } else {
+      std::filesystem::create_hard_link(target, lock);
+    }
+    Holder holder;
+    EXPECT_EQ(holder.Start(Dos("nsv"), "0"), kDosFileExists);
+    char note[64];
+    int length = -1;
+    EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosFileExists);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(testsupport::ReadFile(target), "joining A.ZIP 5 -\r\n");
+    EXPECT_FALSE(Exists(Path("nowhere")));
+  }
 }
 
 TEST_F(DosLockTest, WaitSecondsComeFromTheEnvironment) {

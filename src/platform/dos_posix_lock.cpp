@@ -7,6 +7,10 @@
 // no longer leads to the file it locked and starts again with a fresh one. So at any time at
 // most one process holds the lock on the file that the name leads to. A tool's lock on a host
 // file (DosHostLockFile) is the same lock on a file that stays.
+//
+// The lock file also carries the run's note (DosWriteLockNote): what a run killed midway must
+// tell the next one. A note left in it keeps the file at the end of the run, so that the next
+// run finds it; an empty one is removed as before.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,12 +52,27 @@ void Pause() {
   nanosleep(&pause, nullptr);
 }
 
+// An open lock file that is the directory's own: an ordinary file of one name. A link planted
+// under the name would have the note written into the file it leads to.
+bool OwnOrdinaryFile(int fd) {
+  struct stat held;
+  return fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1;
+}
+
 // One try at the lock file at path: 0 when locked (fd set), 33 when another process holds it,
-// or the DOS error of the open.
+// 80 when something else lies under its name (a symbolic link, a directory, a device, a second
+// name of another file), or the DOS error of the open.
 int TryLock(const char* path, int& fd) {
-  const int opened = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (opened < 0)
-    return errno == EINTR ? kDosLockViolation : DosErrorFromErrno(errno, HostOp::kOpen);
+  const int opened = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (opened < 0) {
+    if (errno == EINTR) return kDosLockViolation;
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
+    return DosErrorFromErrno(errno, HostOp::kOpen);
+  }
+  if (!OwnOrdinaryFile(opened)) {
+    close(opened);
+    return kDosFileExists;
+  }
   if (flock(opened, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     close(opened);
@@ -91,6 +110,50 @@ int DosLockDirectory(const char* dosDir) {
   return WaitForLock(gLockPath, DosLockWaitSeconds(), gLockFd);
 }
 
+int DosWriteLockNote(const char* text, int count) {
+  if (gLockFd < 0) return kDosInvalidHandle;
+  if (ftruncate(gLockFd, 0) != 0) return DosErrorFromErrno(errno, HostOp::kWrite);
+  if (count == 0) return kDosOk;
+  const ssize_t written = pwrite(gLockFd, text, static_cast<size_t>(count), 0);
+  if (written < 0) return DosErrorFromErrno(errno, HostOp::kWrite);
+  return written == count ? kDosOk : kDosDiskWriteError;
+}
+
+int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
+  length = 0;
+  if (cap > 0) buf[0] = '\0';
+  char hostDir[kHostPathMax];
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
+  char path[kHostPathMax];
+  if (!JoinHostPath(hostDir, kLockFileName, path, sizeof path)) return kDosPathNotFound;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return kDosOk;
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
+    return DosErrorFromErrno(errno, HostOp::kOpen);
+  }
+  int result = kDosOk;
+  if (!OwnOrdinaryFile(fd)) {
+    result = kDosFileExists;
+  } else {
+    while (length < cap - 1) {
+      const ssize_t got = read(fd, buf + length, static_cast<size_t>(cap - 1 - length));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        result = DosErrorFromErrno(errno, HostOp::kRead);
+        break;
+      }
+      if (got == 0) break;
+      length += static_cast<int>(got);
+    }
+  }
+  close(fd);
+  if (result != kDosOk) length = 0;
+  if (cap > 0) buf[length] = '\0';
+  return result;
+}
+
 int DosHostLockFile(const char* hostPath, int waitSeconds) {
   int fd = -1;  // stays open, and the lock held, until the process ends
   return WaitForLock(hostPath, waitSeconds, fd);
@@ -100,7 +163,9 @@ namespace dosposix {
 
 void ReleaseDirectoryLock() {
   if (gLockFd < 0) return;
-  unlink(gLockPath);
+  struct stat held;
+  const bool noteLeft = fstat(gLockFd, &held) == 0 && held.st_size > 0;
+  if (!noteLeft) unlink(gLockPath);
   close(gLockFd);
   gLockFd = -1;
 }

@@ -7,6 +7,10 @@
 // already had it open may take its lock when the holder ends, and any other waits (its open is
 // refused) until that waiter has ended too. So at any time at most one process holds the lock.
 // A tool's lock on a host file (DosHostLockFile) is the same lock on a file that stays.
+//
+// The locked byte lies far past the end of the file, so that the run's note (DosWriteLockNote),
+// which the file also carries, stays readable through another handle while the lock is held. A
+// note left in it keeps the file at the end of the run, so that the next run finds it.
 #include <windows.h>
 
 #include <cstring>
@@ -22,23 +26,46 @@ namespace {
 // A dot-file, hidden: no DOS name, so no header, part or arrival can take it.
 constexpr char kLockFileName[] = ".parlowen-lock";
 constexpr DWORD kPollMilliseconds = 50;
+// The locked byte: beyond any note.
+constexpr DWORD kLockedByte = 0x7FFFFFFF;
 
 HANDLE gLock = INVALID_HANDLE_VALUE;
 char gLockPath[kHostPathMax];
 
+// Something other than an ordinary file under the name: a directory, a link (a reparse point).
+bool NameTakenByOther(const char* path) {
+  const DWORD found = GetFileAttributesA(path);
+  return found != INVALID_FILE_ATTRIBUTES &&
+         (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
+}
+
+// An open lock file that is the directory's own: an ordinary file of one name.
+bool OwnOrdinaryFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+         info.nNumberOfLinks == 1;
+}
+
 // One try at the lock file at path: 0 when locked (file set), 33 when another process holds
-// it, or the DOS error of the open.
+// it, 80 when something else lies under its name, or the DOS error of the open.
 int TryLock(const char* path, DWORD attributes, HANDLE& file) {
+  if (NameTakenByOther(path)) return kDosFileExists;
   HANDLE opened = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, attributes, nullptr);
+                              OPEN_ALWAYS, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A lock file that its holder deleted as it ended, still open in a waiter.
     if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return kDosLockViolation;
     return DosErrorFromWin32(error, HostOp::kOpen);
   }
+  if (!OwnOrdinaryFile(opened)) {
+    CloseHandle(opened);
+    return kDosFileExists;
+  }
   OVERLAPPED at = {};
+  at.Offset = kLockedByte;
   if (!LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const DWORD error = GetLastError();
     CloseHandle(opened);
@@ -81,6 +108,65 @@ int DosLockDirectory(const char* dosDir) {
   return WaitForLock(gLockPath, FILE_ATTRIBUTE_HIDDEN, DosLockWaitSeconds(), gLock);
 }
 
+int DosWriteLockNote(const char* text, int count) {
+  if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(gLock, start, nullptr, FILE_BEGIN) || !SetEndOfFile(gLock)) {
+    return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
+  if (count == 0) return kDosOk;
+  DWORD written = 0;
+  if (!WriteFile(gLock, text, static_cast<DWORD>(count), &written, nullptr)) {
+    return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
+  return written == static_cast<DWORD>(count) ? kDosOk : kDosDiskWriteError;
+}
+
+int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
+  length = 0;
+  if (cap > 0) buf[0] = '\0';
+  char hostDir[kHostPathMax];
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
+  char path[kHostPathMax];
+  int dirLength = static_cast<int>(std::strlen(hostDir));
+  while (dirLength > 0 && hostDir[dirLength - 1] == '\\') --dirLength;
+  if (dirLength + 1 + static_cast<int>(sizeof kLockFileName) > kHostPathMax) {
+    return kDosPathNotFound;
+  }
+  std::memcpy(path, hostDir, static_cast<size_t>(dirLength));
+  path[dirLength] = '\\';
+  std::memcpy(path + dirLength + 1, kLockFileName, sizeof kLockFileName);
+  if (NameTakenByOther(path)) return kDosFileExists;
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // No lock file, or one that its holder deleted as it ended: no note.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return kDosOk;
+    return DosErrorFromWin32(error, HostOp::kOpen);
+  }
+  int result = kDosOk;
+  if (!OwnOrdinaryFile(file)) {
+    result = kDosFileExists;
+  } else {
+    while (length < cap - 1) {
+      DWORD got = 0;
+      if (!ReadFile(file, buf + length, static_cast<DWORD>(cap - 1 - length), &got, nullptr)) {
+        result = DosErrorFromWin32(GetLastError(), HostOp::kRead);
+        break;
+      }
+      if (got == 0) break;
+      length += static_cast<int>(got);
+    }
+  }
+  CloseHandle(file);
+  if (result != kDosOk) length = 0;
+  if (cap > 0) buf[length] = '\0';
+  return result;
+}
+
 int DosHostLockFile(const char* hostPath, int waitSeconds) {
   HANDLE file = INVALID_HANDLE_VALUE;  // stays open, and the lock held, until the process ends
   return WaitForLock(hostPath, FILE_ATTRIBUTE_NORMAL, waitSeconds, file);
@@ -90,7 +176,9 @@ namespace doswin32 {
 
 void ReleaseDirectoryLock() {
   if (gLock == INVALID_HANDLE_VALUE) return;
-  DeleteFileA(gLockPath);
+  LARGE_INTEGER size = {};
+  const bool noteLeft = GetFileSizeEx(gLock, &size) && size.QuadPart > 0;
+  if (!noteLeft) DeleteFileA(gLockPath);
   CloseHandle(gLock);
   gLock = INVALID_HANDLE_VALUE;
 }

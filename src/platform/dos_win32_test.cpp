@@ -205,14 +205,19 @@ TEST_F(DosExecTest, StartFailures) {
 
 // The other process of a lock test: this test program started again to play the part named in
 // PARLOWEN_LOCK_CHILD on the directory PARLOWEN_LOCK_DIR. "take" takes the lock and ends through
-// DosExit, "take-and-die" takes it and ends as a killed process does, "try" only tries; each
-// ends with the result of DosLockDirectory as its exit status.
+// DosExit, "take-and-die" takes it and ends as a killed process does, "try" only tries, "note"
+// takes it and leaves a note in the lock file, "clear" takes it and clears the note; each ends
+// with the result of DosLockDirectory as its exit status.
 TEST(DosLockChild, DISABLED_PlaysItsPart) {
   const char* part = std::getenv("PARLOWEN_LOCK_CHILD");
   const char* dir = std::getenv("PARLOWEN_LOCK_DIR");
   if (part == nullptr || dir == nullptr) GTEST_SKIP() << "started by DosLockTest only";
   const int result = DosLockDirectory(dir);
   if (std::string(part) == "take-and-die") TerminateProcess(GetCurrentProcess(), result);
+  if (result == kDosOk && std::string(part) == "note") {
+    DosWriteLockNote("joining A.ZIP 5 -\r\n", 19);
+  }
+  if (result == kDosOk && std::string(part) == "clear") DosWriteLockNote("", 0);
   DosExit(result);
 }
 
@@ -260,6 +265,26 @@ TEST_F(DosLockTest, OneProcessAtATimeAndTheLockEndsWithItsProcess) {
   DosSearchRec rec{};
   EXPECT_EQ(DosFindFirst((Dos("nsv") + "\\*.*").c_str(), kAttrArchive | kAttrHidden, rec),
             kDosFileNotFound);
+}
+
+// A note left in the lock file keeps it for the next holder, readable without the lock; once a
+// holder has cleared it the file goes with the lock. Something other than a file in the lock
+// file's place is refused.
+TEST_F(DosLockTest, ANoteWaitsForTheNextHolderAndAPlantedLockFileIsRefused) {
+  MakeDirs(Path("nsv"));
+  char note[64];
+  int length = -1;
+  EXPECT_EQ(Child("note", "0"), kDosOk);
+  EXPECT_TRUE(LockFileThere());
+  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+  EXPECT_EQ(std::string(note), "joining A.ZIP 5 -\r\n");
+  EXPECT_EQ(Child("clear", "0"), kDosOk);
+  EXPECT_FALSE(LockFileThere());
+  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+  EXPECT_EQ(length, 0);
+  MakeDirs(Path("nsv/.parlowen-lock"));
+  EXPECT_EQ(Child("try", "0"), kDosFileExists);
+  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosFileExists);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/directory_search.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
+#include "platform/dos.h"
 #include "receive/rejoin.h"
 #include "receive/scan_plan.h"
 #include "receive/staged_handover.h"
@@ -27,26 +28,33 @@ void ReadConfigAndShowNsvDir() {
 void ReceiveScan() {
   ReadConfigAndShowNsvDir();
   LockNsvDir();
+  ScanReach reach;
+  StartScan(reach);
   Say("Checking For Recieved File(s)...");
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   if (RunState.DosStatus != 0) {
     SayLine("NOT FOUND.");
+    SettleInterruptedJoin(reach);
     return;
   }
   SayLine("FOUND.");
 
-  ScanReach reach;
+  // A join that failed, or that cannot be made for want of room, ends the run with status 1
+  // once every header has had its turn.
+  bool joinsFailed = false;
   HeaderPlan plan;
   for (;;) {
     // The branches search for files in records of their own; Found stays the scan's hit.
     PlanHeader(FoundBaseName(), reach, plan);
     if (plan.Kind == HeaderKind::kRejoin) {
-      CarryOutRejoinPlan(plan);
+      if (!CarryOutRejoinPlan(plan)) joinsFailed = true;
     } else {
       CarryOutStagedPlan(plan);
     }
-    if (reach.Ended) return;
+    if (reach.Ended) break;
     SearchNext();
-    if (RunState.DosStatus != 0) return;
+    if (RunState.DosStatus != 0) break;
   }
+  SettleInterruptedJoin(reach);
+  if (joinsFailed) DosExit(1);
 }

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
 namespace {
 
+using testsupport::CheckLineList;
 using testsupport::CrLf;
 using testsupport::DosPath;
 using testsupport::Exists;
@@ -227,7 +229,6 @@ TEST(ReceiveScan, LeavesASetThatDoesNotAddUpUntouched) {
       {"70000",
        {{"A.000", kPart}, {"A.001", kPart}, {"A.002", 8560}, {"A.003", 10}},
        "Found 4 files A" + kParts + " for 3 parts: A.ZIP is not joined."},
-      {"0", {{"A.000", 10}}, "A.ZIP cannot be joined: a size of 0 bytes is not 1 to 100 parts."},
       {"-5", {}, "A.ZIP cannot be joined: a size of -5 bytes is not 1 to 100 parts."},
       {"3072001",
        {{"A.000", kPart}},
@@ -433,7 +434,8 @@ void UseFaultyCopy(Site& site, const std::string& onCopy) {
 
 // A join that does not give the announced file deletes only what its own copy made: a copy
 // that failed made nothing, even when a file of that name has appeared meanwhile (another run
-// that joined the same parts). What the scan says is true of what it left.
+// that joined the same parts). What the scan says is true of what it left, and the run ends
+// with status 1.
 TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
   struct Case {
     const char* label;
@@ -464,7 +466,7 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
     site.PutSet("BIG", ".ZIP", bytes);
     Files before = site.Snapshot();
     RunResult result = site.Receive();
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining "
                                                 "BIG.ZIP failed: " +
                                                 std::string(c.line) + "\r\n"));
@@ -591,6 +593,270 @@ TEST(ReceiveScan, ASentFileWhoseHeaderArrivesFirstIsJoinedWhenItsPartsFollow) {
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(ListDir(network.NsvDir(2)), (Lines{"BIG.ZIP"}));
   EXPECT_EQ(ReadFile(network.NsvDir(2) + "/BIG.ZIP"), bytes);
+}
+
+// ---- The transfer's checks ----------------------------------------------------------------
+
+// The lines of the rejoin header of the bytes sent under the name line, its check lines with it.
+Lines CheckedHeaderLines(const std::string& nameLine, const std::string& bytes) {
+  Lines lines = {nameLine, std::to_string(bytes.size())};
+  for (const std::string& line : CheckLineList(bytes)) lines.push_back(line);
+  return lines;
+}
+
+// BIG.ZIP of three parts, its header with check lines.
+struct CheckedSet {
+  std::string bytes = RandomBytes(2 * kPart + 8560, 21);
+  std::string Part(size_t n) const { return bytes.substr(n * kPart, kPart); }
+};
+
+std::string Flipped(std::string bytes, size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+  return bytes;
+}
+
+// A part that does not match its check (a stray of an earlier transfer, one byte damaged, a copy
+// of another size) is set aside under a name of its own, and the file waits for the right copy,
+// which the next run joins; a set-aside copy is never lost: another bad copy goes beside it, and
+// only one of the same bytes is dropped.
+TEST(ReceiveScan, APartThatFailsItsCheckIsSetAsideUntilTheRightCopyComes) {
+  const CheckedSet set;
+  const std::string stray = RandomBytes(kPart, 22);
+  struct Arrival {
+    std::string part1;  // the bytes of BIG.001 before the run
+    std::string says;   // the run's line after "File Name is BIG.ZIP"
+    Files setAside;     // the set-aside copies after the run
+  };
+  const std::string waits = "; BIG.ZIP waits for the right copy.";
+  Site site;
+  const std::string in = site.NsvDos();
+  const std::vector<Arrival> arrivals = {
+      {stray,
+       "Part BIG.001 does not match its check: set aside as " + in + "BIG.001.BAD" + waits,
+       {{"BIG.001.BAD", stray}}},
+      {Flipped(set.Part(1), 1000),
+       "Part BIG.001 does not match its check: set aside as " + in + "BIG.001.BAD2" + waits,
+       {{"BIG.001.BAD", stray}, {"BIG.001.BAD2", Flipped(set.Part(1), 1000)}}},
+      {stray,
+       "Part BIG.001 does not match its check, as the copy set aside as " + in +
+           "BIG.001.BAD: deleted" + waits,
+       {{"BIG.001.BAD", stray}, {"BIG.001.BAD2", Flipped(set.Part(1), 1000)}}},
+      {set.Part(1).substr(0, 100),
+       "Part BIG.001 does not match its check: set aside as " + in + "BIG.001.BAD3" + waits,
+       {{"BIG.001.BAD", stray},
+        {"BIG.001.BAD2", Flipped(set.Part(1), 1000)},
+        {"BIG.001.BAD3", set.Part(1).substr(0, 100)}}},
+  };
+  const std::string header = testsupport::RejoinHeaderBytes("BIG.ZIP", set.bytes);
+  site.Put("BIG.HDR", header);
+  site.Put("BIG.000", set.Part(0));
+  site.Put("BIG.002", set.Part(2));
+  for (const Arrival& arrival : arrivals) {
+    SCOPED_TRACE(arrival.says);
+    site.Put("BIG.001", arrival.part1);
+    RunResult result = site.Receive();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ScanConsole(result),
+              site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\n" + arrival.says + "\r\n"));
+    EXPECT_TRUE(site.Commands().empty());
+    Files expected = arrival.setAside;
+    expected["BIG.HDR"] = header;
+    expected["BIG.000"] = set.Part(0);
+    expected["BIG.002"] = set.Part(2);
+    EXPECT_EQ(site.Snapshot(), expected);
+  }
+  site.Put("BIG.001", set.Part(1));
+  RunResult joined = site.Receive();
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(ScanConsole(joined), site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\n"));
+  EXPECT_EQ(site.Commands(), site.JoinCommands("BIG", ".ZIP"));
+  Files expected = arrivals.back().setAside;
+  expected["BIG.ZIP"] = set.bytes;
+  EXPECT_EQ(site.Snapshot(), expected);
+}
+
+// Check lines that are not the layout, or not one for each part, leave the header alone; a header
+// of two lines (a sender that writes none) is judged by its size, as before.
+TEST(ReceiveScan, AHeaderWhoseCheckLinesAreDamagedIsLeftAlone) {
+  const CheckedSet set;
+  Lines lines = CheckedHeaderLines("A.ZIP", set.bytes);
+  const auto with = [&](size_t line, const std::string& text) {
+    Lines changed = lines;
+    changed[line] = text;
+    return changed;
+  };
+  Lines short1 = lines;
+  short1.pop_back();
+  Lines extra = lines;
+  extra.push_back("CRC32 .003 00000000");
+  const std::vector<Lines> damaged = {
+      with(2, "CRC32 1234567"),
+      with(2, "CRC32 1234567g"),
+      with(3, "CRC32 .001 " + lines[3].substr(11)),
+      with(4, "CRC32  .001 00000000"),
+      short1,
+      extra,
+  };
+  for (const Lines& header : damaged) {
+    SCOPED_TRACE(header[2] + " / " + header[3] + " / " + std::to_string(header.size()));
+    Site site;
+    site.Put("A.HDR", CrLf(header));
+    site.PutParts("A", set.bytes);
+    ExpectLeftAloneThenNextJoined(site, "A.ZIP",
+                                  "Header A.HDR left alone: its check lines are damaged.");
+  }
+}
+
+// The parts match their checks, but the file's check is not that of the parts joined (a header
+// forged or damaged in its first check line): the joined file is deleted, the parts and header
+// stay, and the run ends with status 1.
+TEST(ReceiveScan, AJoinedFileThatFailsItsCheckIsNotKept) {
+  const CheckedSet set;
+  Lines header = CheckedHeaderLines("BIG.ZIP", set.bytes);
+  header[2] = "CRC32 " + testsupport::Hex8(testsupport::PlainCrc32(set.bytes + "x"));
+  Site site;
+  site.Put("BIG.HDR", CrLf(header));
+  site.PutParts("BIG", set.bytes);
+  const Files before = site.Snapshot();
+  RunResult result = site.Receive();
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(ScanConsole(result),
+            site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining BIG.ZIP failed: the joined "
+                         "file does not match its check and was deleted; its parts and header "
+                         "are kept.\r\n"));
+  Lines expected = {site.JoinCommands("BIG", ".ZIP")[0], "/c del " + site.NsvDos() + "BIG.ZIP>NUL"};
+  EXPECT_EQ(site.Commands(), expected);
+  EXPECT_EQ(site.Snapshot(), before);
+}
+
+// A peer's send of an empty file is a header of size 0 and no parts: the empty file is made and
+// the header deleted, with or without check lines; files of the parts' pattern are not its own
+// and stay. A header cut off before its size line announces nothing and stays.
+TEST(ReceiveScan, AHeaderOfSizeZeroMakesTheEmptyFile) {
+  struct Case {
+    const char* label;
+    std::string header;
+    bool made;
+  };
+  const Case cases[] = {
+      {"two lines", CrLf({"ZERO.TXT", "0"}), true},
+      {"with its check", CrLf({"ZERO.TXT", "0", "CRC32 00000000"}), true},
+      {"a check of another file", CrLf({"ZERO.TXT", "0", "CRC32 12345678"}), false},
+      {"no size line", CrLf({"ZERO.TXT"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Site site;
+    site.Put("ZERO.HDR", c.header);
+    site.Put("ZERO.000", "not a part of an empty file");
+    const Files before = site.Snapshot();
+    RunResult result = site.Receive();
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (c.made) {
+      EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is ZERO.TXT\r\n"));
+      EXPECT_EQ(site.Commands(), Lines{"/c del " + site.NsvDos() + "ZERO.HDR>NUL"});
+      EXPECT_EQ(site.Snapshot(), (Files{{"ZERO.000", before.at("ZERO.000")}, {"ZERO.TXT", ""}}));
+      RunResult next = site.Receive();
+      EXPECT_EQ(ScanConsole(next), site.Console("NOT FOUND.\r\n"));
+    } else {
+      EXPECT_TRUE(site.Commands().empty());
+      EXPECT_EQ(site.Snapshot(), before);
+    }
+  }
+}
+
+// A lock file that a link or a directory has replaced is refused: nothing is read, written or
+// joined through it.
+TEST(ReceiveScan, APlantedLockFileIsRefused) {
+  for (const char* planted : {"link", "directory", "hard link"}) {
+    SCOPED_TRACE(planted);
+    Site site;
+    site.PutSet("A", ".ZIP", RandomBytes(100, 23));
+    const std::string lock = site.Nsv() + "/.parlowen-lock";
+    const std::string target = site.Dir() + "/precious";
+    WriteFile(target, "the operator's file");
+    if (planted == std::string("link")) {
+      std::filesystem::create_symlink(target, lock);
+    } else if (planted == std::string("directory")) {
+      testsupport::MakeDirs(lock);
+    } else {
+      std::filesystem::create_hard_link(target, lock);
+    }
+    const Files before = site.Snapshot();
+    RunResult result = site.Receive();
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(ScanConsole(result).ends_with(
+        "Non-Source Verified Files Dir.:-> " + site.NsvDos() + "\r\nThe lock file " +
+        site.NsvDos() +
+        ".parlowen-lock is not an ordinary file (a link or a directory is in its place): remove "
+        "it; nothing was done.\r\n"))
+        << result.err;
+    EXPECT_TRUE(site.Commands().empty());
+    EXPECT_EQ(site.Snapshot(), before);
+    EXPECT_EQ(ReadFile(target), "the operator's file");
+  }
+}
+
+// A found header's own name holds a C1 byte (0x9B is a terminal's CSI): shown as '?'.
+TEST(ReceiveScan, ShowsControlBytesOfAFoundHeadersNameAsQuestionMarks) {
+  Site site;
+  site.PutHeader("A\x9b.HDR", "A\x9b.ZIP", "100");
+  ExpectLeftAloneThenNextJoined(site, "A?.ZIP",
+                                "Header A?.HDR left alone: the file name is not a plain DOS name.");
+}
+
+// The chain of a stale part: an earlier transfer of F.ZIP was joined, and a duplicate of its part
+// 0 (sent again after a step that could not record it) lies in NsvDir when a new transfer of
+// F.ZIP comes, with check lines. The network keeps the new part 0 queued while its name is taken.
+// The stray is set aside, the right copy is delivered, and the right file is joined; no wrong
+// file is ever reported as joined.
+TEST(ReceiveScan, AStalePartOfAnEarlierTransferIsNeverJoinedIntoALaterOne) {
+  testsupport::Network network;
+  network.AddNode(1);
+  network.AddNode(7);
+  const std::string earlier = RandomBytes(40000, 24);
+  const std::string later = RandomBytes(70000, 25);
+  const std::string sender = network.NodeDir(1);
+  const auto queue = [&](const std::string& name, const std::string& bytes) {
+    WriteFile(sender + "/" + name, bytes);
+    RunResult queued = testsupport::Run({testsupport::BinDir() + "/recvzip.exe", "-n7", name},
+                                        network.OptionsFor(1));
+    ASSERT_EQ(queued.status, 0) << queued.err << queued.out;
+  };
+  // The earlier transfer, joined and taken away by the operator; then its stray part 0.
+  WriteFile(sender + "/F.ZIP", earlier);
+  ASSERT_EQ(network.Parlowen(1, {"-s", "7", "F.ZIP"}).status, 0);
+  ASSERT_EQ(network.Deliver().status, 0);
+  ASSERT_EQ(network.Parlowen(7, {"-r"}).status, 0);
+  ASSERT_EQ(ReadFile(network.NsvDir(7) + "/F.ZIP"), earlier);
+  std::filesystem::remove(network.NsvDir(7) + "/F.ZIP");
+  queue("F.000", earlier.substr(0, kPart));
+  ASSERT_EQ(network.Deliver().status, 0);
+
+  // The later transfer: its parts and its checked header.
+  for (size_t n = 0; n < 3; ++n) queue(Site::PartName("F", n), later.substr(n * kPart, kPart));
+  queue("F.HDR", testsupport::RejoinHeaderBytes("F.ZIP", later));
+  ASSERT_EQ(network.Deliver().status, 0);
+  ASSERT_EQ(ReadFile(network.NsvDir(7) + "/F.000"), earlier.substr(0, kPart))
+      << "the network delivered over the stray";
+
+  RunResult first = network.Parlowen(7, {"-r"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  const std::string nsv = testsupport::Upper(DosPath(network.NsvDir(7))) + "\\";
+  EXPECT_NE(first.err.find("File Name is F.ZIP\r\nPart F.000 does not match its check: set aside "
+                           "as " +
+                           nsv + "F.000.BAD; F.ZIP waits for the right copy.\r\n"),
+            std::string::npos)
+      << first.err;
+  EXPECT_FALSE(Exists(network.NsvDir(7) + "/F.ZIP")) << "a wrong file was joined";
+
+  ASSERT_EQ(network.Deliver().status, 0);
+  RunResult second = network.Parlowen(7, {"-r"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(second.err.ends_with("File Name is F.ZIP\r\n")) << second.err;
+  EXPECT_EQ(ListDir(network.NsvDir(7)), (Lines{"F.000.BAD", "F.ZIP"}));
+  EXPECT_TRUE(ReadFile(network.NsvDir(7) + "/F.ZIP") == later) << "the joined file is wrong";
+  EXPECT_TRUE(ReadFile(network.NsvDir(7) + "/F.000.BAD") == earlier.substr(0, kPart));
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 // over (nor joined into a directory of that name), and a join that fails deletes only what its
 // own copy made. The plan of the header (scan_plan.cpp) decides which; this file says it and
 // joins.
+//
+// A header with check lines has every part checked before the join and the joined file after
+// it: a part that fails is set aside (received_names.h) so that its right copy can arrive, and a
+// joined file that fails is deleted. From just before the copy until the parts and the header are
+// gone, the lock file notes the join (run_lock.h), so that a run killed anywhere in between is
+// finished or redone by the next one, never joined twice.
 #include "receive/rejoin.h"
 
 #include <cstdint>
@@ -20,8 +26,11 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/received_names.h"
+#include "files/transfer_checks.h"
+#include "platform/dos.h"
 #include "receive/scan_lines.h"
 #include "relay/run_command.h"
+#include "relay/run_lock.h"
 
 namespace {
 
@@ -81,20 +90,25 @@ void SayWhyTheJoinWaits(const HeaderPlan& plan) {
 
 // The file is whole, but a part or the header that del could not remove (a read-only file) would
 // stop the next file of that name from being joined, or have this one joined again: each is
-// named, so the operator can remove it.
-void NameWhatWasNotDeleted() {
+// named, so the operator can remove it. True when nothing is left. A file of no parts had none:
+// files of the parts' pattern are not its own.
+bool NameWhatWasNotDeleted(bool withParts) {
+  bool allGone = true;
   DosSearchRec part;
-  for (bool found =
-           FindEntry(RunState.NsvDir + RunState.NamePart + kPartPattern, kAttrArchive, part);
+  for (bool found = withParts && FindEntry(RunState.NsvDir + RunState.NamePart + kPartPattern,
+                                           kAttrArchive, part);
        found; found = FindNextEntry(part)) {
     SayLine(AnnouncedName() + " is joined, but its part " + RunState.NsvDir + part.Name +
             " could not be deleted: delete it by hand.");
+    allGone = false;
   }
   if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0) {
     SayLine(AnnouncedName() + " is joined, but its header " +
             NsvHeaderPath(RunState.NsvDir, RunState.NamePart) +
             " could not be deleted: delete it by hand.");
+    allGone = false;
   }
+  return allGone;
 }
 
 Joined JoinedFile() {
@@ -114,40 +128,161 @@ bool PartsAndHeaderStillHere(int count) {
   return OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0;
 }
 
-void JoinAndDeleteParts(int count) {
+// The note of this join, in the lock file, before anything of it is made.
+void NoteThisJoin(const HeaderPlan& plan) {
+  JoinNote note;
+  note.Noted = true;
+  note.File = plan.File;
+  note.Size = RunState.FileSize;
+  note.HasCrc = plan.Checks == ChecksFound::kValid;
+  note.Crc = plan.Sums.File;
+  NoteJoinStarting(note);
+}
+
+// The file is whole: the parts (for a file of parts) and the header go, and the note once
+// nothing of them is left.
+void DeletePartsAndHeader(const HeaderPlan& plan) {
+  const bool withParts = plan.PartCount > 0;
+  if (withParts) {
+    RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
+  }
+  RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
+  LogJoined(AnnouncedName(), RunState.FileSize, plan.PartCount);
+  if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
+}
+
+bool JoinedFileMatches(const HeaderPlan& plan, int64_t size) {
+  if (size != RunState.FileSize) return false;
+  if (plan.Checks != ChecksFound::kValid) return true;
+  uint32_t crc = 0;
+  int64_t length = 0;
+  return FileCrc32(JoinedFile(), crc, length) == kDosOk && length == size && crc == plan.Sums.File;
+}
+
+// Joins the parts; true when the joined file is whole and counts as joined.
+bool JoinAndDeleteParts(const HeaderPlan& plan) {
   const Joined joined = JoinedFile();
+  NoteThisJoin(plan);
   RunCommand("/c copy " + RunState.NsvDir + RunState.NamePart + kPartPattern + "/b " + joined +
              ">NUL");
   const bool copied = CommandSucceeded();
   const int64_t size = OrdinaryFileSize(joined);
-  if (copied && size == RunState.FileSize) {
-    RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
-    RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
-    LogJoined(AnnouncedName(), size, count);
-    NameWhatWasNotDeleted();
-    return;
+  if (copied && JoinedFileMatches(plan, size)) {
+    DeletePartsAndHeader(plan);
+    return true;
   }
   // The name was free before the copy, and the interpreter's copy leaves its target as it was
   // when it fails: only a copy that succeeded made the file now under the name, and a short one
-  // must not look like the whole file. After a failed copy, a file there is not this join's
-  // (another run's, say), and it stays.
+  // (or one that does not match its check) must not look like the whole file. After a failed
+  // copy, a file there is not this join's (another run's, say), and it stays.
   if (copied && size >= 0) RunCommand("/c del " + joined + ">NUL");
-  if (PartsAndHeaderStillHere(count)) {
+  if (!copied || OrdinaryFileSize(joined) < 0) ClearJoinNote();
+  if (copied && size == RunState.FileSize) {
+    SayLine("Joining " + AnnouncedName() +
+            " failed: the joined file does not match its check and was deleted; its parts and "
+            "header are kept.");
+    LogWaiting(AnnouncedName(), "the joined file does not match its check; it was deleted");
+  } else if (PartsAndHeaderStillHere(plan.PartCount)) {
     SayLine("Joining " + AnnouncedName() + " failed: its parts and header are kept.");
     LogWaiting(AnnouncedName(), "the join failed; its parts and header are kept");
   } else {
     SayLine("Joining " + AnnouncedName() + " failed: its parts or header went away while it ran.");
     LogOutcome("not joined " + AnnouncedName() + ": its parts or header went away while it ran");
   }
+  return false;
+}
+
+// A size-0 header: the empty file, then the header goes. True when it was made.
+bool MakeEmptyFile(const HeaderPlan& plan) {
+  NoteThisJoin(plan);
+  int handle = kNoHandle;
+  const int made = DosCreateNew(JoinedFile().CStr(), handle);
+  if (made == kDosOk) DosClose(handle);
+  if (made != kDosOk) {
+    ClearJoinNote();
+    SayLine("Making the empty file " + AnnouncedName() + " failed (DOS error " + Decimal(made) +
+            "): its header is kept.");
+    LogWaiting(AnnouncedName(), "the empty file could not be made");
+    return false;
+  }
+  DeletePartsAndHeader(plan);
+  return true;
+}
+
+// Part n failed its check: it goes out of the parts' way, to a name of its own (or, when a copy
+// set aside already holds the same bytes, it is deleted); or it stays where it is, with a line.
+void SetAsidePart(int n) {
+  const Joined part = PartInNsvDir(n);
+  const Joined shown = RunState.NamePart + PartExtension(n);
+  SetAsidePlace place;
+  FindSetAsidePlace(n, part, place);
+  if (place.Full) {
+    SayLine("Part " + shown + " does not match its check, and " + Decimal(kMostSetAsideCopies) +
+            " copies of it are set aside already: it stays; " + AnnouncedName() +
+            " is not joined.");
+    LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
+    return;
+  }
+  const int result =
+      place.Duplicate ? DosDelete(part.CStr()) : DosRenameNew(part.CStr(), place.Path.CStr());
+  if (result != kDosOk) {
+    SayLine("Part " + shown + " does not match its check and cannot be set aside (DOS error " +
+            Decimal(result) + "): " + AnnouncedName() + " is not joined.");
+    LogWaiting(AnnouncedName(), "part " + shown + " does not match its check and stays");
+    return;
+  }
+  if (place.Duplicate) {
+    SayLine("Part " + shown + " does not match its check, as the copy set aside as " + place.Path +
+            ": deleted; " + AnnouncedName() + " waits for the right copy.");
+    LogOutcome("deleted part " + shown + ": it does not match its check, as " + place.Path);
+  } else {
+    SayLine("Part " + shown + " does not match its check: set aside as " + place.Path + "; " +
+            AnnouncedName() + " waits for the right copy.");
+    LogOutcome("set aside part " + shown + " as " + place.Path + ": it does not match its check");
+  }
+}
+
+// Every part that fails its check goes out of the way; one that cannot stays, and says so.
+void SetAsideFailingParts(const HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.Fails[n]) SetAsidePart(n);
+  }
+}
+
+void SayNoRoom(const HeaderPlan& plan) {
+  SayLine(AnnouncedName() + " cannot be joined yet: " + RunState.NsvDir + " has " +
+          DecimalText(plan.FreeBytes) + " bytes free, the file needs " +
+          DecimalText(plan.NeededBytes) + "; the parts wait.");
+  LogWaiting(AnnouncedName(), "no room: " + DecimalText(plan.FreeBytes) + " bytes free, " +
+                                  DecimalText(plan.NeededBytes) + " needed");
+}
+
+// A killed run's join: the start of it under the file's name is deleted, so that the plan can go
+// on as for a free name. False when it stays.
+bool DeletePartMadeFile() {
+  RunCommand("/c del " + JoinedFile() + ">NUL");
+  if (OrdinaryFileSize(JoinedFile()) >= 0) {
+    SayLine("Joining " + AnnouncedName() + " failed: " + JoinedFile() +
+            ", made in part by an interrupted join, could not be deleted.");
+    LogWaiting(AnnouncedName(), "the part-made file of an interrupted join could not be deleted");
+    return false;
+  }
+  ClearJoinNote();
+  return true;
 }
 
 }  // namespace
 
-void CarryOutRejoinPlan(const HeaderPlan& plan) {
+bool CarryOutRejoinPlan(const HeaderPlan& plan) {
   // A rejoin header that took the place of a staged header of this node's is treated as any
   // arrival; the staged transfer it ended is reported.
   if (plan.Replaced) SayStagedHeaderReplaced(plan.Record, plan.Header);
   SayLine("File Name is " + ShownSafely(plan.NameLine));
+  if (plan.PartMade && !DeletePartMadeFile()) return false;
+  // The noted join left nothing to finish or undo: the note is spent.
+  if (plan.Interrupted && !plan.PartMade && plan.Action != ScanAction::kFinishJoin) {
+    ClearJoinNote();
+  }
   switch (plan.Action) {
     case ScanAction::kLeftAlone:
       SayHeaderLeftAlone("Header ", plan.Header, plan.Why.CStr());
@@ -161,11 +296,29 @@ void CarryOutRejoinPlan(const HeaderPlan& plan) {
     case ScanAction::kJoinWaits:
       SayWhyTheJoinWaits(plan);
       break;
-    case ScanAction::kJoin:
-      JoinAndDeleteParts(plan.PartCount);
+    case ScanAction::kSetAside:
+      SetAsideFailingParts(plan);
       break;
+    case ScanAction::kNoRoom:
+      SayNoRoom(plan);
+      return false;
+    case ScanAction::kJoin:
+      return JoinAndDeleteParts(plan);
+    case ScanAction::kFinishJoin:
+      DeletePartsAndHeader(plan);
+      break;
+    case ScanAction::kMakeEmpty:
+      return MakeEmptyFile(plan);
     case ScanAction::kStagedStep:
     case ScanAction::kStagedWaits:
       break;
   }
+  return true;
+}
+
+void SettleInterruptedJoin(const ScanReach& reach) {
+  const JoinNote& note = reach.Interrupted;
+  if (!note.Noted || reach.InterruptedMet) return;
+  const Text<8> base = SplitPath(Joined(note.File)).Name;
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) < 0) ClearJoinNote();
 }

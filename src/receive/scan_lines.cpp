@@ -6,13 +6,15 @@
 #include "core/transfer_names.h"
 
 void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char* reason) {
-  SayLine(Joined(kind) + headerName + kHeaderExtension + " left alone: " + reason + ".");
+  SayLine(Joined(kind) + ShownSafely(headerName) + kHeaderExtension + " left alone: " + reason +
+          ".");
   LogLeftAlone(headerName + kHeaderExtension, reason);
 }
 
 void SayStagedHeaderReplaced(const StagedRecord& record, const Text<8>& headerName) {
-  SayLine("Staged transfer of " + record.NameLine + " stopped: its header " + headerName +
-          kHeaderExtension + " was replaced by an arrival; its parts are kept.");
+  SayLine("Staged transfer of " + ShownSafely(record.NameLine) + " stopped: its header " +
+          ShownSafely(headerName) + kHeaderExtension +
+          " was replaced by an arrival; its parts are kept.");
   LogOutcome("stopped " + record.NameLine + ": its staged header was replaced by an arrival");
 }
 

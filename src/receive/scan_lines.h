@@ -5,7 +5,8 @@
 #include "files/staged_record.h"
 
 // "Header NAME.HDR left alone: " + the reason + ".", a whole console line; kind is "Header " or
-// "Staged header ".
+// "Staged header ". The header's name is the one found in NsvDir, whose control bytes are shown
+// as '?', as every name from the network is.
 void SayHeaderLeftAlone(const char* kind, const Text<8>& headerName, const char* reason);
 
 // "Staged transfer of NAME.EXT stopped: its header NAME.HDR was replaced by an arrival; its

@@ -1,15 +1,24 @@
 // The receive scan's plan. A rejoin header is joined only when it passes its checks, announces a
-// joinable size, its file's name is free in NsvDir and every part is there whole. The first
+// joinable size, its file's name is free in NsvDir, every part is there whole and, when the header
+// carries check lines, matches its check, and the joined file fits on NsvDir's drive. A part that
+// fails its check is set aside, so that its right copy can arrive. A join that a killed run left
+// (the note in the lock file) is finished when the file it made is whole, and made again when
+// the file under its name is only the start of it. The first
 // staged header of this node's own gets the run's daily step; the next one of this node's ends
 // the scan, and it and every header after it wait for a later run. Any other staged header is
 // left alone and does not count as the run's staged header.
 #include "receive/scan_plan.h"
 
+#include "core/io_check.h"
 #include "core/part_files.h"
 #include "core/run_state.h"
+#include "core/text_file.h"
 #include "core/transfer_names.h"
+#include "platform/dos.h"
 
 namespace {
+
+constexpr int kCompareBlock = 4096;
 
 void StartPlan(const Text<8>& headerName, const ScanReach& reach, HeaderPlan& plan) {
   plan.Header = headerName;
@@ -26,6 +35,130 @@ void StartPlan(const Text<8>& headerName, const ScanReach& reach, HeaderPlan& pl
   plan.Day = 0;
   plan.Due = false;
   plan.PartsLeft = false;
+  plan.Parts = RejoinParts{};
+  plan.Checks = ChecksFound::kNone;
+  plan.Failing = 0;
+  for (bool& fails : plan.Fails) fails = false;
+  plan.FreeBytes = 0;
+  plan.NeededBytes = 0;
+  plan.Interrupted = false;
+  plan.PartMade = false;
+}
+
+Joined JoinedPath() {
+  return RunState.NsvDir + RunState.NamePart + RunState.ExtPart;
+}
+
+// The file under the joined name has the size and, when crc is given, the CRC-32.
+bool JoinedFileIs(int32_t size, bool hasCrc, uint32_t crc) {
+  if (OrdinaryFileSize(JoinedPath()) != size) return false;
+  if (!hasCrc) return true;
+  uint32_t found = 0;
+  int64_t length = 0;
+  return FileCrc32(JoinedPath(), found, length) == kDosOk && length == size && found == crc;
+}
+
+// Reads up to count bytes, as many as the file still holds; false on a failed read.
+bool ReadUpTo(int handle, char* buffer, int count, int& got) {
+  got = 0;
+  while (got < count) {
+    int more = 0;
+    if (DosRead(handle, buffer + got, count - got, more) != kDosOk) return false;
+    if (more == 0) break;
+    got += more;
+  }
+  return true;
+}
+
+// True when the bytes of the joined file at handle are the parts' first bytes, in order: the
+// output of a copy of the parts that was stopped (or that ran to its end).
+bool SameBytesAsParts(int joined, int16_t count) {
+  char mine[kCompareBlock];
+  char theirs[kCompareBlock];
+  for (int n = 0; n < count; ++n) {
+    int part = kNoHandle;
+    if (DosOpenRead(PartFileName(RunFileParts(), n).CStr(), part) != kDosOk) return false;
+    bool same = true;
+    bool joinedEnded = false;
+    for (;;) {
+      int got = 0;
+      if (!ReadUpTo(part, theirs, kCompareBlock, got)) {
+        same = false;
+        break;
+      }
+      if (got == 0) break;
+      int have = 0;
+      if (!ReadUpTo(joined, mine, got, have)) {
+        same = false;
+        break;
+      }
+      if (have < got) joinedEnded = true;
+      for (int i = 0; i < have && same; ++i) same = mine[i] == theirs[i];
+      if (!same || joinedEnded) break;
+    }
+    DosClose(part);
+    if (!same) return false;
+    if (joinedEnded) return true;
+  }
+  int rest = 0;
+  return ReadUpTo(joined, mine, 1, rest) && rest == 0;
+}
+
+// True when the file under the joined name is no longer than the announced size and holds the
+// first bytes of the parts.
+bool JoinedFileStartsTheParts(int32_t size, int16_t count) {
+  const int64_t length = OrdinaryFileSize(JoinedPath());
+  if (length < 0 || length > size) return false;
+  int joined = kNoHandle;
+  if (DosOpenRead(JoinedPath().CStr(), joined) != kDosOk) return false;
+  const bool same = SameBytesAsParts(joined, count);
+  DosClose(joined);
+  return same;
+}
+
+// A header with checks: every part here whose size or CRC is not its check's.
+void FindFailingParts(HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (!plan.Parts.Here[n]) continue;
+    const Joined part = PartFileName(RunFileParts(), n);
+    const int64_t expected = ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize);
+    // A part of another size fails without being read (a junk file can be large).
+    if (OrdinaryFileSize(part) == expected) {
+      uint32_t crc = 0;
+      int64_t length = 0;
+      const int read = FileCrc32(part, crc, length);
+      if (read != kDosOk || (length == expected && crc == plan.Sums.Part[n])) continue;
+    }
+    plan.Fails[n] = true;
+    ++plan.Failing;
+  }
+}
+
+// The room the joined file takes, in whole clusters, and the room free; true when it fits (and
+// when the room cannot be told: the copy then says what went wrong).
+bool JoinedFileFits(HeaderPlan& plan) {
+  DosDiskSpace space;
+  if (DosDiskFree(RunState.NsvDir.CStr(), space) != kDosOk) return true;
+  const int64_t cluster = space.ClusterBytes > 0 ? space.ClusterBytes : 1;
+  plan.NeededBytes = (static_cast<int64_t>(RunState.FileSize) + cluster - 1) / cluster * cluster;
+  plan.FreeBytes = space.FreeBytes;
+  return plan.FreeBytes >= plan.NeededBytes;
+}
+
+// The header's file is the join that a killed run noted: kFinishJoin when the file it made is
+// whole; PartMade when what lies under the name is only its start.
+bool PlanInterruptedJoin(HeaderPlan& plan, ScanReach& reach) {
+  const JoinNote& note = reach.Interrupted;
+  if (!note.Noted || !(note.File == plan.File)) return false;
+  reach.InterruptedMet = true;
+  plan.Interrupted = true;
+  if (OrdinaryFileSize(JoinedPath()) < 0) return false;
+  if (note.Size == RunState.FileSize && JoinedFileIs(note.Size, note.HasCrc, note.Crc)) {
+    plan.Action = ScanAction::kFinishJoin;
+    return true;
+  }
+  plan.PartMade = JoinedFileStartsTheParts(RunState.FileSize, plan.PartCount);
+  return false;
 }
 
 // The fields of the header as the checks left them in RunState.
@@ -34,8 +167,42 @@ void TakeFields(HeaderPlan& plan) {
   plan.Size = RunState.FileSize;
 }
 
-void PlanRejoin(HeaderPlan& plan) {
+// A rejoin header of size 0, a file of no parts: the empty file is made, unless its name is
+// taken. Its checks may only be those of the empty file.
+void PlanEmptyFile(HeaderPlan& plan, ScanReach& reach) {
+  constexpr uint32_t kEmptyFileCrc = 0;
+  if (plan.Checks == ChecksFound::kValid && plan.Sums.File != kEmptyFileCrc) {
+    plan.Action = ScanAction::kLeftAlone;
+    plan.Why = "its check lines are damaged";
+    return;
+  }
+  if (PlanInterruptedJoin(plan, reach)) return;
+  plan.Action = JoinedNameInTheWay() ? ScanAction::kNameInTheWay : ScanAction::kMakeEmpty;
+}
+
+// A rejoin header of a file of parts, its checks read: the parts here and the judgement of them.
+void PlanJoinOfParts(HeaderPlan& plan, ScanReach& reach) {
+  FindRejoinParts(plan.Parts);
+  if (PlanInterruptedJoin(plan, reach)) return;
+  if (plan.Checks == ChecksFound::kValid) FindFailingParts(plan);
+  plan.Join = JoinStateOf(plan.Parts);
+  if (plan.Failing > 0) {
+    plan.Action = ScanAction::kSetAside;
+  } else if (!plan.PartMade && JoinedNameInTheWay()) {
+    plan.Action = ScanAction::kNameInTheWay;
+  } else if (plan.Join != JoinState::kJoinable) {
+    plan.Action = ScanAction::kJoinWaits;
+  } else {
+    plan.Action = JoinedFileFits(plan) ? ScanAction::kJoin : ScanAction::kNoRoom;
+  }
+}
+
+void PlanRejoin(HeaderPlan& plan, ScanReach& reach) {
   plan.Replaced = FindStagedRecord(plan.Header, plan.Record);
+  // A size line of 0 announces an empty file; a header cut off before its size line, which
+  // reads as 0 too, announces nothing.
+  const bool sizeLineThere = PeekChar(RunState.InFile) >= 0;
+  CheckIo();
   const bool sizeIsNumber = ReadRejoinSize();
   if (const char* fault = RejoinHeaderFault(plan.Header, sizeIsNumber)) {
     plan.Action = ScanAction::kLeftAlone;
@@ -43,17 +210,22 @@ void PlanRejoin(HeaderPlan& plan) {
     return;
   }
   TakeFields(plan);
-  if (!RejoinSizeJoinable(RunState.FileSize)) {
+  const bool empty = RunState.FileSize == 0 && sizeLineThere;
+  if (!empty && !RejoinSizeJoinable(RunState.FileSize)) {
     plan.Action = ScanAction::kNotJoinable;
     return;
   }
   plan.PartCount = PartCountFor(RunState.FileSize);
-  FindRejoinParts(plan.Parts);
-  plan.Join = JoinStateOf(plan.Parts);
-  if (JoinedNameInTheWay()) {
-    plan.Action = ScanAction::kNameInTheWay;
+  plan.Checks = ReadHeaderChecks(plan.PartCount, plan.Sums);
+  if (plan.Checks == ChecksFound::kDamaged) {
+    plan.Action = ScanAction::kLeftAlone;
+    plan.Why = "its check lines are damaged";
+    return;
+  }
+  if (empty) {
+    PlanEmptyFile(plan, reach);
   } else {
-    plan.Action = plan.Join == JoinState::kJoinable ? ScanAction::kJoin : ScanAction::kJoinWaits;
+    PlanJoinOfParts(plan, reach);
   }
 }
 
@@ -91,6 +263,11 @@ void PlanStaged(HeaderPlan& plan, ScanReach& reach) {
 
 }  // namespace
 
+void StartScan(ScanReach& reach) {
+  reach = ScanReach();
+  ReadJoinNote(reach.Interrupted);
+}
+
 void PlanHeader(const Text<8>& headerName, ScanReach& reach, HeaderPlan& plan) {
   StartPlan(headerName, reach, plan);
   RunState.NamePart = headerName;
@@ -98,7 +275,7 @@ void PlanHeader(const Text<8>& headerName, ScanReach& reach, HeaderPlan& plan) {
   plan.Kind = ReadHeaderKind(NsvHeaderPath(RunState.NsvDir, RunState.NamePart));
   plan.NameLine = RunState.FileName;
   if (plan.Kind == HeaderKind::kRejoin) {
-    PlanRejoin(plan);
+    PlanRejoin(plan, reach);
   } else {
     PlanStaged(plan, reach);
   }

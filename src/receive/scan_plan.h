@@ -2,8 +2,9 @@
 // what a receive run does with it and why. The plan is made one header at a time as the scan
 // walks (ScanReach carries what the headers before it decided), so it holds no list. The receive
 // scan carries each header's plan out; parlowen-status prints it. Making a plan reads the header
-// and looks at NsvDir and the current directory, and changes nothing: it writes no file and
-// says nothing on the console.
+// (and, for a header with check lines, the parts it announces), the note of an interrupted join
+// in the lock file and the room on NsvDir's drive, looks at NsvDir and the current directory,
+// and changes nothing: it writes no file and says nothing on the console.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "files/header_reader.h"
 #include "files/received_names.h"
 #include "files/staged_record.h"
+#include "files/transfer_checks.h"
+#include "relay/run_lock.h"
 
 // What the run does with one header.
 enum class ScanAction : uint8_t {
@@ -20,7 +23,14 @@ enum class ScanAction : uint8_t {
   kNameInTheWay,  // a rejoin header whose file's name is taken in NsvDir (a file or a
                   // directory): the parts wait until it is moved away
   kJoinWaits,     // a rejoin header whose parts are not all there whole: Join says why
+  kSetAside,      // a rejoin header with checks, parts of which are here and do not match them:
+                  // those are set aside (Fails), and the header waits for their right copies
+  kNoRoom,        // a rejoin header whose parts are all there, but NsvDir's drive has no room
+                  // for the joined file: the parts wait
   kJoin,          // a rejoin header whose parts are all there: the file is joined
+  kFinishJoin,    // the join of an earlier run, killed after its copy, made the whole file: its
+                  // parts and header are deleted
+  kMakeEmpty,     // a rejoin header of size 0 (a file of no parts): the empty file is made
   kStagedStep,    // the run's staged header: its daily step when Due
   kStagedWaits,   // a staged header of this node's met after the run's: the scan ends here
 };
@@ -31,7 +41,14 @@ struct ScanReach {
   Text<79> StagedFile;      // the file of that header's transfer
   bool Ended = false;       // the scan has ended before this header
   Text<8> EndHeader;        // the header at which it ended
+  // The join that a run killed midway noted in the lock file, and whether a header of its file
+  // has been planned.
+  JoinNote Interrupted;
+  bool InterruptedMet = false;
 };
+
+// The reach of a scan that starts: nothing before it, and the note of an interrupted join.
+void StartScan(ScanReach& reach);
 
 struct HeaderPlan {
   Text<8> Header;  // the header's base name; the header is Header.HDR in NsvDir
@@ -53,6 +70,20 @@ struct HeaderPlan {
   // kJoinWaits, kJoin: the parts in NsvDir and the judgement of them.
   RejoinParts Parts;
   JoinState Join;
+  // Rejoin headers of a joinable size or 0: what follows the size line; Sums when kValid.
+  ChecksFound Checks;
+  TransferChecks Sums;
+  // kSetAside: the parts here that do not match their checks (their size or CRC), and how many.
+  bool Fails[kMostParts];
+  int16_t Failing;
+  // kNoRoom (and kJoin): the bytes free on NsvDir's drive and the bytes the joined file takes.
+  int64_t FreeBytes;
+  int64_t NeededBytes;
+  // The header's file is the join noted by a killed run (ScanReach::Interrupted); PartMade when
+  // what lies under the file's name is the start of that join (the killed copy's work), which the
+  // run deletes before it goes on as the plan says.
+  bool Interrupted;
+  bool PartMade;
   // kStagedStep, kStagedWaits: the transfer's state as its header gives it.
   int16_t NextPart;
   Text<6> Node;

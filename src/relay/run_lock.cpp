@@ -1,7 +1,8 @@
 // One run at a time per node. Overlapping runs are normal (a hook after every connection, and
 // sessions that overlap), and two runs on one NsvDir would join, delete and rewrite the same
 // files at once. The lock is the system's, on a lock file in NsvDir, so it ends with the run
-// however the run ends.
+// however the run ends; the lock file is no DOS name, so nothing from the network can take its
+// place, and it carries what a killed join must tell the next run.
 #include "relay/run_lock.h"
 
 #include "core/console.h"
@@ -11,6 +12,72 @@
 #include "platform/dos.h"
 #include "relay/relay_config.h"
 #include "relay/unmapped_drive.h"
+
+namespace {
+
+constexpr char kLockFileName[] = ".parlowen-lock";
+constexpr char kJoining[] = "joining";
+// The longest note: "joining " 8.3 name, a size of 11 characters, 8 digits, CR LF.
+constexpr int kNoteMax = 64;
+
+void AppendHex(Joined& line, uint32_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 28; shift >= 0; shift -= 4) line.Append(kDigits[(value >> shift) & 0xFu]);
+}
+
+bool ReadHex(const Joined& word, uint32_t& value) {
+  if (word.Length() != 8) return false;
+  value = 0;
+  for (int i = 0; i < 8; ++i) {
+    const char c = word[i];
+    uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    value = (value << 4) | digit;
+  }
+  return true;
+}
+
+// The next word of text from `at` on, up to a blank, CR or the end; at moves past one blank.
+Joined NextWord(const char* text, int length, int& at) {
+  Joined word;
+  while (at < length && text[at] != ' ' && text[at] != '\r') word.Append(text[at++]);
+  if (at < length && text[at] == ' ') ++at;
+  return word;
+}
+
+bool ReadNote(const char* text, int length, JoinNote& note) {
+  int at = 0;
+  if (!(NextWord(text, length, at) == kJoining)) return false;
+  const Joined file = NextWord(text, length, at);
+  const Joined size = NextWord(text, length, at);
+  const Joined crc = NextWord(text, length, at);
+  if (!(Joined(text + at) == "\r\n") || file.Empty() || file.Length() > 12) return false;
+  int16_t code = 0;
+  note.Size = TextToNumber(size, code);
+  if (code != 0) return false;
+  note.HasCrc = !(crc == "-");
+  if (note.HasCrc && !ReadHex(crc, note.Crc)) return false;
+  note.File = file;
+  note.Noted = true;
+  return true;
+}
+
+void WriteNote(const Joined& text) {
+  const int result = DosWriteLockNote(text.Data(), text.Length());
+  if (result != kDosOk) RuntimeError(result, std::source_location::current());
+}
+
+}  // namespace
+
+Joined LockFilePath() {
+  return RunState.NsvDir + kLockFileName;
+}
 
 void LockNsvDir() {
   const int result = DosLockDirectory(RunState.NsvDir.CStr());
@@ -31,5 +98,36 @@ void LockNsvDir() {
             NumberToText(DosLockWaitSeconds(), 4) + " s): nothing was done.");
     DosExit(1);
   }
+  if (result == kDosFileExists) {
+    SayLine("The lock file " + LockFilePath() +
+            " is not an ordinary file (a link or a directory is in its place): remove it; "
+            "nothing was done.");
+    DosExit(1);
+  }
   RuntimeError(result, std::source_location::current());
+}
+
+void ReadJoinNote(JoinNote& note) {
+  note = JoinNote();
+  char text[kNoteMax + 1];
+  int length = 0;
+  const int read = DosReadLockNote(RunState.NsvDir.CStr(), text, sizeof text, length);
+  note.LockFileTaken = read == kDosFileExists;
+  if (read != kDosOk) return;
+  if (!ReadNote(text, length, note)) note = JoinNote();
+}
+
+void NoteJoinStarting(const JoinNote& note) {
+  Joined text = Joined(kJoining) + " " + note.File + " " + DecimalText(note.Size) + " ";
+  if (note.HasCrc) {
+    AppendHex(text, note.Crc);
+  } else {
+    text.Append('-');
+  }
+  text.Append("\r\n");
+  WriteNote(text);
+}
+
+void ClearJoinNote() {
+  WriteNote(Joined(""));
 }

@@ -207,14 +207,16 @@ class Faults : public ::testing::Test {
   }
 
   // A receive run at node 7 that must leave its NsvDir exactly as it was: no file joined, no
-  // part or header deleted. Gives the console.
+  // part or header deleted; it ends with the status given (1 for a join that failed). Gives the
+  // console.
   std::string ExpectReceiveTouchesNothing(const RunOptions& options,
-                                          const std::vector<std::string>& prefix = {}) const {
+                                          const std::vector<std::string>& prefix = {},
+                                          int status = 0) const {
     const auto before = Sizes(Nsv7());
     RunOptions run = options;
     run.prefix = prefix;
     const RunResult received = Receive(run);
-    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    EXPECT_EQ(received.status, status) << received.err << received.out;
     EXPECT_EQ(received.out, "");
     EXPECT_EQ(Sizes(Nsv7()), before) << received.err;
     return received.err;
@@ -623,13 +625,13 @@ TEST_F(Faults, ComspecMissingAtTheSender) {
   ExpectNothingSent();
 }
 
-// COMSPEC naming no program at the destination: the copy cannot run, the scan says so and
-// keeps the parts and the header; with the interpreter back the file is joined.
+// COMSPEC naming no program at the destination: the copy cannot run, the scan says so, keeps
+// the parts and the header, and ends with status 1; with the interpreter back the file is joined.
 TEST_F(Faults, ComspecMissingAtTheDestination) {
   SendAndDeliver();
   RunOptions options = ReceiverOptions();
   testsupport::SetVar(options.env, "COMSPEC", "/nonexistent/doscmd");
-  const std::string console = ExpectReceiveTouchesNothing(options);
+  const std::string console = ExpectReceiveTouchesNothing(options, {}, 1);
   EXPECT_NE(console.find("Joining BIG.DAT failed: its parts and header are kept.\r\n"),
             std::string::npos)
       << console;
@@ -684,6 +686,7 @@ struct JunkCase {
   const char* label;
   int part;          // the part name the junk takes
   const char* says;  // what the scan reports
+  bool setAside;     // the junk is set aside as BIG.0NN.BAD, out of its part's way
 };
 
 void PrintTo(const JunkCase& c, std::ostream* out) {
@@ -692,8 +695,9 @@ void PrintTo(const JunkCase& c, std::ostream* out) {
 
 class JunkPart : public Faults, public ::testing::WithParamInterface<JunkCase> {};
 
-// A 100 MB file (sparse) named like a part of the file: in place of a real part, or beyond the
-// last part. The scan reports it, joins nothing and deletes nothing.
+// A 100 MB file (sparse) named like a part of the file: in place of a real part, where it does
+// not match the part's check and is set aside (unread: its size alone tells), or beyond the last
+// part. The scan reports it and joins nothing; only the set-aside junk changes its name.
 TEST_P(JunkPart, IsNeverJoined) {
   const JunkCase& c = GetParam();
   SendAndDeliver();
@@ -704,7 +708,18 @@ TEST_P(JunkPart, IsNeverJoined) {
   ASSERT_EQ(ftruncate(fd, 100 * 1024 * 1024), 0);
   close(fd);
 
-  const std::string console = ExpectReceiveTouchesNothing(ReceiverOptions());
+  std::string console;
+  if (c.setAside) {
+    auto expected = Sizes(Nsv7());
+    expected.erase(PartName(c.part));
+    expected[PartName(c.part) + ".BAD"] = 100 * 1024 * 1024;
+    const RunResult received = Receive(ReceiverOptions());
+    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    EXPECT_EQ(Sizes(Nsv7()), expected) << received.err;
+    console = received.err;
+  } else {
+    console = ExpectReceiveTouchesNothing(ReceiverOptions());
+  }
   EXPECT_NE(console.find(c.says), std::string::npos) << console;
   EXPECT_FALSE(Exists(Nsv7() + "/BIG.DAT"));
 }
@@ -712,11 +727,11 @@ TEST_P(JunkPart, IsNeverJoined) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, JunkPart,
     ::testing::Values(JunkCase{"InPlaceOfAPart", 5,
-                               "Part BIG.005 has 104857600 bytes, not 30720: BIG.DAT is not "
-                               "joined.\r\n"},
+                               "Part BIG.005 does not match its check: set aside as ", true},
                       JunkCase{"BeyondTheLastPart", 50,
                                "Found 11 files BIG.0?"
-                               "? for 10 parts: BIG.DAT is not joined.\r\n"}),
+                               "? for 10 parts: BIG.DAT is not joined.\r\n",
+                               false}),
     [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

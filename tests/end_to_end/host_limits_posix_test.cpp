@@ -79,7 +79,7 @@ TEST_F(HostLimits, TooFewFileDescriptorsIsAnErrorNotAMissingFile) {
       EXPECT_TRUE(result.out.starts_with("Runtime error 004 at ")) << result.out;
       reported = true;
     } else {
-      EXPECT_EQ(result.status, 0) << result.err << result.out;
+      EXPECT_EQ(result.status, 1) << result.err << result.out;
       EXPECT_TRUE(
           result.err.ends_with("Joining BIG.ZIP failed: its parts and header are kept.\r\n"))
           << result.err;
@@ -89,10 +89,11 @@ TEST_F(HostLimits, TooFewFileDescriptorsIsAnErrorNotAMissingFile) {
   ExpectJoinedWhole();
 }
 
-// A file-size limit stops the copy: the join fails, and nothing of it is left in NsvDir.
+// A file-size limit stops the copy: the join fails, the run ends with status 1, and nothing of
+// it is left in NsvDir.
 TEST_F(HostLimits, AJoinStoppedByAFileSizeLimitLeavesNothingBehind) {
   const RunResult result = ReceiveUnder("-f 100");  // 100 blocks of 512 bytes
-  EXPECT_EQ(result.status, 0) << result.err << result.out;
+  EXPECT_EQ(result.status, 1) << result.err << result.out;
   EXPECT_TRUE(result.err.ends_with("Joining BIG.ZIP failed: its parts and header are kept.\r\n"))
       << result.err;
   EXPECT_EQ(NsvFiles(), arrived_);

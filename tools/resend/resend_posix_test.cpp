@@ -227,6 +227,18 @@ TEST_F(Resend, ASecondCopyOfAPartThatIsThereChangesNothingWrong) {
   EXPECT_EQ(after.status, 0) << after.err;
   EXPECT_TRUE(Contains(after.err, "NOT FOUND.")) << after.err;
   EXPECT_TRUE(ReadFile(DestinationNsv() + "/REPORT.ZIP") == file);
+
+  // The next transfer of a file of that name, once the operator has moved the first away: the
+  // copy lying in the way of its part .001 does not match that part's check, is set aside, and
+  // the right part is joined in when it comes.
+  std::filesystem::rename(DestinationNsv() + "/REPORT.ZIP", net_.Root() + "/FIRST.ZIP");
+  const std::string next = PutFile("REPORT.ZIP", 100000, 17);
+  ASSERT_EQ(Parlowen(kSender, {"-s", "2", "REPORT.ZIP"}).status, 0);
+  for (int round = 0; round < 3 && !Exists(DestinationNsv() + "/REPORT.ZIP"); ++round) {
+    Deliver();
+    Parlowen(kDestination, {"-r"});
+  }
+  EXPECT_TRUE(ReadFile(DestinationNsv() + "/REPORT.ZIP") == next) << "not the next transfer's file";
 }
 
 struct Refusal {

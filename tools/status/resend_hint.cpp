@@ -34,7 +34,8 @@ int32_t ThisNodeNumber() {
 
 int ResendCommandLines(const HeaderPlan& plan, Joined* lines, int capacity) {
   bool missing[kMostParts] = {};
-  for (int n = 0; n < plan.Parts.Count; ++n) missing[n] = !plan.Parts.Here[n];
+  // A part that fails its check counts as missing: its right copy is still to come.
+  for (int n = 0; n < plan.Parts.Count; ++n) missing[n] = !plan.Parts.Here[n] || plan.Fails[n];
   const int32_t node = ThisNodeNumber();
   const Joined nodeWord = node > 0 ? DecimalText(node) : Joined("NODE");
   uint32_t crc = 0;

@@ -14,9 +14,11 @@
 #include "core/transfer_names.h"
 #include "files/received_names.h"
 #include "files/staged_record.h"
+#include "files/transfer_checks.h"
 #include "platform/dos.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
+#include "relay/run_lock.h"
 #include "status/resend_hint.h"
 
 namespace {
@@ -26,10 +28,12 @@ constexpr char kHelp[] =
     "Show where each transfer of a node stands, without changing anything: run it\n"
     "where the node runs parlowen -r, with the same environment. For each header in\n"
     "the NSV directory, in the order -r meets them: a file to join (its parts here\n"
-    "and missing; waiting, not complete, not joined or complete), a staged transfer\n"
-    "(the next part, the day of the last step, whether a step is due today), or a\n"
-    "header -r leaves alone, and why; then the records NAME.STG whose staged header\n"
-    "is gone. It opens files for reading only, takes no lock and runs no command.\n"
+    "and missing; waiting, not complete, not matching its check, no room, not\n"
+    "joined or complete), a staged transfer (the next part, the day of the last\n"
+    "step, whether a step is due today), or a header -r leaves alone, and why; then\n"
+    "the records NAME.STG whose staged header is gone, the parts with no header,\n"
+    "and the parts -r set aside.\n"
+    "It opens files for reading only, takes no lock and runs no command.\n"
     "      --help     show this help and exit\n"
     "      --version  show the version, copyright and licence and exit\n"
     "\n"
@@ -43,6 +47,7 @@ constexpr char kHelp[] =
     "  Recvzip.CFG      the relay configuration; line 4 of the block names the NSV\n"
     "                   directory\n"
     "  NSV\\*.HDR        the headers reported on; NSV\\NAME.0?? their parts\n"
+    "  NSV\\NAME.0NN.BAD parts that did not match their checks, set aside by -r\n"
     "  NAME.0??, NAME.STG  the parts and the record of a staged transfer, in the\n"
     "                   current directory\n"
     "\n"
@@ -73,8 +78,9 @@ Joined Parts(int32_t count) {
   return Decimal(count) + (count == 1 ? " part" : " parts");
 }
 
+// The header's name as found in NsvDir, its control bytes shown as '?'.
 Joined HeaderFile(const Text<8>& headerName) {
-  return headerName + kHeaderExtension;
+  return ShownSafely(headerName) + kHeaderExtension;
 }
 
 void ReportLeftAlone(const char* kind, const Text<8>& headerName, const Joined& reason) {
@@ -113,6 +119,26 @@ void ReportResendCommand(const HeaderPlan& plan) {
   for (int i = 0; i < count; ++i) Report(lines[i]);
 }
 
+// The parts that do not match their checks, each with what -r does with it.
+void ReportFailingParts(const HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (!plan.Fails[n]) continue;
+    const Joined part = plan.Header + PartExtension(n);
+    SetAsidePlace place;
+    FindSetAsidePlace(n, RunState.NsvDir + part, place);
+    if (place.Full) {
+      Report("  not matching its check: part " + part + "; -r leaves it and does not join " +
+             plan.File);
+    } else if (place.Duplicate) {
+      Report("  not matching its check: part " + part + ", the same bytes as " + place.Path +
+             "; -r deletes it and waits for the right copy");
+    } else {
+      Report("  not matching its check: part " + part + "; -r sets it aside as " + place.Path +
+             " and waits for the right copy");
+    }
+  }
+}
+
 // A rejoin header whose file the run would join or make wait: its parts and the judgement.
 void ReportParts(const HeaderPlan& plan) {
   const RejoinParts& parts = plan.Parts;
@@ -128,6 +154,17 @@ void ReportParts(const HeaderPlan& plan) {
   if (plan.Action == ScanAction::kNameInTheWay) {
     Report("  not joined: " + plan.File + " is already in " + RunState.NsvDir +
            "; -r leaves the parts until it is moved away");
+    return;
+  }
+  if (plan.Action == ScanAction::kSetAside) {
+    ReportFailingParts(plan);
+    ReportResendCommand(plan);
+    return;
+  }
+  if (plan.Action == ScanAction::kNoRoom) {
+    Report("  no room: " + RunState.NsvDir + " has " + DecimalText(plan.FreeBytes) +
+           " bytes free, " + plan.File + " needs " + DecimalText(plan.NeededBytes) +
+           "; -r leaves the parts until there is room");
     return;
   }
   switch (plan.Join) {
@@ -164,6 +201,26 @@ void ReportStoppedTransfer(const StagedRecord& record) {
 }
 
 void ReportRejoinHeader(const HeaderPlan& plan) {
+  const bool empty = plan.Size == 0 && plan.PartCount == 0;
+  if (plan.Action == ScanAction::kMakeEmpty ||
+      (empty && plan.Action == ScanAction::kNameInTheWay)) {
+    Report(HeaderFile(plan.Header) + ": make " + plan.File + ", 0 bytes (no parts)");
+    if (plan.Action == ScanAction::kNameInTheWay) {
+      Report("  not made: " + plan.File + " is already in " + RunState.NsvDir +
+             "; -r leaves the header until it is moved away");
+    } else {
+      Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
+             " and deletes the header");
+    }
+    return;
+  }
+  if (plan.Action == ScanAction::kFinishJoin) {
+    Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
+           " bytes in " + Parts(plan.PartCount));
+    Report("  interrupted: a run was stopped after it had joined " + RunState.NsvDir + plan.File +
+           "; the next -r deletes " + (plan.PartCount > 0 ? "the parts and " : "") + "the header");
+    return;
+  }
   if (plan.Action == ScanAction::kLeftAlone) {
     ReportLeftAlone("rejoin header", plan.Header,
                     plan.Why + " (its name line: \"" + ShownSafely(plan.NameLine) + "\")");
@@ -174,6 +231,10 @@ void ReportRejoinHeader(const HeaderPlan& plan) {
   } else {
     Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
            " bytes in " + Parts(plan.PartCount));
+    if (plan.PartMade) {
+      Report("  interrupted: a run was stopped while joining; the next -r first deletes the " +
+             Joined("part-made ") + RunState.NsvDir + plan.File);
+    }
     ReportParts(plan);
   }
 }
@@ -264,6 +325,75 @@ bool ReportRecordsWithoutHeader() {
   return any;
 }
 
+// The files of the parts' pattern NAME.0?? in NsvDir whose header NAME.HDR is not there, one
+// block for each NAME, as for a header: the parts of a file whose header has not arrived yet (the
+// last step of a staged transfer sends it after every part), or strays (a duplicate, a part of a
+// transfer already joined). No run touches them until a header of their name comes.
+void ReportPartsOfNoHeader(const Text<8>& base, const RejoinParts& parts, int files) {
+  Report(Joined(""));
+  Report(ShownSafely(base) + kHeaderExtension + ": not here, but " + Decimal(files) +
+         (files == 1 ? " file " : " files ") + ShownSafely(base) + kPartPattern + " of its name");
+  if (parts.Count > 0) {
+    ReportPartList(Joined("  parts here:    "), parts, true);
+  } else {
+    Report(Joined("  parts here:    none of .000 to .099"));
+  }
+  Report(Joined("  waiting: -r joins them once the header comes; a stray stays until removed"));
+}
+
+// True when there was one.
+bool ReportPartsWithoutHeader() {
+  bool any = false;
+  Text<8> base;
+  RejoinParts parts{};
+  int files = 0;
+  DosSearchRec entry;
+  for (bool found = FindEntry(RunState.NsvDir + "*" + kPartPattern, kAttrArchive, entry); found;
+       found = FindNextEntry(entry)) {
+    const PathParts name = SplitPath(Joined(entry.Name));
+    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, name.Name)) >= 0) continue;
+    if (!(name.Name == base)) {
+      if (files > 0) ReportPartsOfNoHeader(base, parts, files);
+      base = name.Name;
+      parts = RejoinParts{};
+      files = 0;
+    }
+    ++files;
+    any = true;
+    const Text<4>& ext = name.Ext;
+    if (ext.Length() == 4 && ext[2] >= '0' && ext[2] <= '9' && ext[3] >= '0' && ext[3] <= '9') {
+      const int n = (ext[2] - '0') * 10 + (ext[3] - '0');
+      parts.Here[n] = true;
+      if (n + 1 > parts.Count) parts.Count = static_cast<int16_t>(n + 1);
+    }
+  }
+  if (files > 0) ReportPartsOfNoHeader(base, parts, files);
+  return any;
+}
+
+// The parts that receive runs set aside because they did not match their checks: no run does
+// anything more with them. True when there was one.
+bool ReportSetAsideParts() {
+  bool any = false;
+  char name[kDosPathMax + 1] = "";
+  char after[kDosPathMax + 1] = "";
+  while (DosNextHostName(RunState.NsvDir.CStr(), after, name, sizeof name) == kDosOk) {
+    Text<8> base;
+    int part = 0;
+    if (IsSetAsideName(name, base, part)) {
+      if (!any) Report(Joined(""));
+      Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + base +
+             PartExtension(part) + " that did not match its check; no run uses it");
+      any = true;
+    }
+    for (int i = 0; i <= kDosPathMax; ++i) {
+      after[i] = name[i];
+      if (name[i] == '\0') break;
+    }
+  }
+  return any;
+}
+
 void ReportNsvDir() {
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   const bool noHeader =
@@ -280,6 +410,12 @@ void ReportNsvDir() {
   Report("NSV directory " + RunState.NsvDir + " (network " + Decimal(RunState.NetNum) + ") on " +
          DateText(RunState.TodayMonth, RunState.TodayDay));
   ScanReach reach;
+  StartScan(reach);
+  if (reach.Interrupted.LockFileTaken) {
+    Report(Joined(""));
+    Report("-r refuses to run: its lock file " + LockFilePath() +
+           " is not an ordinary file (a link or a directory is in its place); remove it");
+  }
   HeaderPlan plan;
   while (RunState.DosStatus == 0) {
     Report(Joined(""));
@@ -287,7 +423,10 @@ void ReportNsvDir() {
     ReportPlan(plan, reach);
     SearchNext();
   }
-  if (!ReportRecordsWithoutHeader() && noHeader) {
+  const bool records = ReportRecordsWithoutHeader();
+  const bool partsAlone = ReportPartsWithoutHeader();
+  const bool setAside = ReportSetAsideParts();
+  if (!records && !partsAlone && !setAside && noHeader) {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }

@@ -2,6 +2,7 @@
 // network, in each state a node can be in. Every report is compared line for line, and then a
 // receive run on the same day shows that the report told what -r does.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +111,15 @@ class Status : public ::testing::Test {
 
 // REPORT.ZIP of 100000 bytes: parts .000 to .002 of 30720 bytes and .003 of 7840.
 const std::string kReportHeader = CrLf({"REPORT.ZIP", "100000"});
+// The file that PutParts makes of those parts, and its header with check lines.
+const std::string kReportBytes =
+    RandomBytes(30720, 3) + RandomBytes(30720, 3) + RandomBytes(30720, 3) + RandomBytes(7840, 3);
+const std::string kCheckedReportHeader = RejoinHeaderBytes("REPORT.ZIP", kReportBytes);
+// The command that sends the right copy of REPORT.ZIP's part .001 again.
+const std::string kResendPart1 =
+    "    parlowen-resend 7 REPORT.ZIP .001 --check " + Hex8(PlainCrc32(kReportBytes));
+// A receive run killed during the join of REPORT.ZIP left this note in the lock file.
+const std::string kJoinNote = "joining REPORT.ZIP 100000 -\r\n";
 const PartFile kPart0{0, 30720}, kPart1{1, 30720}, kPart2{2, 30720}, kPart3{3, 7840};
 
 const std::vector<PartFile> kAllFour = {kPart0, kPart1, kPart2, kPart3};
@@ -136,6 +146,7 @@ struct ArrivalCase {
   std::vector<std::string> report;                         // after the heading
   std::string receiveSays;                                 // a line of the following -r
   bool joined;                                             // -r then joins REPORT.ZIP
+  std::vector<std::string> after = {};  // when not empty: what -r leaves in NSV instead
 };
 
 TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
@@ -144,6 +155,13 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        {},
        {},
        {"nothing waiting"},
+       "Checking For Recieved File(s)...NOT FOUND.",
+       false},
+      {"a part that came before its header",
+       {},
+       {kPart1},
+       {"REPORT.HDR: not here, but 1 file REPORT.0?? of its name", "  parts here:    .001",
+        "  waiting: -r joins them once the header comes; a stray stays until removed"},
        "Checking For Recieved File(s)...NOT FOUND.",
        false},
       {"a join waiting for two parts",
@@ -204,7 +222,9 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        {{"OTHER.HDR", kReportHeader}},
        kAllFour,
        {"OTHER.HDR: rejoin header left alone by -r",
-        "  why: the header is not named after its file (its name line: \"REPORT.ZIP\")"},
+        "  why: the header is not named after its file (its name line: \"REPORT.ZIP\")", "",
+        "REPORT.HDR: not here, but 4 files REPORT.0?? of its name", "  parts here:    .000-.003",
+        "  waiting: -r joins them once the header comes; a stray stays until removed"},
        "Header OTHER.HDR left alone: the header is not named after its file.",
        false},
       {"a size line that is not a number",
@@ -234,12 +254,110 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         "  why: the file name is not a plain DOS name (its name line: \"A?[2J.TXT\")"},
        "Header TERM.HDR left alone: the file name is not a plain DOS name.",
        false},
-      {"a size of no parts",
+      {"a size beyond 100 parts",
+       {{"HUGE.HDR", CrLf({"HUGE.TXT", "3072001"})}},
+       {},
+       {"HUGE.HDR: rejoin header left alone by -r",
+        "  why: HUGE.TXT cannot be joined: a size of 3072001 bytes is not 1 to 100 parts"},
+       "HUGE.TXT cannot be joined: a size of 3072001 bytes is not 1 to 100 parts.",
+       false},
+      {"a join whose parts all match their checks",
+       {{"REPORT.HDR", kCheckedReportHeader}},
+       kAllFour,
+       AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"),
+       "File Name is REPORT.ZIP",
+       true},
+      {"a part that does not match its check",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.001", RandomBytes(30720, 4)}},
+       {kPart0, kPart2, kPart3},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  not matching its check: part REPORT.001; -r sets it aside as @NSV@REPORT.001.BAD and "
+        "waits for the right copy",
+        kResendFrom, kResendPart1},
+       "Part REPORT.001 does not match its check: set aside as @NSV@REPORT.001.BAD; REPORT.ZIP "
+       "waits for the right copy.",
+       false,
+       {"REPORT.000", "REPORT.001.BAD", "REPORT.002", "REPORT.003", "REPORT.HDR"}},
+      {"a part the same as one set aside",
+       {{"REPORT.HDR", kCheckedReportHeader},
+        {"REPORT.001", RandomBytes(30720, 4)},
+        {"REPORT.001.BAD", RandomBytes(30720, 4)}},
+       {kPart0, kPart2, kPart3},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  not matching its check: part REPORT.001, the same bytes as @NSV@REPORT.001.BAD; -r "
+        "deletes it and waits for the right copy",
+        kResendFrom, kResendPart1, "",
+        "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
+        "no run uses it"},
+       "Part REPORT.001 does not match its check, as the copy set aside as @NSV@REPORT.001.BAD: "
+       "deleted; REPORT.ZIP waits for the right copy.",
+       false,
+       {"REPORT.000", "REPORT.001.BAD", "REPORT.002", "REPORT.003", "REPORT.HDR"}},
+      {"a set-aside copy beside a complete join",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.001.BAD", "an earlier stray"}},
+       kAllFour,
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  complete: the next -r joins it into @NSV@REPORT.ZIP", "",
+        "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
+        "no run uses it"},
+       "File Name is REPORT.ZIP",
+       false,
+       {"REPORT.001.BAD", "REPORT.ZIP"}},
+      {"check lines that are damaged",
+       {{"REPORT.HDR", CrLf({"REPORT.ZIP", "100000", "CRC32 1A2B3C4"})}},
+       kAllFour,
+       {"REPORT.HDR: rejoin header left alone by -r",
+        "  why: its check lines are damaged (its name line: \"REPORT.ZIP\")"},
+       "Header REPORT.HDR left alone: its check lines are damaged.",
+       false},
+      {"an empty file",
        {{"ZERO.HDR", CrLf({"ZERO.TXT", "0"})}},
        {},
-       {"ZERO.HDR: rejoin header left alone by -r",
-        "  why: ZERO.TXT cannot be joined: a size of 0 bytes is not 1 to 100 parts"},
-       "ZERO.TXT cannot be joined: a size of 0 bytes is not 1 to 100 parts.",
+       {"ZERO.HDR: make ZERO.TXT, 0 bytes (no parts)",
+        "  complete: the next -r makes the empty file @NSV@ZERO.TXT and deletes the header"},
+       "File Name is ZERO.TXT",
+       false,
+       {"ZERO.TXT"}},
+      {"an empty file whose name is taken",
+       {{"ZERO.HDR", CrLf({"ZERO.TXT", "0"})}, {"ZERO.TXT", "the operator's"}},
+       {},
+       {"ZERO.HDR: make ZERO.TXT, 0 bytes (no parts)",
+        "  not made: ZERO.TXT is already in @NSV@; -r leaves the header until it is moved away"},
+       "ZERO.TXT is already in @NSV@: move it away; the parts wait.",
+       false},
+      {"a join that a killed run finished",
+       {{"REPORT.HDR", kReportHeader}, {"REPORT.ZIP", kReportBytes}, {".parlowen-lock", kJoinNote}},
+       kAllFour,
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  interrupted: a run was stopped after it had joined @NSV@REPORT.ZIP; the next -r "
+        "deletes the parts and the header"},
+       "File Name is REPORT.ZIP",
+       true},
+      {"a join that a killed run left part-made",
+       {{"REPORT.HDR", kReportHeader},
+        {"REPORT.ZIP", kReportBytes.substr(0, 5000)},
+        {".parlowen-lock", kJoinNote}},
+       kAllFour,
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  interrupted: a run was stopped while joining; the next -r first deletes the part-made "
+        "@NSV@REPORT.ZIP",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  complete: the next -r joins it into @NSV@REPORT.ZIP"},
+       "File Name is REPORT.ZIP",
+       true},
+      {"a directory in the lock file's place",
+       {{"REPORT.HDR", kReportHeader}, {".parlowen-lock/", ""}},
+       kAllFour,
+       {"-r refuses to run: its lock file @NSV@.parlowen-lock is not an ordinary file (a link or "
+        "a directory is in its place); remove it",
+        "", "REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    4 of 4: .000-.003", "  parts missing: none",
+        "  complete: the next -r joins it into @NSV@REPORT.ZIP"},
+       "The lock file @NSV@.parlowen-lock is not an ordinary file (a link or a directory is in its "
+       "place): remove it; nothing was done.",
        false},
       {"a staged header from elsewhere",
        {{"X.HDR", CrLf({"30k Part Transfer", "X.ZIP", "100", "0", "7;X", "3", "9"})}},
@@ -268,8 +386,11 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
     const std::vector<std::string> arrived = ListDir(net_.NsvDir(kNode));
     RunResult receive = Parlowen(kNode, {"-r"}, "2026-03-10");
     EXPECT_TRUE(Contains(receive.err, WithNsv(c.receiveSays, kNode) + "\r\n")) << receive.err;
-    if (c.joined) {
+    if (!c.after.empty()) {
+      EXPECT_EQ(ListDir(net_.NsvDir(kNode)), c.after) << receive.err;
+    } else if (c.joined) {
       EXPECT_EQ(ListDir(net_.NsvDir(kNode)), std::vector<std::string>{"REPORT.ZIP"}) << receive.err;
+      EXPECT_TRUE(ReadFile(net_.NsvDir(kNode) + "/REPORT.ZIP") == kReportBytes);
     } else {
       EXPECT_EQ(ListDir(net_.NsvDir(kNode)), arrived) << "-r touched a file left alone";
     }
@@ -482,6 +603,12 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
   ASSERT_EQ(setUp.status, 1) << setUp.err;
   PutInNsv("REPORT.HDR", kReportHeader);
   PutParts("REPORT", {kPart0, kPart1, kPart2, kPart3});
+  // A header whose parts are checked, one of them failing, and a killed run's note to read.
+  const std::string checked = RandomBytes(40000, 6);
+  PutInNsv("CHK.HDR", RejoinHeaderBytes("CHK.ZIP", checked));
+  PutInNsv("CHK.000", checked.substr(0, 30720));
+  PutInNsv("CHK.001", RandomBytes(9280, 7));
+  PutInNsv(".parlowen-lock", "joining GONE.ZIP 5 -\r\n");
   const std::string log = net_.Root() + "/strace.log";
   std::vector<std::string> argv = {
       "strace",
@@ -498,8 +625,10 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
   ASSERT_EQ(status.status, 0) << status.err;
   ASSERT_TRUE(Contains(status.out, "  complete: the next -r joins it")) << status.out;
   ASSERT_TRUE(Contains(status.out, "  due today: the next -r sends part 1")) << status.out;
+  ASSERT_TRUE(Contains(status.out, "  not matching its check: part CHK.001;")) << status.out;
   const std::string trace = ReadFile(log);
-  ASSERT_TRUE(Contains(trace, "REPORT.HDR")) << trace;  // the trace saw the headers opened
+  ASSERT_TRUE(Contains(trace, "REPORT.HDR")) << trace;      // the trace saw the headers opened
+  ASSERT_TRUE(Contains(trace, ".parlowen-lock")) << trace;  // and the note read
   for (const std::string& line : Lines(trace)) {
     // libfaketime shares the moved time with its own shared memory.
     if (Contains(line, "/dev/shm/")) continue;
@@ -509,6 +638,50 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
       EXPECT_FALSE(Contains(line, forbidden)) << line;
     }
   }
+}
+
+// A join that does not fit on the NSV directory's drive (a small file system mounted over it,
+// which needs root): the report says so, -r says what is free and needed, keeps the parts and ends
+// with status 1; once there is room the next -r joins the file.
+TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
+  const std::string nsv = net_.NsvDir(kNode);
+  MakeDirs(nsv);
+  if (mount("tmpfs", nsv.c_str(), "tmpfs", 0, "size=160k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{nsv};
+  PutInNsv("REPORT.HDR", kReportHeader);
+  PutParts("REPORT", kAllFour);
+  const std::string free = std::to_string(std::filesystem::space(nsv).available);
+  ASSERT_LT(std::stol(free), 102400);
+
+  RunResult status = StatusAt(kNode, "2026-03-10");
+  EXPECT_EQ(status.status, 0) << status.err;
+  std::vector<std::string> expected =
+      Report(kNode, "10 March",
+             AllFourHere("  no room: @NSV@ has " + free +
+                         " bytes free, REPORT.ZIP needs 102400; -r leaves the parts until there "
+                         "is room"));
+  for (std::string& line : expected) line = WithNsv(line, kNode);
+  EXPECT_EQ(Lines(status.out), expected) << status.out;
+
+  const std::vector<std::string> arrived = ListDir(nsv);
+  RunResult refused = Parlowen(kNode, {"-r"}, "2026-03-10");
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_TRUE(refused.err.ends_with(
+      WithNsv("File Name is REPORT.ZIP\r\nREPORT.ZIP cannot be joined yet: @NSV@ has " + free +
+                  " bytes free, the file needs 102400; the parts wait.\r\n",
+              kNode)))
+      << refused.err;
+  EXPECT_EQ(ListDir(nsv), arrived);
+
+  ASSERT_EQ(mount("tmpfs", nsv.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0);
+  RunResult joined = Parlowen(kNode, {"-r"}, "2026-03-10");
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(ListDir(nsv), std::vector<std::string>{"REPORT.ZIP"}) << joined.err;
 }
 
 struct RecordCase {
