@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev faketime libfaketime strace tmux
   wine64 g++-mingw-w64-x86-64-posix googletest binkd crashmail groff-base dpkg-dev lintian
-  shellcheck)
+  shellcheck logrotate util-linux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -702,6 +702,15 @@ say "fault phase: up to $((fault_end)) s"
 # A busy flag that a killed binkd left: the operator removes it once it is a little old, as
 # binkd's kill-old-bsy does when binkd next talks to that node (else recvzip.exe waits for it).
 old_flags() { find "$work"/n*/OUTB -maxdepth 1 \( -name '*.bsy' -o -name '*.csy' \) -mmin -1440 -not -newermt '-20 seconds' -delete 2>/dev/null; }
+# A busy flag whose process has ended (binkd writes its process id into it) is stale at once.
+dead_flags() {
+  local flag pid
+  for flag in "$work"/n*/OUTB/*.bsy "$work"/n*/OUTB/*.csy; do
+    [ -f "$flag" ] || continue
+    pid=$(tr -dc '0-9' <"$flag" 2>/dev/null)
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then rm -f "$flag"; fi
+  done
+}
 while [ $((SECONDS - started)) -lt "$fault_end" ]; do
   day_number=$((day_number + 1))
   day_of "$day_number" >"$day_file"
@@ -777,6 +786,7 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
   quiet_days=$((quiet_days + 1))
   day_of "$day_number" >"$day_file"
   old_flags
+  dead_flags
   for a in "${nodes[@]}"; do
     for b in "${nodes[@]}"; do
       [ "$a" -lt "$b" ] || continue

@@ -41,11 +41,11 @@ int16_t MatchingFiles(const Joined& pattern, Text<12>& twin) {
 // directory is NsvDir is told by the directories themselves, not by how the current directory
 // and the configuration spell them (another drive letter, a bind mount, a doubled backslash):
 // true only when both are known and differ.
-bool CurrentDirectoryIsNotNsvDir() {
+bool CurrentDirectoryIsNot(const Joined& nsvDirPath) {
   DosDirId current;
   DosDirId nsvDir;
   return DosDirIdentity(".", current) == kDosOk &&
-         DosDirIdentity(RunState.NsvDir.CStr(), nsvDir) == kDosOk && !(current == nsvDir);
+         DosDirIdentity(nsvDirPath.CStr(), nsvDir) == kDosOk && !(current == nsvDir);
 }
 
 // A staged header without its record here: a run in another directory than the one the file
@@ -93,10 +93,14 @@ const char* StagedHeaderFault(const Text<8>& headerName) {
   return nullptr;
 }
 
-bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record) {
-  if (!CurrentDirectoryIsNotNsvDir()) return false;
+bool FindStagedRecordOf(const Joined& nsvDir, const Text<8>& headerName, StagedRecord& record) {
+  if (!CurrentDirectoryIsNot(nsvDir)) return false;
   if (!ReadStagedRecord(ExpandPath(headerName + kRecordExtension), record)) return false;
-  return DosSameDirectory(record.NsvDir.CStr(), RunState.NsvDir.CStr());
+  return DosSameDirectory(record.NsvDir.CStr(), nsvDir.CStr());
+}
+
+bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record) {
+  return FindStagedRecordOf(RunState.NsvDir, headerName, record);
 }
 
 bool StagedRecordMatches(const StagedRecord& record) {

@@ -35,6 +35,8 @@ const char* StagedHeaderFault(const Text<8>& headerName);
 // the network writes there. Both are judged by the directories themselves, however they are
 // spelled. True, and the record, when there is one.
 bool FindStagedRecord(const Text<8>& headerName, StagedRecord& record);
+// The same for the NSV directory given, for a program that keeps its own (parlowen-check).
+bool FindStagedRecordOf(const Joined& nsvDir, const Text<8>& headerName, StagedRecord& record);
 
 // True when the record holds the fields just read from the staged header: the name line
 // (FileName), the size (FileSize) and the node (StagedNode).

@@ -160,6 +160,9 @@ TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
   RunResult walked = NewShell(home_.Path(), home_.Path(), walkthrough);
   ASSERT_EQ(walked.status, 0) << walked.out << walked.err;
   EXPECT_NE(walked.out.find("REPORT.ZIP arrived whole"), std::string::npos) << walked.out;
+  // The check of node 1, before anything is sent, finds it set up right.
+  EXPECT_NE(walked.out.find("node 1 is set up right\n"), std::string::npos) << walked.out;
+  EXPECT_EQ(walked.out.find("problem: "), std::string::npos) << walked.out;
   EXPECT_NE(walked.err.find("REPORT.ZIP has been sent to node 7. Parts:-> 4\r\n"),
             std::string::npos)
       << walked.err;

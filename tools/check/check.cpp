@@ -593,7 +593,7 @@ void CheckRecordsHere(const Node& node) {
     }
     const std::string subject = std::string(entry.Name) + " (staged transfer of " +
                                 record.NameLine.CStr() + " to node " + record.Node.CStr() + ")";
-    if (!DosSameDirectory(record.NsvDir.CStr(), RunState.NsvDir.CStr())) {
+    if (!DosSameDirectory(record.NsvDir.CStr(), node.Block.NsvDir.c_str())) {
       Problem(subject,
               std::string("set up with the NSV directory ") + record.NsvDir.CStr() +
                   ", but this environment's is " + node.Block.NsvDir,
@@ -630,7 +630,7 @@ std::string SetUpDirectory(const Node& node, const HookSettings* hook,
     StagedRecord record;
     if (ReadStagedRecord(Joined((dir + recordName).c_str()), record) &&
         std::string(record.NameLine.CStr()) == file &&
-        DosSameDirectory(record.NsvDir.CStr(), RunState.NsvDir.CStr())) {
+        DosSameDirectory(record.NsvDir.CStr(), node.Block.NsvDir.c_str())) {
       return WithoutClosingBackslash(dir);
     }
   }
@@ -647,7 +647,9 @@ void CheckStagedHeaders(const Node& node, const HookSettings* hook) {
     if (lines.empty() || lines[0] != kStagedMark) continue;  // a rejoin header
     const std::string base = BaseName(entry.Name);
     StagedRecord record;
-    if (FindStagedRecord(Text<8>(base.c_str()), record)) continue;  // CheckRecordsHere's
+    if (FindStagedRecordOf(Joined(node.Block.NsvDir.c_str()), Text<8>(base.c_str()), record)) {
+      continue;  // CheckRecordsHere's
+    }
     const std::string file = lines.size() > 1 ? lines[1] : base;
     const std::string recordName = base + kRecordExtension;
     std::string fix = "if this node staged " + file + ", run -r in the directory of " + file +
@@ -869,7 +871,6 @@ void CheckNode(const Options& options) {
     }
   }
   if (node.NsvThere && static_cast<int>(node.Block.NsvDir.size()) <= Text<30>::kCapacity) {
-    RunState.NsvDir = node.Block.NsvDir.c_str();
     CheckRecordsHere(node);
     // The hook's NODE_DIR tells where a staged header's record may be.
     CheckStagedHeaders(node, files.HaveHook ? &files.Hook : nullptr);
