@@ -168,6 +168,18 @@ TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
       << walked.err;
   EXPECT_NE(walked.err.find("File Name is REPORT.ZIP\r\n"), std::string::npos) << walked.err;
 
+  // The resend block after the walkthrough, in a shell of its own with the walkthrough's
+  // exports: a part lost on the way, named by the status and sent again, and the file joined.
+  const std::string resend = GuideBlock("resend");
+  ASSERT_NE(resend, "") << "no resend block, or more than one";
+  const size_t exportsEnd = walkthrough.find("mkdir -p ~/bbs\n");
+  ASSERT_NE(exportsEnd, std::string::npos);
+  RunResult resent =
+      NewShell(home_.Path(), home_.Path(), walkthrough.substr(0, exportsEnd) + resend);
+  ASSERT_EQ(resent.status, 0) << resent.out << resent.err;
+  EXPECT_NE(resent.out.find("parlowen-resend 7 LOST.ZIP .001"), std::string::npos) << resent.out;
+  EXPECT_NE(resent.out.find("LOST.ZIP arrived whole"), std::string::npos) << resent.out;
+
   const std::string hook = GuideBlock("hook");
   ASSERT_NE(hook, "") << "no hook block, or more than one";
   const std::string bbs = home_ / "bbs";
