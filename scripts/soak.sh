@@ -830,6 +830,9 @@ declare -A status_of
 for n in "${nodes[@]}"; do
   (cd "$work/n$n" && timeout -k 5 60 "$node_runner" "$work/n$n.env" at-day parlowen-status) \
     >"$work/n$n/status.txt" 2>&1 </dev/null
+  # What parlowen-check names (a copy left in the spool, a stale busy flag) counts as reported.
+  (cd "$work/n$n" && timeout -k 5 60 "$node_runner" "$work/n$n.env" at-day parlowen-check -q) \
+    >>"$work/n$n/status.txt" 2>&1 </dev/null
   status_of[$n]="$work/n$n/status.txt"
 done
 # The lines of the status report about header NAME.HDR: its block up to the next empty line.

@@ -196,7 +196,7 @@ TEST(Check, ANodeSetUpRightPassesAndNothingChanges) {
   EXPECT_EQ(quiet.out, "");
 }
 
-TEST(Check, ABinkpNodeAndAStaleBusyFlag) {
+TEST(Check, ABinkpNodeAStaleBusyFlagAndACopyLeftInTheSpool) {
   BinkpNetwork net;
   net.AddNode(kNode);
   net.AddNode(kOther);
@@ -224,6 +224,29 @@ TEST(Check, ABinkpNodeAndAStaleBusyFlag) {
                                  "; fix: remove it once no binkd runs"}),
             "")
       << stale.out;
+  std::filesystem::remove(flag);
+
+  // A copy in the spool that a flow file lists waits for binkd; one that none lists was left by
+  // a stopped recvzip.exe and is named.
+  const std::string spool = net.NodeDir(kNode) + "/NET/SPOOL/7";
+  MakeDirs(spool);
+  WriteFile(spool + "/LISTED.000", "a part");
+  WriteFile(spool + "/LEFT.001", "a part");
+  WriteFile(net.Outbound(kNode) + "/00010007.flo", "^" + spool + "/LISTED.000\r\n");
+  const RunResult strays = testsupport::Run(argv, options);
+  EXPECT_EQ(strays.status, 1) << strays.out;
+  EXPECT_NE(LineWith(strays.out, {"problem: " + spool +
+                                      "/LEFT.001: a copy in the spool that no "
+                                      "flow file lists",
+                                  "; fix: remove it, unless a recvzip.exe runs now"}),
+            "")
+      << strays.out;
+  EXPECT_EQ(LineWith(strays.out, {"LISTED.000"}), "") << strays.out;
+  std::filesystem::remove(spool + "/LEFT.001");
+  const RunResult listed = testsupport::Run(argv, options);
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  EXPECT_NE(LineWith(listed.out, {"ok: spool ", ": 1 copy(ies) waiting for binkd"}), "")
+      << listed.out;
 }
 
 TEST(Check, HelpVersionAndUnknownOptions) {
