@@ -820,6 +820,8 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
 done
 note "quiet phase ended after $quiet_days days"
 stop_all
+# The daemons are gone: a busy flag left now is one binkd's kill-dead-bsy would remove.
+dead_flags
 
 # ---- The checks ----
 
