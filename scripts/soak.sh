@@ -527,7 +527,14 @@ collect() {
     case "${name^^}" in *.HDR | *.0[0-9][0-9]) continue ;; esac
     [[ "$name" =~ ^[SP][0-9]+\.DAT$ ]] || continue
     sha=$(sha_of "$path")
-    if id=$(pending_of "$n" "$name"); then
+    # A second copy of the transfer of that name joined before (the network delivered it twice)
+    # is "twice", also while a later transfer of that name is on its way.
+    if id=$(last_joined_of "$n" "$name") && [ "$sha" = "${t_sha[$id]}" ]; then
+      t_twice[$id]=$((${t_twice[$id]} + 1))
+      twice_count=$((twice_count + 1))
+      mv "$path" "$work/wrong/$id.twice.$twice_count"
+      note "JOINED TWICE at $n: $name (#$id)"
+    elif id=$(pending_of "$n" "$name"); then
       if [ "$sha" = "${t_sha[$id]}" ]; then
         t_state[$id]=joined
         joined_count=$((joined_count + 1))
@@ -539,11 +546,6 @@ collect() {
         mv "$path" "$work/wrong/$id.$wrong_count"
         note "WRONG FILE at $n: $name (#$id, ${t_size[$id]} bytes) differs from the source (kept as wrong/$id.$wrong_count)"
       fi
-    elif id=$(last_joined_of "$n" "$name") && [ "$sha" = "${t_sha[$id]}" ]; then
-      t_twice[$id]=$((${t_twice[$id]} + 1))
-      twice_count=$((twice_count + 1))
-      mv "$path" "$work/wrong/$id.twice.$twice_count"
-      note "JOINED TWICE at $n: $name (#$id)"
     else
       wrong_count=$((wrong_count + 1))
       mv "$path" "$work/wrong/unexpected.$n.$name.$wrong_count"
