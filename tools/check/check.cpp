@@ -670,6 +670,40 @@ void CheckRecordsHere(const Node& node) {
   }
 }
 
+// What a set-up stopped midway leaves (a staged header not yet in place, NAME.$$$ in the NSV
+// directory, and parts beside the file with no record of a transfer), and parts a stopped
+// whole send left beside its file: no run uses or removes them, and a new send of that file
+// names them in its way.
+void CheckLeftByStoppedSends(const Node& node) {
+  DosSearchRec entry;
+  const std::string unfinished = node.Block.NsvDir + "*.$$$";
+  for (int found = DosFindFirst(unfinished.c_str(), kAttrArchive, entry); found == kDosOk;
+       found = DosFindNext(entry)) {
+    const std::vector<std::string> lines = FirstLines(node.Block.NsvDir + entry.Name, 2);
+    if (lines.empty() || lines[0] != kStagedMark) continue;
+    const std::string file = lines.size() > 1 ? lines[1] : BaseName(entry.Name);
+    Problem(node.Block.NsvDir + entry.Name,
+            "the staged header of a set-up of " + file + " that was stopped before it was in place",
+            "stage " + file + " again with -p (it replaces this file), or delete it");
+  }
+  const std::string parts = std::string("*") + kPartPattern;
+  std::string lastBase;
+  for (int found = DosFindFirst(parts.c_str(), kAttrArchive, entry); found == kDosOk;
+       found = DosFindNext(entry)) {
+    const std::string base = BaseName(entry.Name);
+    if (base == lastBase) continue;
+    lastBase = base;
+    StagedRecord record;
+    if (ReadStagedRecord(Joined((base + kRecordExtension).c_str()), record)) continue;
+    Problem(entry.Name,
+            "a part file with no staged transfer of " + base +
+                " here: left by a send or set-up that was stopped",
+            "delete " + base + kPartPattern +
+                " unless a send of that file runs now; a new -s or "
+                "-p of it refuses them");
+  }
+}
+
 // Where a staged header's record lies when it is not here: the directories a node's runs are
 // likely started in, the one of the relay configuration and the hook's NODE_DIR. Gives the DOS
 // directory whose record names the file and this NSV directory, or "".
@@ -931,6 +965,7 @@ void CheckNode(const Options& options) {
   }
   if (node.NsvThere && static_cast<int>(node.Block.NsvDir.size()) <= Text<30>::kCapacity) {
     CheckRecordsHere(node);
+    CheckLeftByStoppedSends(node);
     // The hook's NODE_DIR tells where a staged header's record may be.
     CheckStagedHeaders(node, files.HaveHook ? &files.Hook : nullptr);
   }

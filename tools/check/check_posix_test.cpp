@@ -196,6 +196,32 @@ TEST(Check, ANodeSetUpRightPassesAndNothingChanges) {
   EXPECT_EQ(quiet.out, "");
 }
 
+// A set-up stopped before its staged header was in place, and parts a stopped send left beside
+// its file: nothing uses or removes them, so the check names them; a staged transfer's own parts
+// (its record beside them) are no problem.
+TEST(Check, WhatAStoppedSendLeftIsNamed) {
+  Node node;
+  node.StageMap();
+  WriteFile(node.Dir() + "/OLD.000", std::string(30720, 'o'));
+  WriteFile(node.Dir() + "/OLD.001", "o");
+  WriteFile(node.Dir() + "/NSV/NEW.$$$",
+            CrLf({"30k Part Transfer", "NEW.ZIP", "40000", "0", "7", "12", "25"}));
+  const RunResult result = node.Check();
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_EQ(ProblemLines(result.out), 2) << result.out;
+  EXPECT_NE(LineWith(result.out, {"problem: " + node.DosNsv() +
+                                      "NEW.$$$: the staged header of a "
+                                      "set-up of NEW.ZIP that was stopped",
+                                  "; fix: stage NEW.ZIP again with -p"}),
+            "")
+      << result.out;
+  EXPECT_NE(LineWith(result.out, {"problem: OLD.000: a part file with no staged transfer of OLD",
+                                  "; fix: delete OLD.0??"}),
+            "")
+      << result.out;
+  EXPECT_EQ(LineWith(result.out, {"problem: MAP.0"}), "") << result.out;
+}
+
 TEST(Check, ABinkpNodeAStaleBusyFlagAndACopyLeftInTheSpool) {
   BinkpNetwork net;
   net.AddNode(kNode);
