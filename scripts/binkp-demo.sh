@@ -70,11 +70,12 @@ hook="$source_dir/scripts/parlowen-binkd-hook"
 demo_dir=$(mktemp -d "${TMPDIR:-/tmp}/parlowen-binkp.XXXXXX") || fail "cannot make a temporary directory"
 drives="C=/;D=$demo_dir"
 
-# A loopback port nothing listens on.
+# A loopback port nothing listens on, below the range of the local ports of outgoing
+# connections (a poll's own end could take a daemon's port before the daemon listens).
 free_port() {
   local port
   for _ in $(seq 100); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((20000 + RANDOM % 12000))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return 0

@@ -166,10 +166,14 @@ nodes=()
 for ((n = 1; n <= node_count; n++)); do nodes+=("$n"); done
 full_node=${nodes[$((RANDOM % node_count))]}
 
+# Below the range the system takes local ports of outgoing connections from: a poll's or a
+# probe's own end could otherwise hold the port a daemon is about to listen on.
+ephemeral_low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+[ "${ephemeral_low:-0}" -gt 12000 ] 2>/dev/null || ephemeral_low=32768
 free_port() {
   local p
   for _ in $(seq 200); do
-    p=$((20000 + RANDOM % 40000))
+    p=$((10000 + RANDOM % (ephemeral_low - 10000)))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && [[ " ${port[*]:-} " != *" $p "* ]]; then
       echo "$p"
       return 0
