@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Parlowen three times (plain with g++, with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a release build with clang++) and runs every test of each
-# build with ctest; then the Windows build and its tests under Wine (scripts/test-windows.sh).
+# build with ctest (the plain build also runs the short soak over binkd, scripts/soak.sh); then
+# the Windows build and its tests under Wine (scripts/test-windows.sh).
 # Warnings are errors here (PARLOWEN_WERROR), not in a packager's build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +14,10 @@ if [ -z "$clang" ]; then
 fi
 for variant in plain sanitize clang; do
   case $variant in
-    plain) dir=build flags=() ;;
-    sanitize) dir=build-sanitize flags=(-DPARLOWEN_SANITIZE=ON) ;;
-    clang) dir=build-clang flags=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Release) ;;
+    plain) dir=build flags=(-DPARLOWEN_SOAK_SHORT=ON) ;;
+    sanitize) dir=build-sanitize flags=(-DPARLOWEN_SANITIZE=ON -DPARLOWEN_SOAK_SHORT=OFF) ;;
+    clang) dir=build-clang flags=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Release
+      -DPARLOWEN_SOAK_SHORT=OFF) ;;
   esac
   cmake -S . -B "$dir" -G Ninja -DPARLOWEN_WERROR=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
