@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "doscmd/doscmd_test_run.h"
+#include "support/doscmd_run.h"
 #include "support/test_support.h"
 
 namespace {

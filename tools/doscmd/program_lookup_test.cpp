@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "doscmd/doscmd_test_run.h"
+#include "support/doscmd_run.h"
 #include "support/test_support.h"
 
 namespace {

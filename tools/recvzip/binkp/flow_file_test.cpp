@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "recvzip/binkp/address_test_support.h"
+#include "support/ftn_address.h"
 #include "support/test_support.h"
 
 namespace ts = testsupport;
