@@ -160,7 +160,13 @@ void ReportParts(const HeaderPlan& plan) {
   }
   switch (plan.Join) {
     case JoinState::kPartsMissing:
-      Report(Joined("  waiting: -r joins it once every part is here"));
+      if (plan.IsRemembered) {
+        Report("  waiting: a second copy of the transfer of " + plan.File + " joined here on " +
+               DateText(plan.Remembered.Month, plan.Remembered.Day) +
+               "; -r removes it once every part is here");
+      } else {
+        Report(Joined("  waiting: -r joins it once every part is here"));
+      }
       break;
     case JoinState::kWrongPartSize:
       Report("  not complete: part " + plan.Header + PartExtension(parts.WrongPart) + " has " +
@@ -202,6 +208,15 @@ void ReportRejoinHeader(const HeaderPlan& plan) {
       Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
              " and deletes the header");
     }
+    return;
+  }
+  if (plan.Action == ScanAction::kSecondCopy) {
+    Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
+           " bytes in " + Parts(plan.PartCount));
+    Report("  second copy: " + plan.File + " was joined here on " +
+           DateText(plan.Remembered.Month, plan.Remembered.Day) + " from the same bytes (CRC-32 " +
+           Joined(FileCheckLine(plan.Sums.File).Data() + 6) + "); the next -r removes " +
+           (plan.PartCount > 0 ? "this copy's parts and " : "its ") + "header");
     return;
   }
   if (plan.Action == ScanAction::kFinishJoin) {
