@@ -186,13 +186,12 @@ int DosWriteJoinedMemory(const char* text, int count) {
   if (!BesideLockFile(kMemoryFileName, path) || !BesideLockFile(kMemoryTemporaryName, temporary)) {
     return kDosPathNotFound;
   }
-  // A temporary file of its own (a link planted under its name is refused), written and flushed
-  // before it takes the memory's name, so that a run killed anywhere leaves the old memory or
-  // the new one, whole.
-  unlink(temporary);
-  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // A temporary file of its own (a link planted under its name is refused; one that a killed run
+  // left is written over), written and flushed before it takes the memory's name, so that a run
+  // killed anywhere leaves the old memory or the new one, whole.
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return DosErrorFromErrno(errno, HostOp::kOpen);
-  int result = kDosOk;
+  int result = OwnOrdinaryFile(fd) ? kDosOk : kDosFileExists;
   for (int done = 0; done < count && result == kDosOk;) {
     const ssize_t written = write(fd, text + done, static_cast<size_t>(count - done));
     if (written < 0 && errno == EINTR) continue;

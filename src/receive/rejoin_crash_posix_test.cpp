@@ -35,7 +35,7 @@ using Lines = std::vector<std::string>;
 constexpr size_t kPart = 30720;
 constexpr char kLockFile[] = ".parlowen-lock";
 
-enum class Stop { kCommandStart, kLockTruncate, kUnlink, kAfterCommand, kCopyPartway };
+enum class Stop { kCommandStart, kLockTruncate, kUnlink, kRename, kAfterCommand, kCopyPartway };
 
 struct KillPoint {
   Stop stop;
@@ -43,8 +43,8 @@ struct KillPoint {
 };
 
 std::string Describe(const KillPoint& point) {
-  static const char* const kNames[] = {"command start", "lock file truncated", "unlink",
-                                       "after command", "copy part-way"};
+  static const char* const kNames[] = {"command start",  "lock file truncated", "unlink",
+                                       "memory renamed", "after command",       "copy part-way"};
   return std::string(kNames[static_cast<int>(point.stop)]) + " #" + std::to_string(point.when);
 }
 
@@ -118,6 +118,9 @@ class Node {
           break;
         case Stop::kUnlink:
           calls = "unlink,unlinkat";
+          break;
+        case Stop::kRename:
+          calls = "rename,renameat,renameat2";
           break;
         case Stop::kAfterCommand:
           testsupport::SetVar(options.env, "PARLOWEN_KILL_AFTER", std::to_string(point->when));
@@ -206,19 +209,24 @@ bool StopAndRecover(Arrival arrival, const KillPoint& point) {
 TEST(RejoinCrash, EveryStopPointEndsWithTheFileJoinedOnce) {
   // How often a join reaches each point: three commands (copy, del of the parts, del of the
   // header), the lock file truncated to note the join and to clear the note, the lock file
-  // removed at the end. An empty file is made without a command: one, the del of its header.
+  // removed at the end, and, for a header with checks, the memory of joined files renamed into
+  // place once written. An empty file is made without a command: one, the del of its header.
   struct Points {
     Stop stop;
     int count;
     int countForAnEmptyFile;
+    int countForTwoLines;
   };
-  const Points table[] = {{Stop::kCommandStart, 3, 1},
-                          {Stop::kLockTruncate, 2, 2},
-                          {Stop::kUnlink, 1, 1},
-                          {Stop::kAfterCommand, 3, 1}};
+  const Points table[] = {{Stop::kCommandStart, 3, 1, 3},
+                          {Stop::kLockTruncate, 2, 2, 2},
+                          {Stop::kUnlink, 1, 1, 1},
+                          {Stop::kRename, 1, 0, 0},
+                          {Stop::kAfterCommand, 3, 1, 3}};
   for (Arrival arrival : {Arrival::kTwoLineHeader, Arrival::kCheckedHeader, Arrival::kEmptyFile}) {
     for (const Points& points : table) {
-      const int count = arrival == Arrival::kEmptyFile ? points.countForAnEmptyFile : points.count;
+      const int count = arrival == Arrival::kEmptyFile       ? points.countForAnEmptyFile
+                        : arrival == Arrival::kTwoLineHeader ? points.countForTwoLines
+                                                             : points.count;
       // Every point the join reaches, and the first one past its end (a whole run).
       for (int when = 1; when <= count + 1; ++when) {
         const KillPoint point{points.stop, when};
