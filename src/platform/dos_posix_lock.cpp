@@ -189,9 +189,15 @@ int DosWriteJoinedMemory(const char* text, int count) {
   // A temporary file of its own (a link planted under its name is refused; one that a killed run
   // left is written over), written and flushed before it takes the memory's name, so that a run
   // killed anywhere leaves the old memory or the new one, whole.
-  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno, HostOp::kOpen);
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
+    return DosErrorFromErrno(errno, HostOp::kOpen);
+  }
+  // Emptied only once it is known for a file of its own: a second name of another file keeps
+  // that file's bytes.
   int result = OwnOrdinaryFile(fd) ? kDosOk : kDosFileExists;
+  if (result == kDosOk && ftruncate(fd, 0) != 0) result = DosErrorFromErrno(errno, HostOp::kWrite);
   for (int done = 0; done < count && result == kDosOk;) {
     const ssize_t written = write(fd, text + done, static_cast<size_t>(count - done));
     if (written < 0 && errno == EINTR) continue;
@@ -206,7 +212,7 @@ int DosWriteJoinedMemory(const char* text, int count) {
   if (result == kDosOk && rename(temporary, path) != 0) {
     result = DosErrorFromErrno(errno, HostOp::kWrite);
   }
-  if (result != kDosOk) unlink(temporary);
+  if (result != kDosOk && result != kDosFileExists) unlink(temporary);
   return result;
 }
 
