@@ -140,6 +140,12 @@ int RememberJoin(const Text<79>& nameLine, int32_t size, uint32_t crc) {
   return DosWriteJoinedMemory(text, length);
 }
 
+int CountRemembered() {
+  static Memory memory;
+  ReadMemory(memory);
+  return memory.Count;
+}
+
 Joined RememberedDay(const RememberedJoin& entry) {
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",

@@ -19,6 +19,8 @@
 #include "core/text.h"
 
 inline constexpr int kMostRemembered = 100;
+// The memory's name in NsvDir, as the operator sees it.
+inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 
 struct RememberedJoin {
   Text<79> NameLine;  // the header's name line, as read
@@ -37,6 +39,9 @@ bool FindRememberedJoin(const Text<79>& nameLine, int32_t size, uint32_t crc,
 // this run holds locked: an entry of the same name line, size and CRC goes, the oldest goes when
 // kMostRemembered are kept, and the new one comes last. 0, or the DOS error of the write.
 int RememberJoin(const Text<79>& nameLine, int32_t size, uint32_t crc);
+
+// How many joins NsvDir's memory holds.
+int CountRemembered();
 
 // "4 March": the day of an entry, as the console says it.
 Joined RememberedDay(const RememberedJoin& entry);

@@ -14,6 +14,11 @@
 // joined file that fails is deleted. From just before the copy until the parts and the header are
 // gone, the lock file notes the join (run_lock.h), so that a run killed anywhere in between is
 // finished or redone by the next one, never joined twice.
+//
+// A file joined from a header with checks is remembered (joined_memory.h): a later header of the
+// same name line, size and file CRC, with its parts all here and matching, is a second copy of
+// the same transfer, which the network delivered again; its parts and header are removed and the
+// joined file is not touched.
 #include "receive/rejoin.h"
 
 #include <cstdint>

@@ -43,8 +43,8 @@ struct KillPoint {
 };
 
 std::string Describe(const KillPoint& point) {
-  static const char* const kNames[] = {"command start",  "lock file truncated", "unlink",
-                                       "memory renamed", "after command",       "copy part-way"};
+  static const char* const kNames[] = {"command start",  "file truncated", "unlink",
+                                       "memory renamed", "after command",  "copy part-way"};
   return std::string(kNames[static_cast<int>(point.stop)]) + " #" + std::to_string(point.when);
 }
 
@@ -209,8 +209,9 @@ bool StopAndRecover(Arrival arrival, const KillPoint& point) {
 TEST(RejoinCrash, EveryStopPointEndsWithTheFileJoinedOnce) {
   // How often a join reaches each point: three commands (copy, del of the parts, del of the
   // header), the lock file truncated to note the join and to clear the note, the lock file
-  // removed at the end, and, for a header with checks, the memory of joined files renamed into
-  // place once written. An empty file is made without a command: one, the del of its header.
+  // removed at the end, and, for a header with checks, the memory of joined files written (its
+  // temporary file emptied, one more truncation) and renamed into place. An empty file is made
+  // without a command: one, the del of its header.
   struct Points {
     Stop stop;
     int count;
@@ -218,7 +219,7 @@ TEST(RejoinCrash, EveryStopPointEndsWithTheFileJoinedOnce) {
     int countForTwoLines;
   };
   const Points table[] = {{Stop::kCommandStart, 3, 1, 3},
-                          {Stop::kLockTruncate, 2, 2, 2},
+                          {Stop::kLockTruncate, 3, 2, 2},
                           {Stop::kUnlink, 1, 1, 1},
                           {Stop::kRename, 1, 0, 0},
                           {Stop::kAfterCommand, 3, 1, 3}};

@@ -16,6 +16,7 @@
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
+#include "receive/joined_memory.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
 #include "relay/run_lock.h"
@@ -399,6 +400,16 @@ bool ReportSetAsideParts() {
   return any;
 }
 
+// The memory of the files joined here, when it holds any.
+void ReportMemory() {
+  const int remembered = CountRemembered();
+  if (remembered == 0) return;
+  Report(Joined(""));
+  Report("remembered: " + Decimal(remembered) + (remembered == 1 ? " file" : " files") +
+         " joined here, in " + RunState.NsvDir + kJoinedMemoryName +
+         "; -r removes a second copy of their transfers (delete a line to have one joined again)");
+}
+
 void ReportNsvDir() {
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   const bool noHeader =
@@ -435,6 +446,7 @@ void ReportNsvDir() {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }
+  ReportMemory();
 }
 
 }  // namespace

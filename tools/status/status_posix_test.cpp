@@ -121,6 +121,16 @@ const std::string kJoinNote = "joining REPORT.ZIP 100000 -\r\n";
 const std::string kReportCrc =
     kCheckedReportHeader.substr(kCheckedReportHeader.find("CRC32 ") + 6, 8);
 const std::string kReportJoined = "03 04 100000 " + kReportCrc + " REPORT.ZIP\r\n";
+// The report's last lines when the memory holds that join.
+const std::vector<std::string> kOneRemembered = {
+    "",
+    "remembered: 1 file joined here, in @NSV@.parlowen-joined; -r removes a second copy of "
+    "their transfers (delete a line to have one joined again)"};
+std::vector<std::string> Then(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
 const PartFile kPart0{0, 30720}, kPart1{1, 30720}, kPart2{2, 30720}, kPart3{3, 7840};
 
 const std::vector<PartFile> kAllFour = {kPart0, kPart1, kPart2, kPart3};
@@ -356,9 +366,10 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         {".parlowen-joined", kReportJoined},
         {"REPORT.ZIP", "the file joined on 4 March"}},
        kAllFour,
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  second copy: REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " +
-            kReportCrc + "); the next -r removes this copy's parts and header"},
+       Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+             "  second copy: REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " +
+                 kReportCrc + "); the next -r removes this copy's parts and header"},
+            kOneRemembered),
        "REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " + kReportCrc +
            "): this second copy of its transfer is removed.",
        false,
@@ -366,18 +377,25 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
       {"a second copy of a transfer joined here, waiting for two parts",
        {{"REPORT.HDR", kCheckedReportHeader}, {".parlowen-joined", kReportJoined}},
        {kPart0, kPart2},
-       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
-        "  parts here:    2 of 4: .000, .002", "  parts missing: 2: .001, .003",
-        "  waiting: a second copy of the transfer of REPORT.ZIP joined here on 4 March; -r "
-        "removes it once every part is here"},
+       Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+             "  parts here:    2 of 4: .000, .002", "  parts missing: 2: .001, .003",
+             "  waiting: a second copy of the transfer of REPORT.ZIP joined here on 4 March; -r "
+             "removes it once every part is here"},
+            kOneRemembered),
        "Waiting for parts of REPORT.ZIP: 2 of 4 here.",
        false},
       {"a header of the name and size of a file joined here, without checks",
        {{"REPORT.HDR", kReportHeader}, {".parlowen-joined", kReportJoined}},
        kAllFour,
-       AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"),
+       Then(AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"), kOneRemembered),
        "File Name is REPORT.ZIP",
        true},
+      {"the memory alone",
+       {{".parlowen-joined", kReportJoined}},
+       {},
+       Then({"nothing waiting"}, kOneRemembered),
+       "Checking For Recieved File(s)...NOT FOUND.",
+       false},
       {"a staged header from elsewhere",
        {{"X.HDR", CrLf({"30k Part Transfer", "X.ZIP", "100", "0", "7;X", "3", "9"})}},
        {},
