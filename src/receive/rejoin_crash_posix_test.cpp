@@ -197,6 +197,17 @@ bool StopAndRecover(Arrival arrival, const KillPoint& point) {
       << "the file was whole after the stop: it must not be joined again";
   EXPECT_EQ(node.Names(), Lines{"BIG.ZIP"}) << next.err;
   EXPECT_TRUE(node.JoinedWhole()) << "the joined file is not the file sent";
+  // A join from a header with checks is remembered once, whether the stopped run or the next one
+  // wrote it; a header without checks never is.
+  const std::string memory = node.Nsv() + "/" + testsupport::kJoinedMemoryName;
+  const std::string remembered = Exists(memory) ? ReadFile(memory) : "";
+  if (arrival == Arrival::kCheckedHeader) {
+    EXPECT_TRUE(remembered.ends_with(" BIG.ZIP\r\n") &&
+                remembered.find("\r\n") == remembered.size() - 2)
+        << remembered;
+  } else {
+    EXPECT_EQ(remembered, "");
+  }
 
   RunResult last;
   node.Receive(nullptr, last);
