@@ -264,3 +264,14 @@ int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length);
 // The seconds DosLockDirectory waits: PARLOWEN_LOCK_WAIT when it is a whole number from 0 to
 // 3600, else 60.
 int DosLockWaitSeconds();
+// The memory of the files joined in the directory this process holds locked: a hidden file
+// beside the lock file, under a name that no DOS name, search or arrival can reach. Replaces
+// its content with the count bytes, written whole: through a temporary file that then takes the
+// memory's name, so that a process killed anywhere leaves the old memory or the new one. Gives
+// 0, 6 when no directory is locked, or the error of the write.
+int DosWriteJoinedMemory(const char* text, int count);
+// Reads the memory of the directory (at most cap - 1 bytes, NUL-terminated) into buf and its
+// length, taking no lock. No memory is an empty one. Gives 0, 3 when the directory does not
+// exist, 80 when something other than an ordinary file lies under the memory's name, or the
+// error of the read.
+int DosReadJoinedMemory(const char* dosDir, char* buf, int cap, int& length);

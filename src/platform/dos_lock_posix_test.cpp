@@ -220,6 +220,70 @@ TEST_F(DosLockTest, ANoteLeftInTheLockFileWaitsForTheNextHolder) {
   EXPECT_EQ(DosWriteLockNote("x", 1), kDosInvalidHandle) << "no directory is locked";
 }
 
+// The memory of joined files: written whole by the holder (its result left as the note, for the
+// test to read), read by any process, kept when the holder ends; a link or a second name of
+// another file planted under its name or its temporary file's is never written through.
+TEST_F(DosLockTest, TheMemoryOfJoinedFilesIsWrittenWholeAndOnlyByTheHolder) {
+  const auto readMemory = [this](int expected) {
+    char memory[64];
+    int length = -1;
+    EXPECT_EQ(DosReadJoinedMemory(Dos("nsv").c_str(), memory, sizeof memory, length), expected);
+    return std::string(memory, static_cast<size_t>(length));
+  };
+  const auto writeInHolder = [this] {
+    Holder holder;
+    EXPECT_EQ(holder.Start(Dos("nsv"), "0",
+                           [] {
+                             const int result =
+                                 DosWriteJoinedMemory("03 04 5 00000000 A.ZIP\r\n", 24);
+                             const char note[2] = {static_cast<char>('0' + result / 10),
+                                                   static_cast<char>('0' + result % 10)};
+                             DosWriteLockNote(note, 2);
+                           }),
+              kDosOk);
+    holder.End();
+    char note[8];
+    int length = 0;
+    DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length);
+    std::filesystem::remove(Path("nsv/") + kLockFile);
+    return std::string(note);
+  };
+  EXPECT_EQ(readMemory(kDosOk), "");  // no memory: nothing remembered
+  EXPECT_EQ(DosWriteJoinedMemory("x", 1), kDosInvalidHandle) << "no directory is locked";
+  WriteFile(Path("nsv/.parlowen-joined.new"), "left by a killed run, and longer than the memory");
+  EXPECT_EQ(writeInHolder(), "00");
+  EXPECT_EQ(readMemory(kDosOk), "03 04 5 00000000 A.ZIP\r\n");
+  EXPECT_FALSE(Exists(Path("nsv/.parlowen-joined.new")));
+
+  const std::string target = Path("precious");
+  for (const char* planted : {"memory: symbolic link", "temporary: symbolic link",
+                              "temporary: hard link", "temporary: directory"}) {
+    SCOPED_TRACE(planted);
+    const std::string kind = planted;
+    const std::string at =
+        Path("nsv/") + (kind.starts_with("memory") ? ".parlowen-joined" : ".parlowen-joined.new");
+    std::filesystem::remove_all(Path("nsv/.parlowen-joined"));
+    std::filesystem::remove_all(Path("nsv/.parlowen-joined.new"));
+    WriteFile(target, "the operator's");
+    if (kind.ends_with("symbolic link")) {
+      std::filesystem::create_symlink(target, at);
+    } else if (kind.ends_with("hard link")) {
+      std::filesystem::create_hard_link(target, at);
+    } else {
+      testsupport::MakeDirs(at);
+    }
+    if (kind.starts_with("memory")) {
+      EXPECT_EQ(readMemory(kDosFileExists), "");
+      EXPECT_EQ(writeInHolder(), "00");  // the link itself is replaced
+      EXPECT_EQ(readMemory(kDosOk), "03 04 5 00000000 A.ZIP\r\n");
+    } else {
+      EXPECT_NE(writeInHolder(), "00");
+      EXPECT_EQ(readMemory(kDosOk), "");
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), "the operator's");
+  }
+}
+
 // Something other than an ordinary file of its own under the lock file's name is refused: the
 // lock is not taken, nothing is written through it, and no note is read from it.
 TEST_F(DosLockTest, APlantedLockFileIsRefused) {

@@ -18,6 +18,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/dos.h"
 #include "platform/dos_host_files.h"
 #include "platform/dos_posix_internal.h"
@@ -29,6 +32,10 @@ namespace {
 // A dot-file: hidden from every DOS search, and no DOS name, so no header, part or arrival
 // can take it.
 constexpr char kLockFileName[] = ".parlowen-lock";
+// The memory of the files joined in the directory (DosWriteJoinedMemory), and the temporary file
+// it is written through: dot-files too.
+constexpr char kMemoryFileName[] = ".parlowen-joined";
+constexpr char kMemoryTemporaryName[] = ".parlowen-joined.new";
 constexpr long kPollNanoseconds = 50L * 1000 * 1000;
 
 int gLockFd = -1;
@@ -99,34 +106,17 @@ int WaitForLock(const char* path, int waitSeconds, int& fd) {
   }
 }
 
-}  // namespace
-
-int DosLockDirectory(const char* dosDir) {
-  if (gLockFd >= 0) return kDosOk;
-  char hostDir[kHostPathMax];
-  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved != kDosOk) return resolved;
-  if (!JoinHostPath(hostDir, kLockFileName, gLockPath, sizeof gLockPath)) return kDosPathNotFound;
-  return WaitForLock(gLockPath, DosLockWaitSeconds(), gLockFd);
-}
-
-int DosWriteLockNote(const char* text, int count) {
-  if (gLockFd < 0) return kDosInvalidHandle;
-  if (ftruncate(gLockFd, 0) != 0) return DosErrorFromErrno(errno, HostOp::kWrite);
-  if (count == 0) return kDosOk;
-  const ssize_t written = pwrite(gLockFd, text, static_cast<size_t>(count), 0);
-  if (written < 0) return DosErrorFromErrno(errno, HostOp::kWrite);
-  return written == count ? kDosOk : kDosDiskWriteError;
-}
-
-int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
+// The hidden file `name` in the directory, read whole into buf (at most cap - 1 bytes,
+// NUL-terminated), taking no lock. No file is an empty one; 80 when something other than an
+// ordinary file of one name lies under the name.
+int ReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int& length) {
   length = 0;
   if (cap > 0) buf[0] = '\0';
   char hostDir[kHostPathMax];
   const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
   if (resolved != kDosOk) return resolved;
   char path[kHostPathMax];
-  if (!JoinHostPath(hostDir, kLockFileName, path, sizeof path)) return kDosPathNotFound;
+  if (!JoinHostPath(hostDir, name, path, sizeof path)) return kDosPathNotFound;
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return kDosOk;
@@ -152,6 +142,82 @@ int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
   if (result != kDosOk) length = 0;
   if (cap > 0) buf[length] = '\0';
   return result;
+}
+
+// The host path of the hidden file `name` beside the lock file of the directory held locked.
+bool BesideLockFile(const char* name, char* out) {
+  char dir[kHostPathMax];
+  const char* slash = strrchr(gLockPath, '/');
+  if (slash == nullptr) return false;
+  const size_t length = static_cast<size_t>(slash - gLockPath);
+  memcpy(dir, gLockPath, length);
+  dir[length] = '\0';
+  return JoinHostPath(dir, name, out, kHostPathMax);
+}
+
+}  // namespace
+
+int DosLockDirectory(const char* dosDir) {
+  if (gLockFd >= 0) return kDosOk;
+  char hostDir[kHostPathMax];
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
+  if (!JoinHostPath(hostDir, kLockFileName, gLockPath, sizeof gLockPath)) return kDosPathNotFound;
+  return WaitForLock(gLockPath, DosLockWaitSeconds(), gLockFd);
+}
+
+int DosWriteLockNote(const char* text, int count) {
+  if (gLockFd < 0) return kDosInvalidHandle;
+  if (ftruncate(gLockFd, 0) != 0) return DosErrorFromErrno(errno, HostOp::kWrite);
+  if (count == 0) return kDosOk;
+  const ssize_t written = pwrite(gLockFd, text, static_cast<size_t>(count), 0);
+  if (written < 0) return DosErrorFromErrno(errno, HostOp::kWrite);
+  return written == count ? kDosOk : kDosDiskWriteError;
+}
+
+int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
+  return ReadHiddenFile(dosDir, kLockFileName, buf, cap, length);
+}
+
+int DosWriteJoinedMemory(const char* text, int count) {
+  if (gLockFd < 0) return kDosInvalidHandle;
+  char path[kHostPathMax];
+  char temporary[kHostPathMax];
+  if (!BesideLockFile(kMemoryFileName, path) || !BesideLockFile(kMemoryTemporaryName, temporary)) {
+    return kDosPathNotFound;
+  }
+  // A temporary file of its own (a link planted under its name is refused; one that a killed run
+  // left is written over), written and flushed before it takes the memory's name, so that a run
+  // killed anywhere leaves the old memory or the new one, whole.
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
+    return DosErrorFromErrno(errno, HostOp::kOpen);
+  }
+  // Emptied only once it is known for a file of its own: a second name of another file keeps
+  // that file's bytes.
+  int result = OwnOrdinaryFile(fd) ? kDosOk : kDosFileExists;
+  if (result == kDosOk && ftruncate(fd, 0) != 0) result = DosErrorFromErrno(errno, HostOp::kWrite);
+  for (int done = 0; done < count && result == kDosOk;) {
+    const ssize_t written = write(fd, text + done, static_cast<size_t>(count - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      result = written < 0 ? DosErrorFromErrno(errno, HostOp::kWrite) : kDosDiskWriteError;
+    } else {
+      done += static_cast<int>(written);
+    }
+  }
+  if (result == kDosOk && fsync(fd) != 0) result = DosErrorFromErrno(errno, HostOp::kWrite);
+  if (close(fd) != 0 && result == kDosOk) result = DosErrorFromErrno(errno, HostOp::kWrite);
+  if (result == kDosOk && rename(temporary, path) != 0) {
+    result = DosErrorFromErrno(errno, HostOp::kWrite);
+  }
+  if (result != kDosOk && result != kDosFileExists) unlink(temporary);
+  return result;
+}
+
+int DosReadJoinedMemory(const char* dosDir, char* buf, int cap, int& length) {
+  return ReadHiddenFile(dosDir, kMemoryFileName, buf, cap, length);
 }
 
 int DosHostLockFile(const char* hostPath, int waitSeconds) {

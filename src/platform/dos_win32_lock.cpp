@@ -25,6 +25,10 @@ namespace {
 
 // A dot-file, hidden: no DOS name, so no header, part or arrival can take it.
 constexpr char kLockFileName[] = ".parlowen-lock";
+// The memory of the files joined in the directory (DosWriteJoinedMemory), and the temporary file
+// it is written through: hidden dot-files too.
+constexpr char kMemoryFileName[] = ".parlowen-joined";
+constexpr char kMemoryTemporaryName[] = ".parlowen-joined.new";
 constexpr DWORD kPollMilliseconds = 50;
 // The locked byte: beyond any note.
 constexpr DWORD kLockedByte = 0x7FFFFFFF;
@@ -88,6 +92,65 @@ int WaitForLock(const char* path, DWORD attributes, int waitSeconds, HANDLE& fil
   }
 }
 
+// The hidden file `name` in the directory, read whole into buf (at most cap - 1 bytes,
+// NUL-terminated), taking no lock. No file is an empty one; 80 when something other than an
+// ordinary file of one name lies under the name.
+int ReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int& length) {
+  length = 0;
+  if (cap > 0) buf[0] = '\0';
+  char hostDir[kHostPathMax];
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
+  char path[kHostPathMax];
+  int dirLength = static_cast<int>(std::strlen(hostDir));
+  while (dirLength > 0 && hostDir[dirLength - 1] == '\\') --dirLength;
+  if (dirLength + 1 + static_cast<int>(std::strlen(name)) + 1 > kHostPathMax) {
+    return kDosPathNotFound;
+  }
+  std::memcpy(path, hostDir, static_cast<size_t>(dirLength));
+  path[dirLength] = '\\';
+  std::memcpy(path + dirLength + 1, name, std::strlen(name) + 1);
+  if (NameTakenByOther(path)) return kDosFileExists;
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // No file, or a lock file that its holder deleted as it ended: nothing.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return kDosOk;
+    return DosErrorFromWin32(error, HostOp::kOpen);
+  }
+  int result = kDosOk;
+  if (!OwnOrdinaryFile(file)) {
+    result = kDosFileExists;
+  } else {
+    while (length < cap - 1) {
+      DWORD got = 0;
+      if (!ReadFile(file, buf + length, static_cast<DWORD>(cap - 1 - length), &got, nullptr)) {
+        result = DosErrorFromWin32(GetLastError(), HostOp::kRead);
+        break;
+      }
+      if (got == 0) break;
+      length += static_cast<int>(got);
+    }
+  }
+  CloseHandle(file);
+  if (result != kDosOk) length = 0;
+  if (cap > 0) buf[length] = '\0';
+  return result;
+}
+
+// The host path of the hidden file `name` beside the lock file of the directory held locked.
+bool BesideLockFile(const char* name, char* out) {
+  const char* slash = std::strrchr(gLockPath, '\\');
+  if (slash == nullptr) return false;
+  const size_t length = static_cast<size_t>(slash - gLockPath) + 1;
+  if (length + std::strlen(name) + 1 > static_cast<size_t>(kHostPathMax)) return false;
+  std::memcpy(out, gLockPath, length);
+  std::memcpy(out + length, name, std::strlen(name) + 1);
+  return true;
+}
+
 }  // namespace
 
 int DosLockDirectory(const char* dosDir) {
@@ -123,48 +186,44 @@ int DosWriteLockNote(const char* text, int count) {
 }
 
 int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
-  length = 0;
-  if (cap > 0) buf[0] = '\0';
-  char hostDir[kHostPathMax];
-  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved != kDosOk) return resolved;
+  return ReadHiddenFile(dosDir, kLockFileName, buf, cap, length);
+}
+
+int DosWriteJoinedMemory(const char* text, int count) {
+  if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
   char path[kHostPathMax];
-  int dirLength = static_cast<int>(std::strlen(hostDir));
-  while (dirLength > 0 && hostDir[dirLength - 1] == '\\') --dirLength;
-  if (dirLength + 1 + static_cast<int>(sizeof kLockFileName) > kHostPathMax) {
+  char temporary[kHostPathMax];
+  if (!BesideLockFile(kMemoryFileName, path) || !BesideLockFile(kMemoryTemporaryName, temporary)) {
     return kDosPathNotFound;
   }
-  std::memcpy(path, hostDir, static_cast<size_t>(dirLength));
-  path[dirLength] = '\\';
-  std::memcpy(path + dirLength + 1, kLockFileName, sizeof kLockFileName);
-  if (NameTakenByOther(path)) return kDosFileExists;
-  HANDLE file =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // No lock file, or one that its holder deleted as it ended: no note.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return kDosOk;
-    return DosErrorFromWin32(error, HostOp::kOpen);
-  }
+  // A temporary file of its own, written and flushed before it takes the memory's name, so that
+  // a process killed anywhere leaves the old memory or the new one, whole.
+  if (NameTakenByOther(temporary) || NameTakenByOther(path)) return kDosFileExists;
+  DeleteFileA(temporary);
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), HostOp::kOpen);
   int result = kDosOk;
-  if (!OwnOrdinaryFile(file)) {
-    result = kDosFileExists;
-  } else {
-    while (length < cap - 1) {
-      DWORD got = 0;
-      if (!ReadFile(file, buf + length, static_cast<DWORD>(cap - 1 - length), &got, nullptr)) {
-        result = DosErrorFromWin32(GetLastError(), HostOp::kRead);
-        break;
-      }
-      if (got == 0) break;
-      length += static_cast<int>(got);
-    }
+  DWORD written = 0;
+  if (count > 0 && !WriteFile(file, text, static_cast<DWORD>(count), &written, nullptr)) {
+    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  } else if (count > 0 && written != static_cast<DWORD>(count)) {
+    result = kDosDiskWriteError;
+  }
+  if (result == kDosOk && !FlushFileBuffers(file)) {
+    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
   }
   CloseHandle(file);
-  if (result != kDosOk) length = 0;
-  if (cap > 0) buf[length] = '\0';
+  if (result == kDosOk &&
+      !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
+  if (result != kDosOk) DeleteFileA(temporary);
   return result;
+}
+
+int DosReadJoinedMemory(const char* dosDir, char* buf, int cap, int& length) {
+  return ReadHiddenFile(dosDir, kMemoryFileName, buf, cap, length);
 }
 
 int DosHostLockFile(const char* hostPath, int waitSeconds) {

@@ -14,6 +14,11 @@
 // joined file that fails is deleted. From just before the copy until the parts and the header are
 // gone, the lock file notes the join (run_lock.h), so that a run killed anywhere in between is
 // finished or redone by the next one, never joined twice.
+//
+// A file joined from a header with checks is remembered (joined_memory.h): a later header of the
+// same name line, size and file CRC, with its parts all here and matching, is a second copy of
+// the same transfer, which the network delivered again; its parts and header are removed and the
+// joined file is not touched.
 #include "receive/rejoin.h"
 
 #include <cstdint>
@@ -28,6 +33,7 @@
 #include "files/received_names.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
+#include "receive/joined_memory.h"
 #include "receive/scan_lines.h"
 #include "relay/run_command.h"
 #include "relay/run_lock.h"
@@ -139,15 +145,52 @@ void NoteThisJoin(const HeaderPlan& plan) {
   NoteJoinStarting(note);
 }
 
-// The file is whole: the parts (for a file of parts) and the header go, and the note once
-// nothing of them is left.
-void DeletePartsAndHeader(const HeaderPlan& plan) {
-  const bool withParts = plan.PartCount > 0;
+Joined CrcWord(uint32_t crc) {
+  return Joined(FileCheckLine(crc).Data() + 6);
+}
+
+// A file joined from a header with checks is remembered, before its parts and header go, so
+// that a second copy of its transfer is known for one. A run killed before this is written has
+// the join finished by the next run, which writes it then (or, when the joined file has been
+// taken away by then, has a later copy joined again, as any unremembered one).
+void RememberThisJoin(const HeaderPlan& plan) {
+  if (plan.Checks != ChecksFound::kValid) return;
+  const int result = RememberJoin(plan.NameLine, RunState.FileSize, plan.Sums.File);
+  if (result == kDosOk) return;
+  SayLine(AnnouncedName() + " is joined, but it could not be remembered (DOS error " +
+          Decimal(result) + "): a second copy of its transfer would be joined again.");
+  LogOutcome("not remembered " + AnnouncedName() + ": DOS error " + Decimal(result));
+}
+
+void DeletePartsAndHeaderFiles(bool withParts) {
   if (withParts) {
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
   }
   RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
+}
+
+// The file is whole: it is remembered, the parts (for a file of parts) and the header go, and
+// the note once nothing of them is left.
+void DeletePartsAndHeader(const HeaderPlan& plan) {
+  RememberThisJoin(plan);
+  const bool withParts = plan.PartCount > 0;
+  DeletePartsAndHeaderFiles(withParts);
   LogJoined(AnnouncedName(), RunState.FileSize, plan.PartCount);
+  if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
+}
+
+// A second copy of a transfer whose file was joined here before, from the same bytes: its parts
+// and header go, and the joined file (wherever it is now) is not touched. The lock file notes it
+// while it runs, so that a run killed midway has the next one remove what is left.
+void RemoveSecondCopy(const HeaderPlan& plan) {
+  NoteThisJoin(plan);
+  const Joined when = RememberedDay(plan.Remembered);
+  SayLine(AnnouncedName() + " was joined here on " + when + " from the same bytes (CRC-32 " +
+          CrcWord(plan.Sums.File) + "): this second copy of its transfer is removed.");
+  const bool withParts = plan.PartCount > 0;
+  DeletePartsAndHeaderFiles(withParts);
+  LogOutcome("removed a second copy of " + AnnouncedName() + ": joined here on " + when +
+             " from the same bytes");
   if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
 }
 
@@ -309,6 +352,9 @@ bool CarryOutRejoinPlan(const HeaderPlan& plan) {
       break;
     case ScanAction::kMakeEmpty:
       return MakeEmptyFile(plan);
+    case ScanAction::kSecondCopy:
+      RemoveSecondCopy(plan);
+      break;
     case ScanAction::kStagedStep:
     case ScanAction::kStagedWaits:
       break;

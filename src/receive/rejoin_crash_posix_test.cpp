@@ -35,7 +35,7 @@ using Lines = std::vector<std::string>;
 constexpr size_t kPart = 30720;
 constexpr char kLockFile[] = ".parlowen-lock";
 
-enum class Stop { kCommandStart, kLockTruncate, kUnlink, kAfterCommand, kCopyPartway };
+enum class Stop { kCommandStart, kLockTruncate, kUnlink, kRename, kAfterCommand, kCopyPartway };
 
 struct KillPoint {
   Stop stop;
@@ -43,8 +43,8 @@ struct KillPoint {
 };
 
 std::string Describe(const KillPoint& point) {
-  static const char* const kNames[] = {"command start", "lock file truncated", "unlink",
-                                       "after command", "copy part-way"};
+  static const char* const kNames[] = {"command start",  "file truncated", "unlink",
+                                       "memory renamed", "after command",  "copy part-way"};
   return std::string(kNames[static_cast<int>(point.stop)]) + " #" + std::to_string(point.when);
 }
 
@@ -118,6 +118,9 @@ class Node {
           break;
         case Stop::kUnlink:
           calls = "unlink,unlinkat";
+          break;
+        case Stop::kRename:
+          calls = "rename,renameat,renameat2";
           break;
         case Stop::kAfterCommand:
           testsupport::SetVar(options.env, "PARLOWEN_KILL_AFTER", std::to_string(point->when));
@@ -194,6 +197,17 @@ bool StopAndRecover(Arrival arrival, const KillPoint& point) {
       << "the file was whole after the stop: it must not be joined again";
   EXPECT_EQ(node.Names(), Lines{"BIG.ZIP"}) << next.err;
   EXPECT_TRUE(node.JoinedWhole()) << "the joined file is not the file sent";
+  // A join from a header with checks is remembered once, whether the stopped run or the next one
+  // wrote it; a header without checks never is.
+  const std::string memory = node.Nsv() + "/" + testsupport::kJoinedMemoryName;
+  const std::string remembered = Exists(memory) ? ReadFile(memory) : "";
+  if (arrival == Arrival::kCheckedHeader) {
+    EXPECT_TRUE(remembered.ends_with(" BIG.ZIP\r\n") &&
+                remembered.find("\r\n") == remembered.size() - 2)
+        << remembered;
+  } else {
+    EXPECT_EQ(remembered, "");
+  }
 
   RunResult last;
   node.Receive(nullptr, last);
@@ -206,19 +220,25 @@ bool StopAndRecover(Arrival arrival, const KillPoint& point) {
 TEST(RejoinCrash, EveryStopPointEndsWithTheFileJoinedOnce) {
   // How often a join reaches each point: three commands (copy, del of the parts, del of the
   // header), the lock file truncated to note the join and to clear the note, the lock file
-  // removed at the end. An empty file is made without a command: one, the del of its header.
+  // removed at the end, and, for a header with checks, the memory of joined files written (its
+  // temporary file emptied, one more truncation) and renamed into place. An empty file is made
+  // without a command: one, the del of its header.
   struct Points {
     Stop stop;
     int count;
     int countForAnEmptyFile;
+    int countForTwoLines;
   };
-  const Points table[] = {{Stop::kCommandStart, 3, 1},
-                          {Stop::kLockTruncate, 2, 2},
-                          {Stop::kUnlink, 1, 1},
-                          {Stop::kAfterCommand, 3, 1}};
+  const Points table[] = {{Stop::kCommandStart, 3, 1, 3},
+                          {Stop::kLockTruncate, 3, 2, 2},
+                          {Stop::kUnlink, 1, 1, 1},
+                          {Stop::kRename, 1, 0, 0},
+                          {Stop::kAfterCommand, 3, 1, 3}};
   for (Arrival arrival : {Arrival::kTwoLineHeader, Arrival::kCheckedHeader, Arrival::kEmptyFile}) {
     for (const Points& points : table) {
-      const int count = arrival == Arrival::kEmptyFile ? points.countForAnEmptyFile : points.count;
+      const int count = arrival == Arrival::kEmptyFile       ? points.countForAnEmptyFile
+                        : arrival == Arrival::kTwoLineHeader ? points.countForTwoLines
+                                                             : points.count;
       // Every point the join reaches, and the first one past its end (a whole run).
       for (int when = 1; when <= count + 1; ++when) {
         const KillPoint point{points.stop, when};

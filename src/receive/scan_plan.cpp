@@ -43,6 +43,7 @@ void StartPlan(const Text<8>& headerName, const ScanReach& reach, HeaderPlan& pl
   plan.NeededBytes = 0;
   plan.Interrupted = false;
   plan.PartMade = false;
+  plan.IsRemembered = false;
 }
 
 Joined JoinedPath() {
@@ -161,6 +162,13 @@ bool PlanInterruptedJoin(HeaderPlan& plan, ScanReach& reach) {
   return false;
 }
 
+// A header with checks whose join NsvDir remembers: a second copy of that transfer.
+bool FindRemembered(HeaderPlan& plan) {
+  if (plan.Checks != ChecksFound::kValid) return false;
+  plan.IsRemembered = FindRememberedJoin(plan.NameLine, plan.Size, plan.Sums.File, plan.Remembered);
+  return plan.IsRemembered;
+}
+
 // The fields of the header as the checks left them in RunState.
 void TakeFields(HeaderPlan& plan) {
   plan.File = RunState.NamePart + RunState.ExtPart;
@@ -177,6 +185,10 @@ void PlanEmptyFile(HeaderPlan& plan, ScanReach& reach) {
     return;
   }
   if (PlanInterruptedJoin(plan, reach)) return;
+  if (FindRemembered(plan)) {
+    plan.Action = ScanAction::kSecondCopy;
+    return;
+  }
   plan.Action = JoinedNameInTheWay() ? ScanAction::kNameInTheWay : ScanAction::kMakeEmpty;
 }
 
@@ -186,8 +198,17 @@ void PlanJoinOfParts(HeaderPlan& plan, ScanReach& reach) {
   if (PlanInterruptedJoin(plan, reach)) return;
   if (plan.Checks == ChecksFound::kValid) FindFailingParts(plan);
   plan.Join = JoinStateOf(plan.Parts);
+  const bool remembered = FindRemembered(plan);
+  // A killed run was removing a second copy: what is left of it goes, parts missing or not.
+  const bool removalLeft =
+      remembered && plan.Interrupted && !plan.PartMade &&
+      (plan.Join == JoinState::kPartsMissing || plan.Join == JoinState::kJoinable);
   if (plan.Failing > 0) {
     plan.Action = ScanAction::kSetAside;
+  } else if (remembered && (plan.Join == JoinState::kJoinable || removalLeft)) {
+    plan.Action = ScanAction::kSecondCopy;
+  } else if (remembered && plan.Join != JoinState::kJoinable) {
+    plan.Action = ScanAction::kJoinWaits;
   } else if (!plan.PartMade && JoinedNameInTheWay()) {
     plan.Action = ScanAction::kNameInTheWay;
   } else if (plan.Join != JoinState::kJoinable) {

@@ -14,6 +14,7 @@
 #include "files/received_names.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
+#include "receive/joined_memory.h"
 #include "relay/run_lock.h"
 
 // What the run does with one header.
@@ -31,6 +32,9 @@ enum class ScanAction : uint8_t {
   kFinishJoin,    // the join of an earlier run, killed after its copy, made the whole file: its
                   // parts and header are deleted
   kMakeEmpty,     // a rejoin header of size 0 (a file of no parts): the empty file is made
+  kSecondCopy,    // a rejoin header with checks of a file joined here before from the same bytes
+                  // (Remembered), its parts all here and matching them: a second copy of that
+                  // transfer, whose parts and header are deleted
   kStagedStep,    // the run's staged header: its daily step when Due
   kStagedWaits,   // a staged header of this node's met after the run's: the scan ends here
 };
@@ -84,6 +88,13 @@ struct HeaderPlan {
   // run deletes before it goes on as the plan says.
   bool Interrupted;
   bool PartMade;
+  // A header with checks whose name line, size and file CRC are those of a join remembered in
+  // NsvDir (joined_memory.h): IsRemembered, and the entry. Its parts wait for the rest as any
+  // header's; once all are here and match, the action is kSecondCopy, whatever lies under the
+  // file's name. A killed run's removal of such a copy (the interrupted note) is finished even
+  // with parts gone.
+  bool IsRemembered;
+  RememberedJoin Remembered;
   // kStagedStep, kStagedWaits: the transfer's state as its header gives it.
   int16_t NextPart;
   Text<6> Node;

@@ -77,7 +77,12 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 void MakeDirs(const std::string& path);
-// The names in a directory, sorted, without "." and "..".
+// NsvDir's memory of the files joined in it: it stays by design, and so may the temporary file
+// it is written through (.parlowen-joined.new, after a killed run), so the listings below leave
+// out every name that begins so; the tests of the memory read it by this name.
+inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
+bool IsJoinedMemory(const std::string& name);
+// The names in a directory, sorted, without ".", ".." and the memory of joined files.
 std::vector<std::string> ListDir(const std::string& path);
 // Every file below the root, by relative path, with its bytes ("<dir>" for a directory): two
 // snapshots compare equal when nothing below the root changed.

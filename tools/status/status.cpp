@@ -16,6 +16,7 @@
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
+#include "receive/joined_memory.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
 #include "relay/run_lock.h"
@@ -169,8 +170,14 @@ void ReportParts(const HeaderPlan& plan) {
   }
   switch (plan.Join) {
     case JoinState::kPartsMissing:
-      Report(Joined("  waiting: -r joins it once every part is here"));
-      ReportResendCommand(plan);
+      if (plan.IsRemembered) {
+        Report("  waiting: a second copy of the transfer of " + plan.File + " joined here on " +
+               DateText(plan.Remembered.Month, plan.Remembered.Day) +
+               "; -r removes it once every part is here");
+      } else {
+        Report(Joined("  waiting: -r joins it once every part is here"));
+        ReportResendCommand(plan);
+      }
       break;
     case JoinState::kWrongPartSize:
       Report("  not complete: part " + plan.Header + PartExtension(parts.WrongPart) + " has " +
@@ -212,6 +219,15 @@ void ReportRejoinHeader(const HeaderPlan& plan) {
       Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
              " and deletes the header");
     }
+    return;
+  }
+  if (plan.Action == ScanAction::kSecondCopy) {
+    Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
+           " bytes in " + Parts(plan.PartCount));
+    Report("  second copy: " + plan.File + " was joined here on " +
+           DateText(plan.Remembered.Month, plan.Remembered.Day) + " from the same bytes (CRC-32 " +
+           Joined(FileCheckLine(plan.Sums.File).Data() + 6) + "); the next -r removes " +
+           (plan.PartCount > 0 ? "this copy's parts and " : "its ") + "header");
     return;
   }
   if (plan.Action == ScanAction::kFinishJoin) {
@@ -394,6 +410,16 @@ bool ReportSetAsideParts() {
   return any;
 }
 
+// The memory of the files joined here, when it holds any.
+void ReportMemory() {
+  const int remembered = CountRemembered();
+  if (remembered == 0) return;
+  Report(Joined(""));
+  Report("remembered: " + Decimal(remembered) + (remembered == 1 ? " file" : " files") +
+         " joined here, in " + RunState.NsvDir + kJoinedMemoryName +
+         "; -r removes a second copy of their transfers (delete a line to have one joined again)");
+}
+
 void ReportNsvDir() {
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   const bool noHeader =
@@ -430,6 +456,7 @@ void ReportNsvDir() {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }
+  ReportMemory();
 }
 
 }  // namespace

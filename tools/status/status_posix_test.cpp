@@ -120,6 +120,21 @@ const std::string kResendPart1 =
     "    parlowen-resend 7 REPORT.ZIP .001 --check " + Hex8(PlainCrc32(kReportBytes));
 // A receive run killed during the join of REPORT.ZIP left this note in the lock file.
 const std::string kJoinNote = "joining REPORT.ZIP 100000 -\r\n";
+// The CRC-32 of the whole of REPORT.ZIP, as its header's third line gives it, and the memory of
+// a join of it on 4 March.
+const std::string kReportCrc =
+    kCheckedReportHeader.substr(kCheckedReportHeader.find("CRC32 ") + 6, 8);
+const std::string kReportJoined = "03 04 100000 " + kReportCrc + " REPORT.ZIP\r\n";
+// The report's last lines when the memory holds that join.
+const std::vector<std::string> kOneRemembered = {
+    "",
+    "remembered: 1 file joined here, in @NSV@.parlowen-joined; -r removes a second copy of "
+    "their transfers (delete a line to have one joined again)"};
+std::vector<std::string> Then(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
 const PartFile kPart0{0, 30720}, kPart1{1, 30720}, kPart2{2, 30720}, kPart3{3, 7840};
 
 const std::vector<PartFile> kAllFour = {kPart0, kPart1, kPart2, kPart3};
@@ -358,6 +373,41 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         "  complete: the next -r joins it into @NSV@REPORT.ZIP"},
        "The lock file @NSV@.parlowen-lock is not an ordinary file (a link or a directory is in its "
        "place): remove it; nothing was done.",
+       false},
+      {"a second copy of a transfer joined here, the joined file still there",
+       {{"REPORT.HDR", kCheckedReportHeader},
+        {".parlowen-joined", kReportJoined},
+        {"REPORT.ZIP", "the file joined on 4 March"}},
+       kAllFour,
+       Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+             "  second copy: REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " +
+                 kReportCrc + "); the next -r removes this copy's parts and header"},
+            kOneRemembered),
+       "REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " + kReportCrc +
+           "): this second copy of its transfer is removed.",
+       false,
+       {"REPORT.ZIP"}},
+      {"a second copy of a transfer joined here, waiting for two parts",
+       {{"REPORT.HDR", kCheckedReportHeader}, {".parlowen-joined", kReportJoined}},
+       {kPart0, kPart2},
+       Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+             "  parts here:    2 of 4: .000, .002", "  parts missing: 2: .001, .003",
+             "  waiting: a second copy of the transfer of REPORT.ZIP joined here on 4 March; -r "
+             "removes it once every part is here"},
+            kOneRemembered),
+       "Waiting for parts of REPORT.ZIP: 2 of 4 here.",
+       false},
+      {"a header of the name and size of a file joined here, without checks",
+       {{"REPORT.HDR", kReportHeader}, {".parlowen-joined", kReportJoined}},
+       kAllFour,
+       Then(AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"), kOneRemembered),
+       "File Name is REPORT.ZIP",
+       true},
+      {"the memory alone",
+       {{".parlowen-joined", kReportJoined}},
+       {},
+       Then({"nothing waiting"}, kOneRemembered),
+       "Checking For Recieved File(s)...NOT FOUND.",
        false},
       {"a staged header from elsewhere",
        {{"X.HDR", CrLf({"30k Part Transfer", "X.ZIP", "100", "0", "7;X", "3", "9"})}},

@@ -1,0 +1,154 @@
+// The memory of joined files: read and written whole, in a fixed buffer.
+#include "receive/joined_memory.h"
+
+#include "core/numbers.h"
+#include "core/run_state.h"
+#include "files/transfer_checks.h"
+#include "platform/dos.h"
+
+namespace {
+
+// The longest line: "MM DD " + a size of up to 10 digits + " " + 8 digits + " " + a name line
+// + CR LF.
+constexpr int kLineMax = 6 + 10 + 1 + 8 + 1 + 79 + 2;
+constexpr int kMemoryMax = kMostRemembered * kLineMax;
+
+struct Memory {
+  RememberedJoin Entry[kMostRemembered];
+  int Count = 0;
+};
+
+bool ReadDigits(const char*& at, const char* end, int most, int64_t& value) {
+  value = 0;
+  int digits = 0;
+  while (at < end && *at >= '0' && *at <= '9' && digits < most) {
+    value = value * 10 + (*at - '0');
+    ++at;
+    ++digits;
+  }
+  return digits > 0;
+}
+
+bool Blank(const char*& at, const char* end) {
+  if (at >= end || *at != ' ') return false;
+  ++at;
+  return true;
+}
+
+// One line, without its CR LF, as an entry; false when it is not the layout.
+bool ReadEntry(const char* at, const char* end, RememberedJoin& entry) {
+  int64_t month = 0;
+  int64_t day = 0;
+  int64_t size = 0;
+  if (!ReadDigits(at, end, 2, month) || !Blank(at, end) || !ReadDigits(at, end, 2, day) ||
+      !Blank(at, end) || !ReadDigits(at, end, 10, size) || !Blank(at, end)) {
+    return false;
+  }
+  constexpr int kHexDigits = 8;
+  if (end - at < kHexDigits + 2) return false;
+  uint32_t crc = 0;
+  if (!ReadFileCheckLine("CRC32 " + Joined(Text<kHexDigits>(Joined(at))), crc)) return false;
+  at += kHexDigits;
+  if (!Blank(at, end)) return false;
+  const int nameLength = static_cast<int>(end - at);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || size > INT32_MAX || nameLength < 1 ||
+      nameLength > 79) {
+    return false;
+  }
+  entry.NameLine.Assign(at, nameLength);
+  entry.Size = static_cast<int32_t>(size);
+  entry.Crc = crc;
+  entry.Month = static_cast<int16_t>(month);
+  entry.Day = static_cast<int16_t>(day);
+  return true;
+}
+
+void ReadMemory(Memory& memory) {
+  static char text[kMemoryMax + 1];
+  int length = 0;
+  memory.Count = 0;
+  if (DosReadJoinedMemory(RunState.NsvDir.CStr(), text, sizeof text, length) != kDosOk) return;
+  const char* end = text + length;
+  for (const char* line = text; line < end && memory.Count < kMostRemembered;) {
+    const char* lineEnd = line;
+    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    const char* textEnd = lineEnd > line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    if (ReadEntry(line, textEnd, memory.Entry[memory.Count])) ++memory.Count;
+    line = lineEnd < end ? lineEnd + 1 : end;
+  }
+}
+
+bool SameJoin(const RememberedJoin& entry, const Text<79>& nameLine, int32_t size, uint32_t crc) {
+  return entry.NameLine == nameLine && entry.Size == size && entry.Crc == crc;
+}
+
+void AppendTwoDigits(Joined& line, int value) {
+  line.Append(static_cast<char>('0' + value / 10 % 10));
+  line.Append(static_cast<char>('0' + value % 10));
+}
+
+Joined EntryLine(const RememberedJoin& entry) {
+  Joined line;
+  AppendTwoDigits(line, entry.Month);
+  line.Append(' ');
+  AppendTwoDigits(line, entry.Day);
+  line.Append(" " + DecimalText(entry.Size) + " ");
+  line.Append(Joined(FileCheckLine(entry.Crc).Data() + 6));
+  line.Append(' ');
+  line.Append(entry.NameLine);
+  line.Append("\r\n");
+  return line;
+}
+
+}  // namespace
+
+bool FindRememberedJoin(const Text<79>& nameLine, int32_t size, uint32_t crc,
+                        RememberedJoin& found) {
+  static Memory memory;
+  ReadMemory(memory);
+  for (int n = memory.Count - 1; n >= 0; --n) {
+    if (!SameJoin(memory.Entry[n], nameLine, size, crc)) continue;
+    found = memory.Entry[n];
+    return true;
+  }
+  return false;
+}
+
+int RememberJoin(const Text<79>& nameLine, int32_t size, uint32_t crc) {
+  static Memory memory;
+  static char text[kMemoryMax];
+  ReadMemory(memory);
+  // The entries kept: not the same join, and room for the new one.
+  int kept = 0;
+  for (int n = 0; n < memory.Count; ++n) {
+    if (!SameJoin(memory.Entry[n], nameLine, size, crc)) memory.Entry[kept++] = memory.Entry[n];
+  }
+  const int first = kept == kMostRemembered ? 1 : 0;
+  int length = 0;
+  for (int n = first; n < kept; ++n) {
+    const Joined line = EntryLine(memory.Entry[n]);
+    for (int i = 0; i < line.Length(); ++i) text[length++] = line[i];
+  }
+  RememberedJoin entry;
+  entry.NameLine = nameLine;
+  entry.Size = size;
+  entry.Crc = crc;
+  entry.Month = static_cast<int16_t>(RunState.TodayMonth);
+  entry.Day = static_cast<int16_t>(RunState.TodayDay);
+  const Joined line = EntryLine(entry);
+  for (int i = 0; i < line.Length(); ++i) text[length++] = line[i];
+  return DosWriteJoinedMemory(text, length);
+}
+
+int CountRemembered() {
+  static Memory memory;
+  ReadMemory(memory);
+  return memory.Count;
+}
+
+Joined RememberedDay(const RememberedJoin& entry) {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  return NumberToText(entry.Day, 3) + " " + kMonths[entry.Month - 1];
+}

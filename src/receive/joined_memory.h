@@ -1,0 +1,47 @@
+// The memory of the files joined in NsvDir. The network delivers a transfer at least once: a
+// session cut after the receiver had the whole transfer, but before the sender had the
+// confirmations, has the sender send the header and every part again later. A receive run that
+// has joined a file whose header carries check lines remembers it, so that a second copy of the
+// same transfer is removed instead of being joined again.
+//
+// The memory is a hidden file in NsvDir, .parlowen-joined, under a name that no DOS name or
+// arrival can reach (DosWriteJoinedMemory), written whole by the run that holds NsvDir locked.
+// It keeps the last kMostRemembered joins, one line each, the oldest first:
+//
+//   03 04 70000 1A2B3C4D S351.DAT          month, day, size, the file's CRC-32, the name line
+//
+// A line the operator deletes (or the whole file) is forgotten: a later copy of that transfer
+// is then joined as any other. A line that does not hold this layout is no entry.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+
+inline constexpr int kMostRemembered = 100;
+// The memory's name in NsvDir, as the operator sees it.
+inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
+
+struct RememberedJoin {
+  Text<79> NameLine;  // the header's name line, as read
+  int32_t Size = 0;
+  uint32_t Crc = 0;  // the whole file's
+  int16_t Month = 0;
+  int16_t Day = 0;
+};
+
+// True, and the entry, when NsvDir's memory holds a join of the same name line, size and CRC.
+// Reads the memory without the lock; a memory that cannot be read remembers nothing.
+bool FindRememberedJoin(const Text<79>& nameLine, int32_t size, uint32_t crc,
+                        RememberedJoin& found);
+
+// Remembers a join made today (RunState.TodayMonth and TodayDay) in the memory of the NsvDir
+// this run holds locked: an entry of the same name line, size and CRC goes, the oldest goes when
+// kMostRemembered are kept, and the new one comes last. 0, or the DOS error of the write.
+int RememberJoin(const Text<79>& nameLine, int32_t size, uint32_t crc);
+
+// How many joins NsvDir's memory holds.
+int CountRemembered();
+
+// "4 March": the day of an entry, as the console says it.
+Joined RememberedDay(const RememberedJoin& entry);
