@@ -34,3 +34,11 @@ int CountBytes(const Joined& path, int64_t& size);
 // went well so far (result 0), renames it over the target; else, or when that fails, deletes
 // it. Gives the first error, or 0.
 int FinishReplacement(int handle, int result, const Joined& temporary, const Joined& target);
+
+// The lines of a tool's --help that name the environment of the relay configuration's lookup,
+// for joining into a help text as a string literal.
+#define PARLOWEN_RELAY_ENVIRONMENT_HELP                                           \
+  "  RECVZIP          the relay configuration file (default Recvzip.CFG in the\n" \
+  "                   current directory)\n"                                       \
+  "  WWIV_NET         the network number: the block of the configuration (0)\n"   \
+  "  PARLOWEN_DRIVES  the drive map, such as C=/;D=/srv/bbs (default C=/)\n"

@@ -43,11 +43,7 @@ constexpr char kHelp[] =
     "\n"
     "Environment:\n"
     "  COMSPEC          the command interpreter that runs Recvzip\n"
-    "  PATH             where the interpreter finds Recvzip\n"
-    "  RECVZIP          the relay configuration file (default Recvzip.CFG in the\n"
-    "                   current directory)\n"
-    "  WWIV_NET         the network number: the block of the configuration (0)\n"
-    "  PARLOWEN_DRIVES  the drive map, such as C=/;D=/srv/bbs (default C=/)\n"
+    "  PATH             where the interpreter finds Recvzip\n" PARLOWEN_RELAY_ENVIRONMENT_HELP
     "\n"
     "Files:\n"
     "  NAME.0??         the parts, made beside the file and deleted after the send\n"

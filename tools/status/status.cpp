@@ -38,11 +38,7 @@ constexpr char kHelp[] =
     "      --help     show this help and exit\n"
     "      --version  show the version, copyright and licence and exit\n"
     "\n"
-    "Environment:\n"
-    "  RECVZIP          the relay configuration file (default Recvzip.CFG in the\n"
-    "                   current directory)\n"
-    "  WWIV_NET         the network number: the block of the configuration (0)\n"
-    "  PARLOWEN_DRIVES  the drive map, such as C=/;D=/srv/bbs (default C=/)\n"
+    "Environment:\n" PARLOWEN_RELAY_ENVIRONMENT_HELP
     "\n"
     "Files:\n"
     "  Recvzip.CFG      the relay configuration; line 4 of the block names the NSV\n"
