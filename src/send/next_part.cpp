@@ -16,6 +16,7 @@
 
 #include "core/console.h"
 #include "core/directory_search.h"
+#include "core/io_check.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
@@ -25,6 +26,7 @@
 #include "files/received_names.h"
 #include "files/rejoin_header.h"
 #include "files/staged_header.h"
+#include "files/whole_file.h"
 #include "platform/dos.h"
 #include "relay/run_command.h"
 #include "send/send_checks.h"
@@ -117,7 +119,12 @@ void SendRejoinHeader() {
   // deletion left that part behind. They go first, while the staged header still stands, so
   // that a stop during this clean-up repeats it at the next run.
   RemovePartFiles();
-  WriteRejoinHeader(rejoinHeader, RunState.FileName, RunState.FileSize, checks);
+  // Written under its temporary name and renamed into place: a step stopped while writing it
+  // leaves no short header under the name, which every later step would take for a file of the
+  // operator's in the way.
+  WriteRejoinHeader(TemporaryPathFor(rejoinHeader), RunState.FileName, RunState.FileSize, checks);
+  IoResult = PutTemporaryInPlace(rejoinHeader);
+  CheckIo();
   RunOrStop(SendTail(rejoinHeader));
   if (!CommandSucceeded()) {
     SayLine("The relay tool did not take " + rejoinHeader +

@@ -204,11 +204,14 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
     net.PutFirstOnPath("");
   }
 
-  // A stop at the last step's first unlink, with no part left over, falls between the deletion of
-  // the staged header and that of the record.
+  // A stop at the last step's first unlink, with no part left over, or at a file it opens after
+  // the staged header's deletion (the search that sees it gone) falls between the deletion of the
+  // staged header and that of the record.
   bool recordMayRemain = false;
   for (const KillPoint& point : kills) {
-    if (point.step == kPartCount && point.stop == Stop::kUnlink) recordMayRemain = true;
+    if (point.step == kPartCount && (point.stop == Stop::kUnlink || point.stop == Stop::kOpen)) {
+      recordMayRemain = true;
+    }
   }
   FinishAndRebuild(net, day, bytes, 0, recordMayRemain);
   return outcome;
@@ -226,7 +229,7 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
   const Points table[] = {
       {0, Stop::kProcessStart, 2}, {0, Stop::kRename, 1}, {0, Stop::kUnlink, 1},
       {1, Stop::kProcessStart, 2}, {1, Stop::kRename, 1}, {1, Stop::kUnlink, 1},
-      {2, Stop::kProcessStart, 3}, {2, Stop::kRename, 0}, {2, Stop::kUnlink, 2},
+      {2, Stop::kProcessStart, 3}, {2, Stop::kRename, 1}, {2, Stop::kUnlink, 2},
   };
   for (const Points& points : table) {
     // Every point the step reaches, and the first one past its end (a whole run under strace).
@@ -235,6 +238,14 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
       SCOPED_TRACE(Describe(point));
       EXPECT_EQ(RunSequence({point}).killed, when <= points.count);
     }
+  }
+  // The last step killed at every file it opens or creates, the rejoin header it writes in the
+  // current directory among them: a header left short would stand in the way of every later step.
+  for (int when = 1;; ++when) {
+    ASSERT_LT(when, 100) << "the last step opens more files than a test can try";
+    KillPoint open{kPartCount, Stop::kOpen, when};
+    SCOPED_TRACE(Describe(open));
+    if (!RunSequence({open}).killed) break;
   }
   for (int step = 0; step <= kPartCount; ++step) {
     KillPoint relay{step, Stop::kAfterRelayTookIt, 1};
