@@ -31,17 +31,8 @@ say() { printf '%s\n' "$*"; }
 indent() { awk -v mark="$1" '{ sub(/\r$/, ""); print "    " mark " " $0 }'; }
 
 demo_dir=''
-daemons=()
-stop_daemons() {
-  local pid
-  for pid in "${daemons[@]}"; do kill -TERM -- "-$pid" 2>/dev/null; done
-  for pid in "${daemons[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "-$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  daemons=()
-}
+# shellcheck source=scripts/loopback.sh
+. scripts/loopback.sh
 trap stop_daemons EXIT
 trap 'exit 130' INT TERM
 fail() {
@@ -70,23 +61,9 @@ hook="$source_dir/scripts/parlowen-binkd-hook"
 demo_dir=$(mktemp -d "${TMPDIR:-/tmp}/parlowen-binkp.XXXXXX") || fail "cannot make a temporary directory"
 drives="C=/;D=$demo_dir"
 
-# A loopback port nothing listens on, below the range of the local ports of outgoing
-# connections (a poll's own end could take a daemon's port before the daemon listens).
-free_port() {
-  local port
-  for _ in $(seq 100); do
-    port=$((20000 + RANDOM % 12000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return 0
-    fi
-  done
-  return 1
-}
 declare -A port
 port[1]=$(free_port) || fail "no free loopback port"
-port[7]=$(free_port) || fail "no free loopback port"
-[ "${port[1]}" != "${port[7]}" ] || port[7]=$(free_port)
+port[7]=$(free_port "${port[1]}") || fail "no free loopback port"
 
 # The files of node N, which talks to node OTHER.
 make_node() {

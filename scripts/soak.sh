@@ -128,17 +128,12 @@ note() { printf '%s day %s: %s\n' "$(date +%T)" "${day_number:-0}" "$*" >>"$even
 
 # ---- Stopping everything, however the run ends ----
 
-daemons=()
+# shellcheck source=scripts/loopback.sh
+. "$source_dir/scripts/loopback.sh"
 mounted=''
 stop_all() {
   local pid
-  for pid in "${daemons[@]}"; do kill -TERM -- "-$pid" 2>/dev/null; done
-  for pid in "${daemons[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "-$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  daemons=()
+  stop_daemons
   # Every run this script started in a process group of its own, then its own helpers.
   if [ -f "$work/groups" ]; then
     while read -r pid; do kill -KILL -- "-$pid" 2>/dev/null; done <"$work/groups"
@@ -166,23 +161,10 @@ nodes=()
 for ((n = 1; n <= node_count; n++)); do nodes+=("$n"); done
 full_node=${nodes[$((RANDOM % node_count))]}
 
-# Below the range the system takes local ports of outgoing connections from: a poll's or a
-# probe's own end could otherwise hold the port a daemon is about to listen on.
-ephemeral_low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
-[ "${ephemeral_low:-0}" -gt 12000 ] 2>/dev/null || ephemeral_low=32768
-free_port() {
-  local p
-  for _ in $(seq 200); do
-    p=$((10000 + RANDOM % (ephemeral_low - 10000)))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && [[ " ${port[*]:-} " != *" $p "* ]]; then
-      echo "$p"
-      return 0
-    fi
-  done
-  return 1
-}
 declare -A port
-for n in "${nodes[@]}"; do port[$n]=$(free_port) || { say "FAIL: no free loopback port"; exit 1; }; done
+for n in "${nodes[@]}"; do
+  port[$n]=$(free_port "${port[@]}") || { say "FAIL: no free loopback port"; exit 1; }
+done
 
 # The full disk: the node's whole directory on a small tmpfs (so its inbound, temporary
 # inbound, NSV directory, outbound and spool all fill together), or a file size limit.
