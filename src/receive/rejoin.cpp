@@ -155,7 +155,7 @@ Joined CrcWord(uint32_t crc) {
 // taken away by then, has a later copy joined again, as any unremembered one).
 void RememberThisJoin(const HeaderPlan& plan) {
   if (plan.Checks != ChecksFound::kValid) return;
-  const int result = RememberJoin(plan.NameLine, RunState.FileSize, plan.Sums.File);
+  const int result = RememberJoin(JoinKeyOf(plan));
   if (result == kDosOk) return;
   SayLine(AnnouncedName() + " is joined, but it could not be remembered (DOS error " +
           Decimal(result) + "): a second copy of its transfer would be joined again.");
@@ -179,6 +179,27 @@ void DeletePartsAndHeader(const HeaderPlan& plan) {
   if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
 }
 
+// A second delivery of a transfer with an identity takes only its own parts: those here that
+// match their checks. The others are another transfer's (or damaged copies) and stay.
+void DeleteOwnPartsAndHeader(const HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.Parts.Here[n] && !plan.Fails[n]) DosDelete(PartInNsvDir(n).CStr());
+  }
+  RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
+}
+
+// True when a part of the transfer that was to go is still under its name; each is named.
+bool OwnPartsLeft(const HeaderPlan& plan) {
+  bool left = false;
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (!plan.Parts.Here[n] || plan.Fails[n] || OrdinaryFileSize(PartInNsvDir(n)) < 0) continue;
+    SayLine(AnnouncedName() + " was joined here before, but its part " + PartInNsvDir(n) +
+            " could not be deleted: delete it by hand.");
+    left = true;
+  }
+  return left;
+}
+
 // A second copy of a transfer whose file was joined here before, from the same bytes: its parts
 // and header go, and the joined file (wherever it is now) is not touched. The lock file notes it
 // while it runs, so that a run killed midway has the next one remove what is left.
@@ -188,6 +209,14 @@ void RemoveSecondCopy(const HeaderPlan& plan) {
   SayLine(AnnouncedName() + " was joined here on " + when + " from the same bytes (CRC-32 " +
           CrcWord(plan.Sums.File) + "): this second copy of its transfer is removed.");
   const bool withParts = plan.PartCount > 0;
+  if (!plan.Sums.Identity.Empty()) {
+    DeleteOwnPartsAndHeader(plan);
+    LogOutcome("removed a second delivery of " + AnnouncedName() + " (transfer " +
+               plan.Sums.Identity + "): joined here on " + when);
+    const bool partsLeft = OwnPartsLeft(plan);
+    if (NameWhatWasNotDeleted(false) && !partsLeft) ClearJoinNote();
+    return;
+  }
   DeletePartsAndHeaderFiles(withParts);
   LogOutcome("removed a second copy of " + AnnouncedName() + ": joined here on " + when +
              " from the same bytes");

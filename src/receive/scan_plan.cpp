@@ -165,8 +165,16 @@ bool PlanInterruptedJoin(HeaderPlan& plan, ScanReach& reach) {
 // A header with checks whose join NsvDir remembers: a second copy of that transfer.
 bool FindRemembered(HeaderPlan& plan) {
   if (plan.Checks != ChecksFound::kValid) return false;
-  plan.IsRemembered = FindRememberedJoin(plan.NameLine, plan.Size, plan.Sums.File, plan.Remembered);
+  plan.IsRemembered = FindRememberedJoin(JoinKeyOf(plan), plan.Remembered);
   return plan.IsRemembered;
+}
+
+// A second delivery of a transfer with an identity is known for one by its header alone: it
+// goes at once with those of its parts that are here, whatever else lies under their names.
+bool SecondDeliveryOfIdentifiedTransfer(HeaderPlan& plan) {
+  if (!FindRemembered(plan) || plan.Sums.Identity.Empty()) return false;
+  plan.Action = ScanAction::kSecondCopy;
+  return true;
 }
 
 // The fields of the header as the checks left them in RunState.
@@ -198,6 +206,7 @@ void PlanJoinOfParts(HeaderPlan& plan, ScanReach& reach) {
   if (PlanInterruptedJoin(plan, reach)) return;
   if (plan.Checks == ChecksFound::kValid) FindFailingParts(plan);
   plan.Join = JoinStateOf(plan.Parts);
+  if (!plan.PartMade && SecondDeliveryOfIdentifiedTransfer(plan)) return;
   const bool remembered = FindRemembered(plan);
   // A killed run was removing a second copy: what is left of it goes, parts missing or not.
   const bool removalLeft =
@@ -283,6 +292,15 @@ void PlanStaged(HeaderPlan& plan, ScanReach& reach) {
 }
 
 }  // namespace
+
+JoinKey JoinKeyOf(const HeaderPlan& plan) {
+  JoinKey key;
+  key.NameLine = plan.NameLine;
+  key.Size = plan.Size;
+  key.Crc = plan.Sums.File;
+  key.Identity = plan.Sums.Identity;
+  return key;
+}
 
 void StartScan(ScanReach& reach) {
   reach = ScanReach();

@@ -1,13 +1,16 @@
 // A transfer that the network delivers twice (a session cut after the receiver had it whole but
 // before the sender had the confirmations): the receiving node remembers the files it joined
 // from headers with checks, and removes a second copy of the same transfer instead of joining it
-// again, whether the joined file has been taken away or still lies in NsvDir.
+// again, whether the joined file has been taken away or still lies in NsvDir. A transfer is
+// known by its identity: a new send of the same bytes is a transfer of its own and is joined.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -46,12 +49,23 @@ class Nodes {
     net_.AddNode(7);
   }
 
-  // Node 1 sends the file to node 7 (-s), and the network delivers everything queued.
+  // Node 1 sends the file to node 7 (-s), and the network delivers everything queued; what
+  // arrived is kept, for the network to deliver again (Redeliver).
   void Send(const std::string& name, const std::string& bytes) {
     WriteFile(net_.NodeDir(1) + "/" + name, bytes);
     const RunResult sent = net_.Parlowen(1, {"-s", "7", name});
     ASSERT_EQ(sent.status, 0) << sent.err;
     ASSERT_EQ(net_.Deliver().status, 0);
+    arrived_.clear();
+    for (const std::string& file : ListDir(Nsv())) {
+      if (file != name) arrived_.emplace_back(file, ReadFile(Nsv() + "/" + file));
+    }
+  }
+  // The network delivers the last transfer again, those of its files whose names end so.
+  void Redeliver(const std::string& ending = "") {
+    for (const auto& [file, content] : arrived_) {
+      if (file.ends_with(ending)) WriteFile(Nsv() + "/" + file, content);
+    }
   }
   RunResult Receive(const Lines& day = kOnTheFourthOfMarch) {
     return net_.Parlowen(7, {"-r"}, day);
@@ -64,6 +78,7 @@ class Nodes {
 
   testsupport::Network net_;
   const std::string bytes_ = RandomBytes(2 * kPart + 4321, 41);
+  std::vector<std::pair<std::string, std::string>> arrived_;
 };
 
 class SecondCopy : public ::testing::Test, protected Nodes {};
@@ -101,7 +116,7 @@ void Case::Run(bool takenAway) {
     const std::string kept = Nsv() + "/../S351.DAT";
     if (takenAway) std::filesystem::rename(Nsv() + "/S351.DAT", kept);
 
-    Send("S351.DAT", bytes_);
+    Redeliver();
     ASSERT_EQ(ListDir(Nsv()),
               (takenAway ? Lines{"S351.000", "S351.001", "S351.002", "S351.HDR"}
                          : Lines{"S351.000", "S351.001", "S351.002", "S351.DAT", "S351.HDR"}));
@@ -121,21 +136,65 @@ void Case::Run(bool takenAway) {
   }
 }
 
-// A header that arrives before its parts waits as any other; the copy goes once it is whole.
-TEST_F(SecondCopy, ASecondCopyWaitsForItsPartsThenGoes) {
+// A second delivery of a transfer with an identity is known by its header alone: it goes at
+// once, whenever its pieces come, header alone or with its parts, and takes only its own parts.
+TEST_F(SecondCopy, ASecondDeliveryGoesAtOnceWithOnlyItsOwnParts) {
   Send("S351.DAT", bytes_);
   ASSERT_EQ(Receive().status, 0);
   std::filesystem::remove(Nsv() + "/S351.DAT");
-  WriteFile(net_.NodeDir(1) + "/S351.DAT", bytes_);
-  ASSERT_EQ(net_.Parlowen(1, {"-s", "7", "S351.DAT"}).status, 0);
-  ASSERT_EQ(net_.Deliver({"--only", "*.HDR"}).status, 0);
+
+  // The header alone.
+  Redeliver(".HDR");
+  const RunResult alone = Receive(kOnTheNinthOfMarch);
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_TRUE(Contains(alone.err, RemovedLine("S351.DAT"))) << alone.err;
+  EXPECT_EQ(ListDir(Nsv()), Lines{});
+
+  // The header with one of its parts, beside a part of its name that is not its own.
+  Redeliver(".HDR");
+  Redeliver(".000");
+  const std::string other = RandomBytes(kPart, 42);
+  WriteFile(Nsv() + "/S351.001", other);
+  const RunResult withParts = Receive(kOnTheNinthOfMarch);
+  EXPECT_EQ(withParts.status, 0) << withParts.err;
+  EXPECT_TRUE(Contains(withParts.err, RemovedLine("S351.DAT"))) << withParts.err;
+  EXPECT_FALSE(Contains(withParts.err, "set aside")) << withParts.err;
+  EXPECT_EQ(ListDir(Nsv()), Lines{"S351.001"});
+  EXPECT_EQ(ReadFile(Nsv() + "/S351.001"), other);
+}
+
+// A header of an earlier version, with check lines but no identity, cannot tell a second copy
+// from a new send by itself: it waits for its parts as any other, then goes.
+TEST_F(SecondCopy, WithoutAnIdentityASecondCopyWaitsForItsPartsThenGoes) {
+  Send("S351.DAT", bytes_);
+  for (auto& [file, content] : arrived_) {
+    if (file.ends_with(".HDR")) content = testsupport::SplitIdentity(content).rest;
+  }
+  Redeliver(".HDR");
+  ASSERT_EQ(Receive().status, 0);
+  std::filesystem::remove(Nsv() + "/S351.DAT");
+  Redeliver(".HDR");
   const RunResult early = Receive();
   EXPECT_TRUE(early.err.ends_with("Waiting for parts of S351.DAT: 0 of 3 here.\r\n")) << early.err;
   EXPECT_EQ(ListDir(Nsv()), Lines{"S351.HDR"});
-  ASSERT_EQ(net_.Deliver().status, 0);
+  Redeliver();
   const RunResult whole = Receive();
   EXPECT_TRUE(Contains(whole.err, RemovedLine("S351.DAT"))) << whole.err;
   EXPECT_EQ(ListDir(Nsv()), Lines{});
+}
+
+// A deliberate new send of the same bytes is a transfer of its own: joined again, also when the
+// file joined first was moved away, and remembered beside the first.
+TEST_F(SecondCopy, ANewSendOfTheSameBytesIsJoined) {
+  Send("S351.DAT", bytes_);
+  ASSERT_EQ(Receive().status, 0);
+  std::filesystem::rename(Nsv() + "/S351.DAT", Nsv() + "/../S351.DAT");
+  Send("S351.DAT", bytes_);
+  const RunResult again = Receive(kOnTheNinthOfMarch);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(again.err.ends_with("File Name is S351.DAT\r\n")) << again.err;
+  EXPECT_EQ(ReadFile(Nsv() + "/S351.DAT"), bytes_);
+  EXPECT_EQ(Count(Memory(), "\r\n"), 2) << Memory();
 }
 
 // Only the same bytes are a second copy: a header without check lines (nothing proves
@@ -180,7 +239,7 @@ TEST_F(SecondCopy, AForgottenJoinIsJoinedAgain) {
   ASSERT_EQ(Receive().status, 0);
   std::filesystem::remove(Nsv() + "/S351.DAT");
   std::filesystem::remove(Nsv() + "/" + testsupport::kJoinedMemoryName);
-  Send("S351.DAT", bytes_);
+  Redeliver();
   const RunResult again = Receive();
   EXPECT_TRUE(again.err.ends_with("File Name is S351.DAT\r\n")) << again.err;
   EXPECT_EQ(ReadFile(Nsv() + "/S351.DAT"), bytes_);

@@ -203,6 +203,23 @@ void ReportStoppedTransfer(const StagedRecord& record) {
          " under this name has stopped: an arrival took its header's place; its parts are kept");
 }
 
+// A second delivery of a transfer with an identity: its header and its own parts here go at
+// once; parts of its name that do not match its checks are not its own and stay.
+void ReportSecondDelivery(const HeaderPlan& plan) {
+  int own = 0;
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.Parts.Here[n] && !plan.Fails[n]) ++own;
+  }
+  Report("  second delivery: transfer " + plan.Sums.Identity + " of " + plan.File +
+         " was joined here on " + DateText(plan.Remembered.Month, plan.Remembered.Day) +
+         "; the next -r removes its header" +
+         (own > 0 ? " and its " + Parts(own) + " here" : Joined("")));
+  if (plan.Failing > 0) {
+    Report("  not its own: " + Parts(plan.Failing) +
+           " of its name here that do not match its checks; -r leaves them");
+  }
+}
+
 void ReportRejoinHeader(const HeaderPlan& plan) {
   const bool empty = plan.Size == 0 && plan.PartCount == 0;
   if (plan.Action == ScanAction::kMakeEmpty ||
@@ -215,6 +232,12 @@ void ReportRejoinHeader(const HeaderPlan& plan) {
       Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
              " and deletes the header");
     }
+    return;
+  }
+  if (plan.Action == ScanAction::kSecondCopy && !plan.Sums.Identity.Empty()) {
+    Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
+           " bytes in " + Parts(plan.PartCount));
+    ReportSecondDelivery(plan);
     return;
   }
   if (plan.Action == ScanAction::kSecondCopy) {
