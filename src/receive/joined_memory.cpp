@@ -161,8 +161,12 @@ int RememberJoin(const JoinKey& key) {
   return DosWriteJoinedMemory(text, length);
 }
 
-int64_t LongestJoinedMemory() {
-  return kMemoryMax;
+int64_t JoinedMemoryLengthWithOneMore() {
+  static char text[kMemoryMax + 1];
+  int length = 0;
+  if (DosReadJoinedMemory(RunState.NsvDir.CStr(), text, sizeof text, length) != kDosOk) length = 0;
+  const int64_t longer = static_cast<int64_t>(length) + kLineMax;
+  return longer < kMemoryMax ? longer : kMemoryMax;
 }
 
 int CountRemembered() {

@@ -55,8 +55,9 @@ bool FindRememberedJoin(const JoinKey& key, RememberedJoin& found);
 // are kept, and the new one comes last. 0, or the DOS error of the write.
 int RememberJoin(const JoinKey& key);
 
-// The most bytes the memory takes on disk, and its temporary beside it while it is rewritten.
-int64_t LongestJoinedMemory();
+// The length of the memory once one more join is remembered: the bytes its temporary takes
+// beside it while it is rewritten (at most the memory's longest).
+int64_t JoinedMemoryLengthWithOneMore();
 
 // How many joins NsvDir's memory holds.
 int CountRemembered();

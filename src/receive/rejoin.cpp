@@ -323,7 +323,7 @@ void SetAsideFailingParts(const HeaderPlan& plan) {
 
 void SayNoRoom(const HeaderPlan& plan) {
   SayLine(AnnouncedName() + " cannot be joined yet: " + RunState.NsvDir + " has " +
-          DecimalText(plan.FreeBytes) + " bytes free, the file needs " +
+          DecimalText(plan.FreeBytes) + " bytes free, the join needs " +
           DecimalText(plan.NeededBytes) + "; the parts wait.");
   LogWaiting(AnnouncedName(), "no room: " + DecimalText(plan.FreeBytes) + " bytes free, " +
                                   DecimalText(plan.NeededBytes) + " needed");

@@ -135,13 +135,21 @@ void FindFailingParts(HeaderPlan& plan) {
   }
 }
 
-// The room the joined file takes, in whole clusters, and the room free; true when it fits (and
-// when the room cannot be told: the copy then says what went wrong).
+int64_t InWholeClusters(int64_t bytes, int64_t cluster) {
+  return (bytes + cluster - 1) / cluster * cluster;
+}
+
+// The room the join takes, in whole clusters: the joined file, the note of the join in the
+// lock file and, for a header with checks, the memory of joins written anew beside the old one;
+// and the room free. True when it fits (and when the room cannot be told: the copy then says
+// what went wrong).
 bool JoinedFileFits(HeaderPlan& plan) {
   DosDiskSpace space;
   if (DosDiskFree(RunState.NsvDir.CStr(), space) != kDosOk) return true;
   const int64_t cluster = space.ClusterBytes > 0 ? space.ClusterBytes : 1;
-  plan.NeededBytes = (static_cast<int64_t>(RunState.FileSize) + cluster - 1) / cluster * cluster;
+  const int64_t memory = plan.Checks == ChecksFound::kValid ? JoinedMemoryLengthWithOneMore() : 0;
+  plan.NeededBytes =
+      InWholeClusters(RunState.FileSize, cluster) + cluster + InWholeClusters(memory, cluster);
   plan.FreeBytes = space.FreeBytes;
   return plan.FreeBytes >= plan.NeededBytes;
 }

@@ -160,7 +160,7 @@ void ReportParts(const HeaderPlan& plan) {
   }
   if (plan.Action == ScanAction::kNoRoom) {
     Report("  no room: " + RunState.NsvDir + " has " + DecimalText(plan.FreeBytes) +
-           " bytes free, " + plan.File + " needs " + DecimalText(plan.NeededBytes) +
+           " bytes free, the join of " + plan.File + " needs " + DecimalText(plan.NeededBytes) +
            "; -r leaves the parts until there is room");
     return;
   }

@@ -713,8 +713,8 @@ TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
   std::vector<std::string> expected =
       Report(kNode, "10 March",
              AllFourHere("  no room: @NSV@ has " + free +
-                         " bytes free, REPORT.ZIP needs 102400; -r leaves the parts until there "
-                         "is room"));
+                         " bytes free, the join of REPORT.ZIP needs 106496; -r leaves the parts "
+                         "until there is room"));
   for (std::string& line : expected) line = WithNsv(line, kNode);
   EXPECT_EQ(Lines(status.out), expected) << status.out;
 
@@ -723,7 +723,7 @@ TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
   EXPECT_EQ(refused.status, 1) << refused.err;
   EXPECT_TRUE(refused.err.ends_with(
       WithNsv("File Name is REPORT.ZIP\r\nREPORT.ZIP cannot be joined yet: @NSV@ has " + free +
-                  " bytes free, the file needs 102400; the parts wait.\r\n",
+                  " bytes free, the join needs 106496; the parts wait.\r\n",
               kNode)))
       << refused.err;
   EXPECT_EQ(ListDir(nsv), arrived);
@@ -732,6 +732,56 @@ TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
   RunResult joined = Parlowen(kNode, {"-r"}, "2026-03-10");
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(ListDir(nsv), std::vector<std::string>{"REPORT.ZIP"}) << joined.err;
+}
+
+// The room a join takes is all it writes: the file (25 clusters of 4096 bytes), the join note in
+// the lock file (one) and, for a header with checks, the memory of joins written anew (one).
+// A drive with room for the file alone, or for the file and the note, waits with the line of
+// no room, as the report says; with room for all three the file is joined and remembered.
+TEST_F(Status, ADriveThatFitsTheFileButNotTheJoinWaitsForRoom) {
+  constexpr int64_t kCluster = 4096;
+  for (const int64_t spare : {int64_t{0}, kCluster, 2 * kCluster}) {
+    SCOPED_TRACE("clusters beyond the file: " + std::to_string(spare / kCluster));
+    const std::string nsv = net_.NsvDir(kNode);
+    MakeDirs(nsv);
+    if (mount("tmpfs", nsv.c_str(), "tmpfs", 0, "size=400k") != 0) {
+      GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    struct Unmount {
+      std::string dir;
+      ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{nsv};
+    PutInNsv("REPORT.HDR", kCheckedReportHeader);
+    PutParts("REPORT", kAllFour);
+    // A filler leaves exactly the file's clusters free, and `spare` more.
+    const int64_t file = 25 * kCluster;
+    const int64_t available = static_cast<int64_t>(std::filesystem::space(nsv).available);
+    ASSERT_GT(available, file + spare);
+    WriteFile(nsv + "/FILLER", std::string(static_cast<size_t>(available - file - spare), 'f'));
+    ASSERT_EQ(static_cast<int64_t>(std::filesystem::space(nsv).available), file + spare);
+    const std::string free = std::to_string(file + spare);
+
+    const RunResult status = StatusAt(kNode, "2026-03-10");
+    const RunResult run = Parlowen(kNode, {"-r"}, "2026-03-10");
+    if (spare < 2 * kCluster) {
+      EXPECT_NE(status.out.find("  no room: " + testsupport::Upper(DosPath(nsv)) + "\\ has " +
+                                free + " bytes free, the join of REPORT.ZIP needs 110592;"),
+                std::string::npos)
+          << status.out;
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_TRUE(run.err.ends_with("bytes free, the join needs 110592; the parts wait.\r\n"))
+          << run.err;
+      EXPECT_EQ(ListDir(nsv), (std::vector<std::string>{"FILLER", "REPORT.000", "REPORT.001",
+                                                        "REPORT.002", "REPORT.003", "REPORT.HDR"}));
+    } else {
+      EXPECT_NE(status.out.find("  complete: the next -r joins it"), std::string::npos)
+          << status.out;
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ListDir(nsv), (std::vector<std::string>{"FILLER", "REPORT.ZIP"})) << run.err;
+      EXPECT_TRUE(
+          ReadFile(nsv + "/" + testsupport::kJoinedMemoryName).ends_with(" REPORT.ZIP\r\n"));
+    }
+  }
 }
 
 struct RecordCase {
