@@ -35,6 +35,7 @@ void ReceiveScan() {
   if (RunState.DosStatus != 0) {
     SayLine("NOT FOUND.");
     SettleInterruptedJoin(reach);
+    PutBackWaitingParts();
     return;
   }
   SayLine("FOUND.");
@@ -56,5 +57,6 @@ void ReceiveScan() {
     if (RunState.DosStatus != 0) break;
   }
   SettleInterruptedJoin(reach);
+  PutBackWaitingParts();
   if (joinsFailed) DosExit(1);
 }

@@ -162,8 +162,35 @@ void RememberThisJoin(const HeaderPlan& plan) {
   LogOutcome("not remembered " + AnnouncedName() + ": DOS error " + Decimal(result));
 }
 
-void DeletePartsAndHeaderFiles(bool withParts) {
+// The part files beyond the header's count are another transfer's of the same name: they go
+// out of the way of the copy and the deletion of the parts' pattern, to names of their own
+// (received_names.h), and come back once this header is gone (PutBackWaitingParts).
+void KeepBeyondPartsAside(int count) {
+  for (int n = count; n < kMostParts; ++n) {
+    const Joined part = PartInNsvDir(n);
+    if (OrdinaryFileSize(part) < 0) continue;
+    SetAsidePlace place;
+    FindSetAsidePlace(n, part, place, AsideKind::kWaiting);
+    if (place.Full) continue;
+    const int result =
+        place.Duplicate ? DosDelete(part.CStr()) : DosRenameNew(part.CStr(), place.Path.CStr());
+    if (result != kDosOk) continue;
+    const Joined shown = RunState.NamePart + PartExtension(n);
+    if (place.Duplicate) {
+      LogOutcome("deleted part " + shown + ": beyond the parts of " + AnnouncedName() +
+                 ", the same bytes as " + place.Path);
+    } else {
+      SayLine("Part " + shown + " is not one of the " + Decimal(count) + " parts of " +
+              AnnouncedName() + ": it waits as " + place.Path + " while that is joined.");
+      LogOutcome("part " + shown + " waits as " + place.Path + ": beyond the parts of " +
+                 AnnouncedName());
+    }
+  }
+}
+
+void DeletePartsAndHeaderFiles(bool withParts, int count) {
   if (withParts) {
+    KeepBeyondPartsAside(count);
     RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
   }
   RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
@@ -174,7 +201,7 @@ void DeletePartsAndHeaderFiles(bool withParts) {
 void DeletePartsAndHeader(const HeaderPlan& plan) {
   RememberThisJoin(plan);
   const bool withParts = plan.PartCount > 0;
-  DeletePartsAndHeaderFiles(withParts);
+  DeletePartsAndHeaderFiles(withParts, plan.PartCount);
   LogJoined(AnnouncedName(), RunState.FileSize, plan.PartCount);
   if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
 }
@@ -217,7 +244,7 @@ void RemoveSecondCopy(const HeaderPlan& plan) {
     if (NameWhatWasNotDeleted(false) && !partsLeft) ClearJoinNote();
     return;
   }
-  DeletePartsAndHeaderFiles(withParts);
+  DeletePartsAndHeaderFiles(withParts, plan.PartCount);
   LogOutcome("removed a second copy of " + AnnouncedName() + ": joined here on " + when +
              " from the same bytes");
   if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
@@ -235,6 +262,7 @@ bool JoinedFileMatches(const HeaderPlan& plan, int64_t size) {
 bool JoinAndDeleteParts(const HeaderPlan& plan) {
   const Joined joined = JoinedFile();
   NoteThisJoin(plan);
+  if (plan.Checks == ChecksFound::kValid) KeepBeyondPartsAside(plan.PartCount);
   RunCommand("/c copy " + RunState.NsvDir + RunState.NamePart + kPartPattern + "/b " + joined +
              ">NUL");
   const bool copied = CommandSucceeded();
@@ -314,10 +342,36 @@ void SetAsidePart(int n) {
   }
 }
 
-// Every part that fails its check goes out of the way; one that cannot stays, and says so.
+// Part n is missing, or was set aside just now, and a copy set aside earlier matches its check:
+// it is taken back under the part's name.
+void TakeBackPart(const HeaderPlan& plan, int n) {
+  const Joined part = PartInNsvDir(n);
+  const Joined shown = RunState.NamePart + PartExtension(n);
+  Joined copy;
+  if (!FindMatchingSetAsideCopy(n, ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize),
+                                plan.Sums.Part[n], copy)) {
+    return;
+  }
+  const int result = DosRenameNew(copy.CStr(), part.CStr());
+  if (result != kDosOk) {
+    SayLine("Part " + shown + " set aside as " + copy + " matches its check but cannot be taken " +
+            "back (DOS error " + Decimal(result) + "): " + AnnouncedName() + " is not joined.");
+    LogWaiting(AnnouncedName(), "part " + shown + " cannot be taken back from " + copy);
+    return;
+  }
+  SayLine("Part " + shown + " set aside as " + copy + " matches its check: taken back for " +
+          AnnouncedName() + ".");
+  LogOutcome("took back part " + shown + " from " + copy + ": it matches its check");
+}
+
+// Every part that fails its check goes out of the way; one that cannot stays, and says so. Then
+// every part whose right copy was set aside earlier comes back.
 void SetAsideFailingParts(const HeaderPlan& plan) {
   for (int n = 0; n < plan.Parts.Count; ++n) {
     if (plan.Fails[n]) SetAsidePart(n);
+  }
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.TakeBack[n]) TakeBackPart(plan, n);
   }
 }
 
@@ -389,6 +443,27 @@ bool CarryOutRejoinPlan(const HeaderPlan& plan) {
       break;
   }
   return true;
+}
+
+void PutBackWaitingParts() {
+  char name[kDosPathMax + 1] = "";
+  Joined after;
+  while (DosNextHostName(RunState.NsvDir.CStr(), after.CStr(), name, sizeof name) == kDosOk) {
+    after = name;
+    Text<8> base;
+    int part = 0;
+    AsideKind kind = AsideKind::kFailed;
+    if (!IsSetAsideName(name, base, part, kind) || kind != AsideKind::kWaiting) continue;
+    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) continue;
+    const Joined partPath = RunState.NsvDir + base + PartExtension(part);
+    DosSearchRec entry;
+    if (FindEntry(partPath, kAttrArchive | kAttrDirectory, entry)) continue;
+    const Joined copy = RunState.NsvDir + after;
+    if (DosRenameNew(copy.CStr(), partPath.CStr()) != kDosOk) continue;
+    SayLine("Part " + base + PartExtension(part) + ", waiting as " + copy +
+            ", is put back: no header of its name is here.");
+    LogOutcome("put back part " + base + PartExtension(part) + " from " + copy);
+  }
 }
 
 void SettleInterruptedJoin(const ScanReach& reach) {

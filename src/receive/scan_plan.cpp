@@ -39,6 +39,8 @@ void StartPlan(const Text<8>& headerName, const ScanReach& reach, HeaderPlan& pl
   plan.Checks = ChecksFound::kNone;
   plan.Failing = 0;
   for (bool& fails : plan.Fails) fails = false;
+  plan.TakingBack = 0;
+  for (bool& back : plan.TakeBack) back = false;
   plan.FreeBytes = 0;
   plan.NeededBytes = 0;
   plan.Interrupted = false;
@@ -135,6 +137,21 @@ void FindFailingParts(HeaderPlan& plan) {
   }
 }
 
+// A header with checks: every part missing here, or failing, of which a copy set aside earlier
+// matches the check.
+void FindPartsToTakeBack(HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.Parts.Here[n] && !plan.Fails[n]) continue;
+    Joined copy;
+    if (!FindMatchingSetAsideCopy(n, ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize),
+                                  plan.Sums.Part[n], copy)) {
+      continue;
+    }
+    plan.TakeBack[n] = true;
+    ++plan.TakingBack;
+  }
+}
+
 int64_t InWholeClusters(int64_t bytes, int64_t cluster) {
   return (bytes + cluster - 1) / cluster * cluster;
 }
@@ -212,15 +229,17 @@ void PlanEmptyFile(HeaderPlan& plan, ScanReach& reach) {
 void PlanJoinOfParts(HeaderPlan& plan, ScanReach& reach) {
   FindRejoinParts(plan.Parts);
   if (PlanInterruptedJoin(plan, reach)) return;
-  if (plan.Checks == ChecksFound::kValid) FindFailingParts(plan);
-  plan.Join = JoinStateOf(plan.Parts);
+  const bool checked = plan.Checks == ChecksFound::kValid;
+  if (checked) FindFailingParts(plan);
+  plan.Join = JoinStateOf(plan.Parts, checked);
   if (!plan.PartMade && SecondDeliveryOfIdentifiedTransfer(plan)) return;
   const bool remembered = FindRemembered(plan);
   // A killed run was removing a second copy: what is left of it goes, parts missing or not.
   const bool removalLeft =
       remembered && plan.Interrupted && !plan.PartMade &&
       (plan.Join == JoinState::kPartsMissing || plan.Join == JoinState::kJoinable);
-  if (plan.Failing > 0) {
+  if (checked) FindPartsToTakeBack(plan);
+  if (plan.Failing > 0 || plan.TakingBack > 0) {
     plan.Action = ScanAction::kSetAside;
   } else if (remembered && (plan.Join == JoinState::kJoinable || removalLeft)) {
     plan.Action = ScanAction::kSecondCopy;

@@ -24,8 +24,9 @@ enum class ScanAction : uint8_t {
   kNameInTheWay,  // a rejoin header whose file's name is taken in NsvDir (a file or a
                   // directory): the parts wait until it is moved away
   kJoinWaits,     // a rejoin header whose parts are not all there whole: Join says why
-  kSetAside,      // a rejoin header with checks, parts of which are here and do not match them:
-                  // those are set aside (Fails), and the header waits for their right copies
+  kSetAside,      // a rejoin header with checks, parts of which are here and do not match them,
+                  // or are missing while a copy set aside earlier matches: those are set aside
+                  // (Fails), these taken back (TakeBack), and the header waits for the rest
   kNoRoom,        // a rejoin header whose parts are all there, but NsvDir's drive has no room
                   // for the joined file: the parts wait
   kJoin,          // a rejoin header whose parts are all there: the file is joined
@@ -82,6 +83,10 @@ struct HeaderPlan {
   // kSetAside: the parts here that do not match their checks (their size or CRC), and how many.
   bool Fails[kMostParts];
   int16_t Failing;
+  // kSetAside: the parts missing here, or failing, of which a copy set aside earlier matches the
+  // check (received_names.h), and how many: the run takes them back.
+  bool TakeBack[kMostParts];
+  int16_t TakingBack;
   // kNoRoom (and kJoin): the bytes free on NsvDir's drive and the bytes the joined file takes.
   int64_t FreeBytes;
   int64_t NeededBytes;

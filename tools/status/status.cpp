@@ -136,6 +136,20 @@ void ReportFailingParts(const HeaderPlan& plan) {
   }
 }
 
+// The parts whose right copy was set aside earlier, each with the copy -r takes back.
+void ReportPartsTakenBack(const HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (!plan.TakeBack[n]) continue;
+    Joined copy;
+    if (!FindMatchingSetAsideCopy(n, ExpectedPartSize(n, plan.Parts.Count, plan.Size),
+                                  plan.Sums.Part[n], copy)) {
+      continue;
+    }
+    Report("  set aside earlier: " + copy + " matches the check of part " + plan.Header +
+           PartExtension(n) + "; -r takes it back");
+  }
+}
+
 // A rejoin header whose file the run would join or make wait: its parts and the judgement.
 void ReportParts(const HeaderPlan& plan) {
   const RejoinParts& parts = plan.Parts;
@@ -155,7 +169,8 @@ void ReportParts(const HeaderPlan& plan) {
   }
   if (plan.Action == ScanAction::kSetAside) {
     ReportFailingParts(plan);
-    ReportResendCommand(plan);
+    ReportPartsTakenBack(plan);
+    if (plan.TakingBack < plan.Failing + parts.Count - parts.Present) ReportResendCommand(plan);
     return;
   }
   if (plan.Action == ScanAction::kNoRoom) {
@@ -406,6 +421,20 @@ bool ReportPartsWithoutHeader() {
   return any;
 }
 
+// What the next receive run does with a waiting copy of part partName of base: puts it back
+// under that name once no header of its name is here and the name is free.
+Joined WaitingPartFuture(const Text<8>& base, const Joined& partName) {
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) {
+    return "-r puts it back as " + partName + " once " + ShownSafely(base) + kHeaderExtension +
+           " is gone, or takes it back for a header it matches";
+  }
+  DosSearchRec entry;
+  if (FindEntry(RunState.NsvDir + partName, kAttrArchive | kAttrDirectory, entry)) {
+    return "-r puts it back as " + partName + " once that name is free";
+  }
+  return "the next -r puts it back as " + partName;
+}
+
 // The parts that receive runs set aside because they did not match their checks: no run does
 // anything more with them. True when there was one.
 bool ReportSetAsideParts() {
@@ -415,10 +444,18 @@ bool ReportSetAsideParts() {
   while (DosNextHostName(RunState.NsvDir.CStr(), after, name, sizeof name) == kDosOk) {
     Text<8> base;
     int part = 0;
-    if (IsSetAsideName(name, base, part)) {
+    AsideKind kind = AsideKind::kFailed;
+    if (IsSetAsideName(name, base, part, kind)) {
       if (!any) Report(Joined(""));
-      Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + base +
-             PartExtension(part) + " that did not match its check; no run uses it");
+      const Joined partName = base + PartExtension(part);
+      if (kind == AsideKind::kFailed) {
+        Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + partName +
+               " that did not match its check; -r takes it back only for a header it matches");
+      } else {
+        Report(ShownSafely(Joined(name)) + ": a part " + partName +
+               " beyond the parts of a file joined here, waiting for its own header; " +
+               WaitingPartFuture(base, partName));
+      }
       any = true;
     }
     for (int i = 0; i <= kDosPathMax; ++i) {

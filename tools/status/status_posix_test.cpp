@@ -305,7 +305,7 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         "deletes it and waits for the right copy",
         kResendFrom, kResendPart1, "",
         "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
-        "no run uses it"},
+        "-r takes it back only for a header it matches"},
        "Part REPORT.001 does not match its check, as the copy set aside as @NSV@REPORT.001.BAD: "
        "deleted; REPORT.ZIP waits for the right copy.",
        false,
@@ -317,7 +317,7 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         "  parts here:    4 of 4: .000-.003", "  parts missing: none",
         "  complete: the next -r joins it into @NSV@REPORT.ZIP", "",
         "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
-        "no run uses it"},
+        "-r takes it back only for a header it matches"},
        "File Name is REPORT.ZIP",
        false,
        {"REPORT.001.BAD", "REPORT.ZIP"}},
