@@ -21,6 +21,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The lock file the lock tests take, a dot-file as every caller names it.
+constexpr char kLockFile[] = ".parlowen-lock";
+
 std::string Backslashes(std::string text) {
   std::replace(text.begin(), text.end(), '/', '\\');
   return text;
@@ -212,12 +215,12 @@ TEST(DosLockChild, DISABLED_PlaysItsPart) {
   const char* part = std::getenv("PARLOWEN_LOCK_CHILD");
   const char* dir = std::getenv("PARLOWEN_LOCK_DIR");
   if (part == nullptr || dir == nullptr) GTEST_SKIP() << "started by DosLockTest only";
-  const int result = DosLockDirectory(dir);
+  const int result = DosLockDirectory(dir, kLockFile);
   if (std::string(part) == "take-and-die") TerminateProcess(GetCurrentProcess(), result);
   if (result == kDosOk && std::string(part) == "note") {
-    DosWriteLockNote("joining A.ZIP 5 -\r\n", 19);
+    DosWriteLockFile("joining A.ZIP 5 -\r\n", 19);
   }
-  if (result == kDosOk && std::string(part) == "clear") DosWriteLockNote("", 0);
+  if (result == kDosOk && std::string(part) == "clear") DosWriteLockFile("", 0);
   DosExit(result);
 }
 
@@ -250,14 +253,14 @@ class DosLockTest : public DosExecTest {
 };
 
 TEST_F(DosLockTest, OneProcessAtATimeAndTheLockEndsWithItsProcess) {
-  EXPECT_EQ(DosLockDirectory(Dos("missing").c_str()), kDosPathNotFound);
+  EXPECT_EQ(DosLockDirectory(Dos("missing").c_str(), kLockFile), kDosPathNotFound);
   MakeDirs(Path("nsv"));
   EXPECT_EQ(Child("take", "0"), kDosOk);
   EXPECT_FALSE(LockFileThere()) << "a run that ended left its lock file";
   EXPECT_EQ(Child("take-and-die", "0"), kDosOk);
   EXPECT_TRUE(LockFileThere());
   // The killed holder holds nothing: this process takes the lock at once.
-  ASSERT_EQ(DosLockDirectory(Dos("nsv").c_str()), kDosOk);
+  ASSERT_EQ(DosLockDirectory(Dos("nsv").c_str(), kLockFile), kDosOk);
   const DWORD start = GetTickCount();
   EXPECT_EQ(Child("try", "1"), kDosLockViolation);
   EXPECT_GE(GetTickCount() - start, 900u);
@@ -276,15 +279,16 @@ TEST_F(DosLockTest, ANoteWaitsForTheNextHolderAndAPlantedLockFileIsRefused) {
   int length = -1;
   EXPECT_EQ(Child("note", "0"), kDosOk);
   EXPECT_TRUE(LockFileThere());
-  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length), kDosOk);
   EXPECT_EQ(std::string(note), "joining A.ZIP 5 -\r\n");
   EXPECT_EQ(Child("clear", "0"), kDosOk);
   EXPECT_FALSE(LockFileThere());
-  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length), kDosOk);
   EXPECT_EQ(length, 0);
   MakeDirs(Path("nsv/.parlowen-lock"));
   EXPECT_EQ(Child("try", "0"), kDosFileExists);
-  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosFileExists);
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length),
+            kDosFileExists);
 }
 
 }  // namespace
