@@ -10,7 +10,7 @@
 // or cannot be made (no room): the run then ends with exit status 1.
 bool CarryOutRejoinPlan(const HeaderPlan& plan);
 
-// After the scan: every part set aside (received_names.h) whose file has no header in NsvDir,
+// After the scan: every part set aside (header_judgement.h) whose file has no header in NsvDir,
 // and whose own name is free, is put back under it, to wait there for its own header.
 void PutBackWaitingParts();
 
