@@ -63,7 +63,7 @@ int WriteStagedRecord(const Joined& path, const StagedRecord& record) {
     for (int n = 0; n < record.Checks.Parts && n < kMostParts; ++n) {
       lines[count++] = PartCheckLine(n, record.Checks.Part[n]);
     }
-    if (!record.Checks.Identity.Empty()) lines[count++] = IdentityLine(record.Checks.Identity);
+    if (!record.Checks.Identity.Empty()) lines[count++] = IdentityLine(record.Checks.Identity, record.Checks.From);
   }
   const int written = WriteTemporaryFile(path, lines, count);
   if (written != kDosOk) return written;

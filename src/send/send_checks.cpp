@@ -320,6 +320,7 @@ void RefuseWhatDoesNotFit(bool staged) {
   TransferChecks checks;
   checks.Parts = static_cast<int16_t>(count);
   checks.Identity = NewTransferIdentity();
+  checks.From = RunState.ThisNode;
   const int64_t checkLines =
       RejoinHeaderLength(Joined(), 0, &checks) - RejoinHeaderLength(Joined(), 0, nullptr);
   constexpr int64_t kLongestRecordLines = 256;  // the record's five lines, at their longest
@@ -409,6 +410,7 @@ void TakeTransferChecks(TransferChecks& checks) {
     Refuse("it changed while it was being read; send it again.");
   }
   checks.Identity = NewTransferIdentity();
+  checks.From = RunState.ThisNode;
 }
 
 int PartFileNotMatching(const TransferChecks& checks) {

@@ -209,6 +209,7 @@ void CheckTheFile() {
   // a new one.
   Checks.Identity =
       staged && !record.Checks.Identity.Empty() ? record.Checks.Identity : NewTransferIdentity();
+  Checks.From = staged && !record.Checks.Identity.Empty() ? record.Checks.From : RunState.ThisNode;
 }
 
 // A part file that lies beside the file already is sent as it lies only when it is that part
