@@ -58,6 +58,9 @@ Joined RelayMailTail(const Text<6>& node);
 inline constexpr char kLockFileName[] = ".parlowen-lock";
 inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 inline constexpr char kJoinedMemoryTemporaryName[] = ".parlowen-joined.new";
+// The record of the transfers this node sent, and its temporary.
+inline constexpr char kSentRecordName[] = ".parlowen-sent";
+inline constexpr char kSentRecordTemporaryName[] = ".parlowen-sent.new";
 
 // The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
 // send writes it.

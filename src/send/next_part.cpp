@@ -25,6 +25,7 @@
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
 #include "files/rejoin_header.h"
+#include "files/sent_record.h"
 #include "files/staged_header.h"
 #include "files/whole_file.h"
 #include "platform/dos.h"
@@ -142,6 +143,9 @@ void SendRejoinHeader() {
   // is gone, which a new set-up replaces.
   if (transferEnded) DosDelete(StagedRecordPath(RunFileParts()).CStr());
   if (transferEnded) LogTransferFinished(RunState.FileName, RunState.PartCount, RunState.Node);
+  if (transferEnded && checks != nullptr && !checks->Identity.Empty()) {
+    RecordSentNow(*checks, RunState.Node, RunState.FullPath, SentState::kSent);
+  }
   RunOrStop("/c Del " + rejoinHeader + ">NUL");
   if (!transferEnded) {
     SayLine("The staged header " + stagedHeader +

@@ -219,8 +219,9 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
 
 TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
   // How often each step reaches each stop: a part step starts the relay tool and the deletion
-  // and renames the header into place once; the last step starts three commands and deletes the
-  // transfer's record; every run removes its lock file at its end.
+  // and renames the header into place once; the last step starts three commands, deletes the
+  // transfer's record and puts the rejoin header and then the node's record of sent transfers in
+  // place; every run removes its lock file at its end.
   struct Points {
     int step;
     Stop stop;
@@ -229,7 +230,7 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
   const Points table[] = {
       {0, Stop::kProcessStart, 2}, {0, Stop::kRename, 1}, {0, Stop::kUnlink, 1},
       {1, Stop::kProcessStart, 2}, {1, Stop::kRename, 1}, {1, Stop::kUnlink, 1},
-      {2, Stop::kProcessStart, 3}, {2, Stop::kRename, 1}, {2, Stop::kUnlink, 2},
+      {2, Stop::kProcessStart, 3}, {2, Stop::kRename, 2}, {2, Stop::kUnlink, 2},
   };
   for (const Points& points : table) {
     // Every point the step reaches, and the first one past its end (a whole run under strace).
@@ -310,12 +311,12 @@ bool RunSetUpKilled(const KillPoint& kill) {
 
 TEST(StagedSetupCrash, EveryCommandAndRenameLeavesNoTransferOrAWholeOne) {
   // How often a set-up reaches each stop: the start of Split, and the renames that put the
-  // record and then the staged header in place.
+  // record and then the staged header in place, and then the node's record of sent transfers.
   struct Points {
     Stop stop;
     int count;
   };
-  const Points table[] = {{Stop::kProcessStart, 1}, {Stop::kRename, 2}};
+  const Points table[] = {{Stop::kProcessStart, 1}, {Stop::kRename, 3}};
   for (const Points& points : table) {
     for (int when = 1; when <= points.count + 1; ++when) {
       KillPoint kill{kSetUp, points.stop, when};

@@ -82,7 +82,13 @@ void MakeDirs(const std::string& path);
 // out every name that begins so; the tests of the memory read it by this name.
 inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 bool IsJoinedMemory(const std::string& name);
-// The names in a directory, sorted, without ".", ".." and the memory of joined files.
+// The same holds for NsvDir's record of the transfers its node sent, and its temporary; its own
+// tests read it by this name.
+inline constexpr char kSentRecordName[] = ".parlowen-sent";
+// The memory of joins or the record of sent transfers: what the listings below leave out.
+bool IsNodeRecord(const std::string& name);
+// The names in a directory, sorted, without ".", "..", the memory of joined files and the record
+// of sent transfers.
 std::vector<std::string> ListDir(const std::string& path);
 // Every file below the root, by relative path, with its bytes ("<dir>" for a directory): two
 // snapshots compare equal when nothing below the root changed.

@@ -15,6 +15,7 @@
 #include "files/header_judgement.h"
 #include "files/name_line.h"
 #include "files/rejoin_header.h"
+#include "files/sent_record.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
@@ -361,5 +362,7 @@ int ResendMain() {
     if (Asked.Parts.Wanted[n]) SendPart(n);
   }
   ReportSent();
+  // A header sent again names a transfer of its own, kept with every other sent transfer.
+  if (Asked.Header) RecordSentNow(Checks, RunState.Node, RunState.FullPath, SentState::kSent);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "core/today.h"
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
+#include "files/sent_record.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
@@ -476,6 +477,34 @@ void ReportMemory() {
          "; -r removes a second copy of their transfers (delete a line to have one joined again)");
 }
 
+// Where each transfer this node sent stands, by its record of them and the receipts.
+Joined SentWords(const SentTransfer& entry) {
+  switch (entry.State) {
+    case SentState::kQueued:
+      return "queued: a staged transfer under way, set up on " + StampWords(entry.SentDay);
+    case SentState::kJoined:
+      return "joined at the node on " + StampWords(entry.JoinedDay);
+    case SentState::kSent:
+      break;
+  }
+  return "no word since " + StampWords(entry.SentDay);
+}
+
+void ReportSentTransfers() {
+  static SentRecord record;
+  ReadSentRecord(record);
+  if (record.Count == 0) return;
+  Report(Joined(""));
+  Report("sent from this node: " + Decimal(record.Count) +
+         (record.Count == 1 ? " transfer" : " transfers") + ", in " + RunState.NsvDir +
+         kSentRecordName);
+  for (int i = 0; i < record.Count; ++i) {
+    const SentTransfer& entry = record.Entry[i];
+    Report("  " + ShownSafely(entry.Path) + " to node " + entry.Node + " (transfer " +
+           entry.Identity + ", " + Parts(entry.Parts) + "): " + SentWords(entry));
+  }
+}
+
 void ReportNsvDir() {
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   const bool noHeader =
@@ -513,6 +542,7 @@ void ReportNsvDir() {
     Report(Joined("nothing waiting"));
   }
   ReportMemory();
+  ReportSentTransfers();
 }
 
 }  // namespace

@@ -36,6 +36,17 @@ bool Contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
 }
 
+// The report's lines before its section on the transfers this node sent, and that section.
+std::vector<std::string> Lines(const std::string& text);
+std::vector<std::string> BeforeSent(const std::string& text) {
+  const size_t at = text.find("\nsent from this node: ");
+  return Lines(at == std::string::npos ? text : text.substr(0, at));
+}
+std::vector<std::string> SentSection(const std::string& text) {
+  const size_t at = text.find("\nsent from this node: ");
+  return at == std::string::npos ? std::vector<std::string>{} : Lines(text.substr(at + 1));
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -463,6 +474,7 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
     const char* date;
     std::vector<std::string> report;  // after the heading; empty: nothing waiting
     bool stepTaken;                   // the receive run after the report sends something
+    bool headerSent = false;          // the transfer's rejoin header has gone out
   };
   const std::vector<Day> days = {
       {"2026-03-10",
@@ -488,8 +500,15 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
        {title, "  next: the rejoin header (all 3 parts sent)", "  last step: 13 March",
         "  due today: the next -r sends the rejoin header and ends the transfer"},
        true},
-      {"2026-03-15", {"nothing waiting"}, false},
+      {"2026-03-15", {"nothing waiting"}, false, true},
   };
+  // The record of what this node sent: the transfer is queued until its last step sends the
+  // rejoin header, and then waits for word from the node.
+  const std::string identity =
+      testsupport::SplitIdentity(ReadFile(net_.NodeDir(kSender) + "/REPORT.STG")).identity;
+  ASSERT_FALSE(identity.empty());
+  const std::string sentAs =
+      "  " + dir + "REPORT.ZIP to node 7 (transfer " + identity + ", 3 parts): ";
   for (const Day& day : days) {
     SCOPED_TRACE(day.date);
     const std::string dayAndMonth =
@@ -497,7 +516,14 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
     const auto before = Snapshot(net_.Root());
     RunResult status = StatusAt(kSender, day.date);
     EXPECT_EQ(status.status, 0) << status.err;
-    EXPECT_EQ(Lines(status.out), Report(kSender, dayAndMonth, day.report)) << status.out;
+    EXPECT_EQ(BeforeSent(status.out), Report(kSender, dayAndMonth, day.report)) << status.out;
+    EXPECT_EQ(SentSection(status.out),
+              (std::vector<std::string>{
+                  "sent from this node: 1 transfer, in " + DosNsv(kSender) + ".parlowen-sent",
+                  sentAs + (day.headerSent ? "no word since 14 March 2026"
+                                           : "queued: a staged transfer under way, set up on "
+                                             "10 March 2026")}))
+        << status.out;
     EXPECT_TRUE(Snapshot(net_.Root()) == before) << "the status changed a file";
 
     RunResult receive = Parlowen(kSender, {"-r"}, day.date);
@@ -523,7 +549,7 @@ TEST_F(Status, TheHeadersANextRunDoesNotReach) {
   RunResult status = StatusAt(kSender, "2026-03-11");
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_EQ(
-      Lines(status.out),
+      BeforeSent(status.out),
       Report(kSender, "11 March",
              {"A.HDR: staged transfer of A.ZIP to node 3, 40000 bytes in 2 parts",
               "  next: part 1 of 2, " + dir + "A.000", "  last step: 10 March (the set-up)",
@@ -852,7 +878,7 @@ TEST_F(Status, WhatTookThePlaceOfThisNodesStagedHeader) {
     const auto before = Snapshot(net_.Root());
     RunResult status = StatusAt(kSender, "2026-03-11");
     EXPECT_EQ(status.status, 0) << status.err;
-    EXPECT_EQ(Lines(status.out), expected) << status.out;
+    EXPECT_EQ(BeforeSent(status.out), expected) << status.out;
     EXPECT_TRUE(Snapshot(net_.Root()) == before) << "the status changed a file";
 
     RunResult receive = Parlowen(kSender, {"-r"}, "2026-03-11");
