@@ -4,6 +4,7 @@
 #include "core/crc32.h"
 #include "core/io_check.h"
 #include "core/line_reading.h"
+#include "core/numbers.h"
 #include "core/run_state.h"
 #include "core/text_file.h"
 #include "files/file_lines.h"
@@ -11,41 +12,12 @@
 
 namespace {
 
-constexpr char kCheckWord[] = "CRC32 ";
-constexpr int kCheckWordLength = 6;
-constexpr int kHexDigits = 8;
 constexpr char kIdentityWord[] = "TRANSFER ";
 constexpr int kIdentityWordLength = 9;
 constexpr int kDateTimeDigits = 14;
+constexpr int kIdentityHexDigits = 8;
 // A read of a file to check: a part's worth divides into whole reads.
 constexpr int kReadSize = 4096;
-
-void AppendHex(Joined& line, uint32_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 28; shift >= 0; shift -= 4) line.Append(kDigits[(value >> shift) & 0xFu]);
-}
-
-bool ReadHex(const char* digits, uint32_t& value) {
-  uint32_t result = 0;
-  for (int i = 0; i < kHexDigits; ++i) {
-    const char c = digits[i];
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    result = (result << 4) | static_cast<uint32_t>(digit);
-  }
-  value = result;
-  return true;
-}
-
-bool StartsWithCheckWord(const Joined& line) {
-  return line.Length() >= kCheckWordLength && Joined(kCheckWord) == Text<kCheckWordLength>(line);
-}
 
 void AppendDecimal(Joined& word, int value, int digits) {
   int scale = 1;
@@ -81,14 +53,6 @@ bool OnlyBlankLinesFrom(const Joined& first) {
     if (!IsBlankLine(NextInLine())) return false;
   }
   return true;
-}
-
-// The part's extension as its check line names it: ".000" to ".099".
-Joined PartWord(int part) {
-  Joined word = ".0";
-  word.Append(static_cast<char>('0' + part / 10));
-  word.Append(static_cast<char>('0' + part % 10));
-  return word;
 }
 
 // Reads the open handle to its end, taking the bytes into the running CRC of the whole and of
@@ -160,34 +124,6 @@ int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length) {
   return result;
 }
 
-Joined FileCheckLine(uint32_t crc) {
-  Joined line = kCheckWord;
-  AppendHex(line, crc);
-  return line;
-}
-
-Joined PartCheckLine(int part, uint32_t crc) {
-  Joined line = kCheckWord;
-  line.Append(PartWord(part));
-  line.Append(' ');
-  AppendHex(line, crc);
-  return line;
-}
-
-bool ReadFileCheckLine(const Joined& line, uint32_t& crc) {
-  return line.Length() == kCheckWordLength + kHexDigits && StartsWithCheckWord(line) &&
-         ReadHex(line.Data() + kCheckWordLength, crc);
-}
-
-bool ReadPartCheckLine(const Joined& line, int part, uint32_t& crc) {
-  const Joined word = PartWord(part);
-  const int digitsAt = kCheckWordLength + word.Length() + 1;
-  if (line.Length() != digitsAt + kHexDigits || !StartsWithCheckWord(line)) return false;
-  if (!(Text<4>(Joined(line.Data() + kCheckWordLength)) == word)) return false;
-  if (line[digitsAt - 1] != ' ') return false;
-  return ReadHex(line.Data() + digitsAt, crc);
-}
-
 TransferIdentity NewTransferIdentity() {
   uint16_t year = 0;
   uint8_t month = 0;
@@ -205,7 +141,7 @@ TransferIdentity NewTransferIdentity() {
   AppendDecimal(word, minute, 2);
   AppendDecimal(word, second, 2);
   word.Append('-');
-  AppendHex(word, static_cast<uint32_t>(DosProcessId()));
+  word.Append(HexText(static_cast<uint32_t>(DosProcessId()), kIdentityHexDigits));
   return TransferIdentity(word);
 }
 
@@ -221,7 +157,11 @@ bool ReadIdentityLine(const Joined& line, TransferIdentity& identity) {
     if (word[i] < '0' || word[i] > '9') return false;
   }
   uint32_t number = 0;
-  if (word[kDateTimeDigits] != '-' || !ReadHex(word + kDateTimeDigits + 1, number)) return false;
+  Joined digits;
+  digits.Assign(word + kDateTimeDigits + 1, kIdentityHexDigits);
+  if (word[kDateTimeDigits] != '-' || !ReadHexText(digits, kIdentityHexDigits, number)) {
+    return false;
+  }
   // Later fields follow after one blank; the identity itself ends there.
   if (line.Length() > kEnd && (line[kEnd] != ' ' || line.Length() == kEnd + 1)) return false;
   identity.Assign(word, kIdentityLength);

@@ -1,4 +1,4 @@
-// The checks of a transfer: the CRC-32 (core/crc32.h) of the whole file and of each of its
+// The checks of a transfer: the check (core/crc32.h) of the whole file and of each of its
 // parts, so that the destination can tell a right part from a wrong one of the right size (a
 // stray from an earlier transfer of the same name, a damaged copy, a peer's).
 //
@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "core/crc32.h"
 #include "core/text.h"
 #include "core/transfer_names.h"
 
@@ -54,13 +55,6 @@ enum class ChecksFound {
 int ComputeTransferChecks(const Joined& dosPath, TransferChecks& checks);
 // The CRC-32 of the whole file at the DOS path and its length. 0, or the DOS error number.
 int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length);
-
-// The line of the whole file's check, "CRC32 1A2B3C4D", and of part n's, "CRC32 .000 89ABCDEF".
-Joined FileCheckLine(uint32_t crc);
-Joined PartCheckLine(int part, uint32_t crc);
-// True, and the check, when the line is exactly that layout (for part n).
-bool ReadFileCheckLine(const Joined& line, uint32_t& crc);
-bool ReadPartCheckLine(const Joined& line, int part, uint32_t& crc);
 
 // The identity of a transfer sent now by this process: the date and time, and the process
 // number, "20261226014807-00001F2A".

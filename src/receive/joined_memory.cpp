@@ -1,9 +1,10 @@
 // The memory of joined files: read and written whole, in a fixed buffer.
 #include "receive/joined_memory.h"
 
+#include "core/crc32.h"
 #include "core/numbers.h"
 #include "core/run_state.h"
-#include "files/transfer_checks.h"
+#include "core/transfer_names.h"
 #include "platform/dos.h"
 
 namespace {
@@ -46,11 +47,11 @@ bool ReadEntry(const char* at, const char* end, RememberedJoin& entry) {
       !Blank(at, end) || !ReadDigits(at, end, 10, size) || !Blank(at, end)) {
     return false;
   }
-  constexpr int kHexDigits = 8;
-  if (end - at < kHexDigits + 2) return false;
+  constexpr int kDigits = 8;
+  if (end - at < kDigits + 2) return false;
   uint32_t crc = 0;
-  if (!ReadFileCheckLine("CRC32 " + Joined(Text<kHexDigits>(Joined(at))), crc)) return false;
-  at += kHexDigits;
+  if (!ReadCheckDigits(Joined(Text<kDigits>(Joined(at))), crc)) return false;
+  at += kDigits;
   if (!Blank(at, end)) return false;
   // The identity word, when a blank follows it (a line of an earlier version has the name
   // line alone).
@@ -85,7 +86,9 @@ void ReadMemory(Memory& memory) {
   static char text[kMemoryMax + 1];
   int length = 0;
   memory.Count = 0;
-  if (DosReadJoinedMemory(RunState.NsvDir.CStr(), text, sizeof text, length) != kDosOk) return;
+  if (DosReadHiddenFile(RunState.NsvDir.CStr(), kJoinedMemoryName, text, sizeof text, length) !=
+      kDosOk)
+    return;
   const char* end = text + length;
   for (const char* line = text; line < end && memory.Count < kMostRemembered;) {
     const char* lineEnd = line;
@@ -112,7 +115,7 @@ Joined EntryLine(const RememberedJoin& entry) {
   line.Append(' ');
   AppendTwoDigits(line, entry.Day);
   line.Append(" " + DecimalText(entry.Size) + " ");
-  line.Append(Joined(FileCheckLine(entry.Crc).Data() + 6));
+  line.Append(CheckDigits(entry.Crc));
   line.Append(' ');
   line.Append(entry.Identity.Empty() ? Joined(kNoIdentity) : Joined(entry.Identity));
   line.Append(' ');
@@ -158,13 +161,16 @@ int RememberJoin(const JoinKey& key) {
   entry.Day = static_cast<int16_t>(RunState.TodayDay);
   const Joined line = EntryLine(entry);
   for (int i = 0; i < line.Length(); ++i) text[length++] = line[i];
-  return DosWriteJoinedMemory(text, length);
+  return DosWriteHiddenFile(kJoinedMemoryName, kJoinedMemoryTemporaryName, text, length);
 }
 
 int64_t JoinedMemoryLengthWithOneMore() {
   static char text[kMemoryMax + 1];
   int length = 0;
-  if (DosReadJoinedMemory(RunState.NsvDir.CStr(), text, sizeof text, length) != kDosOk) length = 0;
+  if (DosReadHiddenFile(RunState.NsvDir.CStr(), kJoinedMemoryName, text, sizeof text, length) !=
+      kDosOk) {
+    length = 0;
+  }
   const int64_t longer = static_cast<int64_t>(length) + kLineMax;
   return longer < kMemoryMax ? longer : kMemoryMax;
 }
