@@ -6,8 +6,8 @@
 #include "check/report.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
+#include "files/header_judgement.h"
 #include "files/header_reader.h"
-#include "files/received_names.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
 
