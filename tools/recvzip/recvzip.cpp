@@ -103,6 +103,21 @@ void Question(const char* text) {
   DosStdoutWrite(text, length);
 }
 
+// "-i INBOUND": what binkd received, into this node's NSV directory.
+int TakeInArrivalsOfNode(const Joined& inbound) {
+  NodeConfig node;
+  Joined error;
+  if (!ReadNodeConfig(node, error)) {
+    ConsoleLine(error);
+    return 1;
+  }
+  if (node.NsvDir.Empty()) {
+    ConsoleLine("Recvzip: " + node.NsvProblem);
+    return 1;
+  }
+  return TakeInArrivals(node.NsvDir, inbound);
+}
+
 }  // namespace
 
 int RecvzipMain() {
@@ -112,21 +127,11 @@ int RecvzipMain() {
     DosParamStr(n, word, sizeof word);
     if (IsUnknownLongOption(word)) return RefuseUnknownOption("recvzip.exe", word);
   }
+  Joined inbound;
+  if (IsArrivalsForm(inbound)) return TakeInArrivalsOfNode(inbound);
   Request request;
   Joined error;
   NodeConfig node;
-  Joined inbound;
-  if (IsArrivalsForm(inbound)) {
-    if (!ReadNodeConfig(node, error)) {
-      ConsoleLine(error);
-      return 1;
-    }
-    if (node.NsvDir.Empty()) {
-      ConsoleLine("Recvzip: " + node.NsvProblem);
-      return 1;
-    }
-    return TakeInArrivals(node.NsvDir, inbound);
-  }
   if (!ParseCommandLine(request, error)) {
     ConsoleLine(error);
     return 1;
