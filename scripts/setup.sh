@@ -3,7 +3,7 @@
 # Run as root (CI does); otherwise it only names what is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev faketime libfaketime strace tmux
-  wine64 g++-mingw-w64-x86-64-posix googletest binkd crashmail groff-base dpkg-dev lintian
+  wine wine64 g++-mingw-w64-x86-64-posix googletest binkd crashmail groff-base dpkg-dev lintian
   shellcheck logrotate util-linux mandoc)
 missing=()
 for p in "${packages[@]}"; do
