@@ -18,6 +18,7 @@ constexpr int kDateTimeDigits = 14;
 constexpr char kFromWord[] = " FROM ";
 constexpr int kFromWordLength = 6;
 constexpr int kMostNodeDigits = 5;
+constexpr int kIdentityHexDigits = 8;
 // A read of a file to check: a part's worth divides into whole reads.
 constexpr int kReadSize = 4096;
 
@@ -143,7 +144,7 @@ TransferIdentity NewTransferIdentity() {
   AppendDecimal(word, minute, 2);
   AppendDecimal(word, second, 2);
   word.Append('-');
-  word.Append(CheckDigits(static_cast<uint32_t>(DosProcessId())));
+  word.Append(HexText(static_cast<uint32_t>(DosProcessId()), kIdentityHexDigits));
   return TransferIdentity(word);
 }
 
@@ -160,10 +161,12 @@ bool ReadIdentityLine(const Joined& line, TransferIdentity& identity) {
   for (int i = 0; i < kDateTimeDigits; ++i) {
     if (word[i] < '0' || word[i] > '9') return false;
   }
-  Joined digits;
-  digits.Assign(word + kDateTimeDigits + 1, kIdentityLength - kDateTimeDigits - 1);
   uint32_t number = 0;
-  if (word[kDateTimeDigits] != '-' || !ReadCheckDigits(digits, number)) return false;
+  Joined digits;
+  digits.Assign(word + kDateTimeDigits + 1, kIdentityHexDigits);
+  if (word[kDateTimeDigits] != '-' || !ReadHexText(digits, kIdentityHexDigits, number)) {
+    return false;
+  }
   // Later fields follow after one blank; the identity itself ends there.
   if (line.Length() > kEnd && (line[kEnd] != ' ' || line.Length() == kEnd + 1)) return false;
   identity.Assign(word, kIdentityLength);

@@ -168,8 +168,9 @@ int64_t JoinedMemoryLengthWithOneMore() {
   static char text[kMemoryMax + 1];
   int length = 0;
   if (DosReadHiddenFile(RunState.NsvDir.CStr(), kJoinedMemoryName, text, sizeof text, length) !=
-      kDosOk)
+      kDosOk) {
     length = 0;
+  }
   const int64_t longer = static_cast<int64_t>(length) + kLineMax;
   return longer < kMemoryMax ? longer : kMemoryMax;
 }

@@ -5,6 +5,7 @@
 // known by its identity: a new send of the same bytes is a transfer of its own and is joined.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -161,6 +162,51 @@ TEST_F(SecondCopy, ASecondDeliveryGoesAtOnceWithOnlyItsOwnParts) {
   EXPECT_FALSE(Contains(withParts.err, "set aside")) << withParts.err;
   EXPECT_EQ(ListDir(Nsv()), Lines{"S351.001"});
   EXPECT_EQ(ReadFile(Nsv() + "/S351.001"), other);
+}
+
+// The memory keys on the identity: only its line, word for word, makes a second delivery; a
+// line that differs in the identity, has none ("-" or an earlier version's line) or does not
+// hold the layout is no such entry, and the delivery is joined (the memory never makes a file
+// wrong, at most it removes a copy of a transfer joined before).
+TEST_F(SecondCopy, OnlyTheSameIdentityInTheMemoryMakesASecondDelivery) {
+  Send("S351.DAT", bytes_);
+  ASSERT_EQ(Receive().status, 0);
+  const std::string line = Memory();
+  ASSERT_EQ(Count(line, "\r\n"), 1) << line;
+  const size_t at = line.find(' ', line.find(' ', line.find(' ', line.find(' ') + 1) + 1) + 1) + 1;
+  const std::string identity = line.substr(at, 23);
+  const std::string before = line.substr(0, at);
+  const std::string after = line.substr(at + 23);
+  std::string otherIdentity = identity;
+  otherIdentity[22] = otherIdentity[22] == '0' ? '1' : '0';
+  std::string smallLetters = identity;
+  for (char& c : smallLetters) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::string memory;
+    bool removed;
+  } cases[] = {
+      {"the same identity", line, true},
+      {"another identity", before + otherIdentity + after, false},
+      {"no identity", before + "-" + after, false},
+      {"an earlier version's line", before + after.substr(1), false},
+      {"an identity cut short", before + identity.substr(1) + after, false},
+      {"an identity in small letters", before + smallLetters + after, identity == smallLetters},
+      {"two blanks before the name", before + identity + " " + after, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Nsv() + "/S351.DAT");
+    WriteFile(Nsv() + "/" + testsupport::kJoinedMemoryName, c.memory);
+    Redeliver();
+    const RunResult run = Receive(kOnTheNinthOfMarch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Contains(run.err, RemovedLine("S351.DAT")), c.removed) << run.err;
+    EXPECT_EQ(ListDir(Nsv()), c.removed ? Lines{} : Lines{"S351.DAT"}) << run.err;
+    if (!c.removed) {
+      EXPECT_EQ(ReadFile(Nsv() + "/S351.DAT"), bytes_);
+    }
+  }
 }
 
 // A header of an earlier version, with check lines but no identity, cannot tell a second copy

@@ -735,11 +735,10 @@ TEST_P(JunkPart, IsNeverJoined) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, JunkPart,
-    ::testing::Values(JunkCase{"InPlaceOfAPart", 5,
-                               "Part BIG.005 does not match its check: set aside as ", true},
-                      JunkCase{"BeyondTheLastPart", 50,
-                               "Part BIG.050 is not one of the 10 parts of BIG.DAT: it waits as ",
-                               false}),
+    ::testing::Values(
+        JunkCase{"InPlaceOfAPart", 5, "Part BIG.005 does not match its check: set aside as ", true},
+        JunkCase{"BeyondTheLastPart", 50,
+                 "Part BIG.050 is not one of the 10 parts of BIG.DAT: it waits as ", false}),
     [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

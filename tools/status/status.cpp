@@ -137,6 +137,19 @@ void ReportFailingParts(const HeaderPlan& plan) {
   }
 }
 
+// A header with checks about to be joined: the part files beyond its count, another transfer's,
+// wait under names of their own while it is joined.
+void ReportPartsBeyond(const HeaderPlan& plan) {
+  if (plan.Checks != ChecksFound::kValid) return;
+  for (int n = plan.Parts.Count; n < kMostParts; ++n) {
+    if (!plan.Parts.Beyond[n]) continue;
+    Report("  not its own: part " + plan.Header + PartExtension(n) + ", beyond its " +
+           Parts(plan.Parts.Count) + "; -r has it wait as " + RunState.NsvDir +
+           SetAsideName(plan.Header, n, 1, AsideKind::kWaiting) +
+           " while it joins, and puts it back after");
+  }
+}
+
 // The parts whose right copy was set aside earlier, each with the copy -r takes back.
 void ReportPartsTakenBack(const HeaderPlan& plan) {
   for (int n = 0; n < plan.Parts.Count; ++n) {
@@ -207,6 +220,7 @@ void ReportParts(const HeaderPlan& plan) {
       break;
     case JoinState::kJoinable:
       Report("  complete: the next -r joins it into " + RunState.NsvDir + plan.File);
+      ReportPartsBeyond(plan);
       break;
   }
 }

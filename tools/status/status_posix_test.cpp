@@ -136,6 +136,8 @@ const std::string kJoinNote = "joining REPORT.ZIP 100000 -\r\n";
 const std::string kReportCrc =
     kCheckedReportHeader.substr(kCheckedReportHeader.find("CRC32 ") + 6, 8);
 const std::string kReportJoined = "03 04 100000 " + kReportCrc + " REPORT.ZIP\r\n";
+const std::string kReportJoinedWithIdentity =
+    "03 04 100000 " + kReportCrc + " 20260304101500-00001F2A REPORT.ZIP\r\n";
 // The report's last lines when the memory holds that join.
 const std::vector<std::string> kOneRemembered = {
     "",
@@ -332,6 +334,53 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        "File Name is REPORT.ZIP",
        false,
        {"REPORT.001.BAD", "REPORT.ZIP"}},
+      {"a part beyond the count of a header with checks",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.004", "another transfer's part"}},
+       kAllFour,
+       Then(AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"),
+            {"  not its own: part REPORT.004, beyond its 4 parts; -r has it wait as "
+             "@NSV@REPORT.004.WAIT while it joins, and puts it back after"}),
+       "Part REPORT.004 is not one of the 4 parts of REPORT.ZIP: it waits as @NSV@REPORT.004.WAIT "
+       "while that is joined.",
+       false,
+       {"REPORT.004", "REPORT.ZIP"}},
+      {"a copy set aside earlier that matches the missing part",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.001.BAD2", RandomBytes(30720, 3)}},
+       {kPart0, kPart2, kPart3},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    3 of 4: .000, .002-.003", "  parts missing: 1: .001",
+        "  set aside earlier: @NSV@REPORT.001.BAD2 matches the check of part REPORT.001; -r takes "
+        "it back",
+        "",
+        "REPORT.001.BAD2: set aside by -r, a copy of part REPORT.001 that did not match its check; "
+        "-r takes it back only for a header it matches"},
+       "Part REPORT.001 set aside as @NSV@REPORT.001.BAD2 matches its check: taken back for "
+       "REPORT.ZIP.",
+       false,
+       {"REPORT.000", "REPORT.001", "REPORT.002", "REPORT.003", "REPORT.HDR"}},
+      {"a waiting part whose header is gone",
+       {{"REPORT.002.WAIT", "another transfer's part"}},
+       {},
+       {"REPORT.002.WAIT: a part REPORT.002 beyond the parts of a file joined here, waiting "
+        "for its own header; the next -r puts it back as REPORT.002"},
+       "Part REPORT.002, waiting as @NSV@REPORT.002.WAIT, is put back: no header of its name is "
+       "here.",
+       false,
+       {"REPORT.002"}},
+      {"a second delivery of a transfer with an identity, beside a part not its own",
+       {{"REPORT.HDR", kCheckedReportHeader + "TRANSFER 20260304101500-00001F2A\r\n"},
+        {".parlowen-joined", kReportJoinedWithIdentity},
+        {"REPORT.001", "another transfer's part"}},
+       {kPart0},
+       Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+             "  second delivery: transfer 20260304101500-00001F2A of REPORT.ZIP was joined here on "
+             "4 March; the next -r removes its header and its 1 part here",
+             "  not its own: 1 part of its name here that do not match its checks; -r leaves them"},
+            kOneRemembered),
+       "REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " + kReportCrc +
+           "): this second copy of its transfer is removed.",
+       false,
+       {"REPORT.001"}},
       {"check lines that are damaged",
        {{"REPORT.HDR", CrLf({"REPORT.ZIP", "100000", "CRC32 1A2B3C4"})}},
        kAllFour,
