@@ -61,6 +61,9 @@ inline constexpr char kJoinedMemoryTemporaryName[] = ".parlowen-joined.new";
 // The record of the transfers this node sent, and its temporary.
 inline constexpr char kSentRecordName[] = ".parlowen-sent";
 inline constexpr char kSentRecordTemporaryName[] = ".parlowen-sent.new";
+// The last replies this node refused, one line each, and its temporary.
+inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
+inline constexpr char kRefusedRepliesTemporaryName[] = ".parlowen-refused.new";
 
 // The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
 // send writes it.
@@ -76,3 +79,8 @@ Joined PartFilesPattern(const Joined& dir, const Text<8>& name);
 Joined JoinedFilePath(const Joined& nsvDir, const Text<8>& name, const Text<4>& ext);
 // The record of the staged transfer of the file: NAME.STG beside it.
 Joined StagedRecordPath(const PathParts& file);
+
+// The extensions of the replies a destination sends the sender of a transfer (reply_files.h):
+// the receipt of a join, and the request for missing parts.
+inline constexpr char kReceiptExtension[] = ".PWR";
+inline constexpr char kRequestExtension[] = ".PWQ";

@@ -214,6 +214,45 @@ void RecordSentNow(const TransferChecks& checks, const Text<6>& node, const Join
   }
 }
 
+void ReadRefusals(Refusals& refusals) {
+  static char text[kMostRefusalsKept * (Joined::kCapacity + 2) + 1];
+  int length = 0;
+  refusals.Count = 0;
+  if (DosReadHiddenFile(RunState.NsvDir.CStr(), kRefusedRepliesName, text, sizeof text, length) !=
+      kDosOk) {
+    return;
+  }
+  for (int start = 0, i = 0; i < length && refusals.Count < kMostRefusalsKept; ++i) {
+    if (text[i] != '\n') continue;
+    const int end = i > start && text[i - 1] == '\r' ? i - 1 : i;
+    if (end - start <= Joined::kCapacity && end > start) {
+      refusals.Line[refusals.Count++].Assign(text + start, end - start);
+    }
+    start = i + 1;
+  }
+}
+
+void NoteRefusal(const Joined& text) {
+  LogOutcome("refused " + text);
+  static Refusals refusals;
+  ReadRefusals(refusals);
+  if (refusals.Count == kMostRefusalsKept) {
+    for (int i = 1; i < refusals.Count; ++i) refusals.Line[i - 1] = refusals.Line[i];
+    --refusals.Count;
+  }
+  refusals.Line[refusals.Count++] = DecimalText(TodayStamp()) + " " + text;
+  static char out[kMostRefusalsKept * (Joined::kCapacity + 2)];
+  int length = 0;
+  for (int i = 0; i < refusals.Count; ++i) {
+    for (int c = 0; c < refusals.Line[i].Length(); ++c) out[length++] = refusals.Line[i][c];
+    out[length++] = '\r';
+    out[length++] = '\n';
+  }
+  const int result =
+      DosWriteHiddenFile(kRefusedRepliesName, kRefusedRepliesTemporaryName, out, length);
+  if (result != kDosOk) LogOutcome("refusal not kept: DOS error " + DecimalText(result));
+}
+
 int32_t TodayStamp() {
   uint16_t year = 0;
   uint8_t month = 0;

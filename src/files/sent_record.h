@@ -74,6 +74,17 @@ int RecordSent(const SentTransfer& entry);
 void RecordSentNow(const TransferChecks& checks, const Text<6>& node, const Joined& path,
                    SentState state);
 
+// The replies this node refused (a receipt or request it does not act on), kept beside the
+// record for parlowen-status: the last kMostRefusalsKept lines "YYYYMMDD TEXT", the oldest first.
+inline constexpr int kMostRefusalsKept = 20;
+struct Refusals {
+  Joined Line[kMostRefusalsKept];
+  int Count = 0;
+};
+// Keeps today's refusal (a line of the log too); a write that fails is logged.
+void NoteRefusal(const Joined& text);
+void ReadRefusals(Refusals& refusals);
+
 // Today as YYYYMMDD, from the system date.
 int32_t TodayStamp();
 // "26 December 2026": a YYYYMMDD day as the status and the console say it.

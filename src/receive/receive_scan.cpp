@@ -11,6 +11,7 @@
 #include "core/transfer_names.h"
 #include "platform/dos.h"
 #include "receive/rejoin.h"
+#include "receive/replies_in.h"
 #include "receive/scan_plan.h"
 #include "receive/staged_handover.h"
 #include "relay/relay_config.h"
@@ -36,6 +37,7 @@ void ReceiveScan() {
     SayLine("NOT FOUND.");
     SettleInterruptedJoin(reach);
     PutBackWaitingParts();
+    TakeArrivedReplies();
     return;
   }
   SayLine("FOUND.");
@@ -58,5 +60,6 @@ void ReceiveScan() {
   }
   SettleInterruptedJoin(reach);
   PutBackWaitingParts();
+  TakeArrivedReplies();
   if (joinsFailed) DosExit(1);
 }

@@ -20,6 +20,7 @@
 // the same transfer, which the network delivered again; its parts and header are removed and the
 // joined file is not touched.
 #include "receive/rejoin.h"
+#include "receive/replies_out.h"
 
 #include <cstdint>
 
@@ -196,6 +197,7 @@ void DeletePartsAndHeader(const HeaderPlan& plan) {
   DeletePartsAndHeaderFiles(withParts, plan.PartCount);
   LogJoined(AnnouncedName(), RunState.FileSize, plan.PartCount);
   if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
+  SendReceipt(plan.Sums, AnnouncedName());
 }
 
 // A second delivery of a transfer with an identity takes only its own parts: those here that
@@ -232,6 +234,8 @@ void RemoveSecondCopy(const HeaderPlan& plan) {
     DeleteOwnPartsAndHeader(plan);
     LogOutcome("removed a second delivery of " + AnnouncedName() + " (transfer " +
                plan.Sums.Identity + "): joined here on " + when);
+    // The sender sent it again for want of word: the receipt goes once more.
+    SendReceipt(plan.Sums, AnnouncedName());
     const bool partsLeft = OwnPartsLeft(plan);
     if (NameWhatWasNotDeleted(false) && !partsLeft) ClearJoinNote();
     return;

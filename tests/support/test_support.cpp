@@ -119,7 +119,8 @@ bool IsJoinedMemory(const std::string& name) {
 }
 
 bool IsNodeRecord(const std::string& name) {
-  return IsJoinedMemory(name) || name.starts_with(kSentRecordName);
+  return IsJoinedMemory(name) || name.starts_with(kSentRecordName) ||
+         name.starts_with(kRefusedRepliesName);
 }
 
 std::vector<std::string> ListDir(const std::string& path) {

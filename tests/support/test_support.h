@@ -85,6 +85,8 @@ bool IsJoinedMemory(const std::string& name);
 // The same holds for NsvDir's record of the transfers its node sent, and its temporary; its own
 // tests read it by this name.
 inline constexpr char kSentRecordName[] = ".parlowen-sent";
+// And for the replies it refused, kept for parlowen-status.
+inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
 // The memory of joins or the record of sent transfers: what the listings below leave out.
 bool IsNodeRecord(const std::string& name);
 // The names in a directory, sorted, without ".", "..", the memory of joined files and the record

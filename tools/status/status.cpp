@@ -519,6 +519,17 @@ void ReportSentTransfers() {
   }
 }
 
+// The replies -r refused, the last kMostRefusalsKept, each with its day.
+void ReportRefusedReplies() {
+  static Refusals refusals;
+  ReadRefusals(refusals);
+  if (refusals.Count == 0) return;
+  Report(Joined(""));
+  Report("refused replies: the last " + Decimal(refusals.Count) + ", in " + RunState.NsvDir +
+         kRefusedRepliesName);
+  for (int i = 0; i < refusals.Count; ++i) Report("  " + ShownSafely(refusals.Line[i]));
+}
+
 void ReportNsvDir() {
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   const bool noHeader =
@@ -557,6 +568,7 @@ void ReportNsvDir() {
   }
   ReportMemory();
   ReportSentTransfers();
+  ReportRefusedReplies();
 }
 
 }  // namespace

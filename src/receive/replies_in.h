@@ -1,0 +1,13 @@
+// The replies that arrive at a sender (reply_files.h): receipts in its NSV directory, judged
+// like every other arrival. A reply is acted on only when it is exactly its layout, under the
+// name its own transfer gives it, an ordinary file of its own (no link followed), for a
+// transfer in this node's record of what it sent, from the very node it was sent to, and for
+// the file's CRC as sent; anything else is refused with one line in the log and among the
+// refusals parlowen-status shows. Every reply is removed once judged. A run judges at most
+// kMostRepliesARun of them; the rest wait for the next run.
+#pragma once
+
+inline constexpr int kMostRepliesARun = 20;
+
+// After the scan of the headers: the receipts that have arrived.
+void TakeArrivedReplies();

@@ -1,0 +1,150 @@
+// Receipts over the simulated network: the destination's -r sends one after a join, the sender's
+// -r records it, and everything that is not a right receipt for a transfer sent from here to
+// that node is refused and removed, a bounded number a run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/check_lines.h"
+#include "support/network.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::CrLf;
+using testsupport::Exists;
+using testsupport::Faketime;
+using testsupport::ListDir;
+using testsupport::Network;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::WriteFile;
+
+constexpr int kSender = 1;
+constexpr int kDestination = 7;
+
+class Replies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net_.AddNode(kSender);
+    net_.AddNode(kDestination);
+    net_.AddNode(3);
+    WriteFile(net_.NodeDir(kSender) + "/REPORT.ZIP", RandomBytes(70000, 3));
+    RunResult sent = net_.Parlowen(kSender, {"-s", "7", "REPORT.ZIP"}, Faketime("2026-05-01"));
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    const std::string record = ReadFile(Record());
+    identity_ = record.substr(0, record.find(' '));
+    crc_ =
+        testsupport::Hex8(testsupport::PlainCrc32(ReadFile(net_.NodeDir(kSender) + "/REPORT.ZIP")));
+  }
+
+  std::string Record() const { return net_.NsvDir(kSender) + "/" + testsupport::kSentRecordName; }
+  std::string Status(const std::string& date) {
+    testsupport::RunOptions options = net_.OptionsFor(kSender);
+    options.prefix = Faketime(date);
+    RunResult status = testsupport::Run({testsupport::BinDir() + "/parlowen-status"}, options);
+    EXPECT_EQ(status.status, 0) << status.err;
+    return status.out;
+  }
+  RunResult Receive(int node, const std::string& date) {
+    return net_.Parlowen(node, {"-r"}, Faketime(date));
+  }
+  std::string ReceiptName(const std::string& identity) const {
+    return testsupport::Hex8(testsupport::PlainCrc32(identity)) + ".PWR";
+  }
+  std::string Receipt(const std::string& identity, const std::string& from,
+                      const std::string& crc) const {
+    return CrLf({"Parlowen receipt", "TRANSFER " + identity + " FROM " + from, "CRC32 " + crc,
+                 "JOINED 20260502"});
+  }
+
+  Network net_;
+  std::string identity_;
+  std::string crc_;
+};
+
+TEST_F(Replies, TheJoinsReceiptReachesTheSenderAndIsRecorded) {
+  const std::string sentLine = "  " +
+                               testsupport::Upper(testsupport::DosPath(net_.NodeDir(kSender))) +
+                               "\\REPORT.ZIP to node 7 (transfer " + identity_ + ", 3 parts): ";
+  EXPECT_NE(Status("2026-05-01").find(sentLine + "no word since 1 May 2026\n"), std::string::npos)
+      << Status("2026-05-01");
+  ASSERT_EQ(net_.Deliver().status, 0);
+  RunResult joined = Receive(kDestination, "2026-05-02");
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  EXPECT_TRUE(Exists(net_.NsvDir(kDestination) + "/REPORT.ZIP"));
+  EXPECT_FALSE(Exists(net_.NodeDir(kDestination) + "/" + ReceiptName(identity_)))
+      << "the receipt is deleted once the relay tool has it";
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_EQ(ListDir(net_.NsvDir(kSender)), std::vector<std::string>{ReceiptName(identity_)});
+  EXPECT_EQ(ReadFile(net_.NsvDir(kSender) + "/" + ReceiptName(identity_)),
+            Receipt(identity_, "7", crc_));
+
+  RunResult taken = Receive(kSender, "2026-05-03");
+  ASSERT_EQ(taken.status, 0) << taken.err;
+  EXPECT_TRUE(ListDir(net_.NsvDir(kSender)).empty());
+  const std::string status = Status("2026-05-03");
+  EXPECT_NE(status.find(sentLine + "joined at the node on 2 May 2026\n"), std::string::npos)
+      << status;
+  EXPECT_EQ(status.find("refused"), std::string::npos) << status;
+}
+
+// Whatever else lies under a receipt's name is refused, says why, and goes; the record is as it
+// was, and a link's target is never touched.
+TEST_F(Replies, AnythingButARightReceiptIsRefusedAndRemoved) {
+  const std::string before = ReadFile(Record());
+  const std::string elsewhere = net_.Root() + "/target";
+  WriteFile(elsewhere, Receipt(identity_, "7", crc_));
+  const std::string other = "20260501120000-0000BEEF";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;  // empty: a link to a right receipt elsewhere
+    const char* why;
+  } cases[] = {
+      {"a transfer never sent", ReceiptName(other), Receipt(other, "7", crc_),
+       "no transfer of that identity was sent from here"},
+      {"another node", ReceiptName(identity_), Receipt(identity_, "3", crc_), "was sent to node 7"},
+      {"another file", ReceiptName(identity_), Receipt(identity_, "7", "00000000"),
+       "its CRC-32 00000000 is not that of"},
+      {"a name not its transfer's", ReceiptName(other), Receipt(identity_, "7", crc_),
+       "not the name of its transfer"},
+      {"not the layout", ReceiptName(identity_), "JOINED\r\n", "not a reply's layout"},
+      {"a link", ReceiptName(identity_), "", "not an ordinary file of its own"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = net_.NsvDir(kSender) + "/" + c.name;
+    if (c.bytes.empty()) {
+      std::filesystem::create_symlink(elsewhere, path);
+    } else {
+      WriteFile(path, c.bytes);
+    }
+    RunResult run = Receive(kSender, "2026-05-03");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::is_symlink(path) || Exists(path)) << "the reply is removed";
+    EXPECT_EQ(ReadFile(Record()), before) << "nothing recorded";
+    EXPECT_NE(Status("2026-05-03").find(c.why), std::string::npos) << Status("2026-05-03");
+  }
+  EXPECT_EQ(ReadFile(elsewhere), Receipt(identity_, "7", crc_));
+}
+
+// A flood of replies costs a bounded amount a run: twenty are judged, the rest wait.
+TEST_F(Replies, AFloodIsTakenTwentyARun) {
+  for (int i = 0; i < 25; ++i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "20260501%06d-00000001", i);
+    WriteFile(net_.NsvDir(kSender) + "/" + ReceiptName(id), Receipt(id, "7", crc_));
+  }
+  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
+  EXPECT_EQ(ListDir(net_.NsvDir(kSender)).size(), 5u);
+  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
+  EXPECT_EQ(ListDir(net_.NsvDir(kSender)), std::vector<std::string>{});
+  const std::string status = Status("2026-05-03");
+  EXPECT_NE(status.find("refused replies: the last 20"), std::string::npos) << status;
+}
+
+}  // namespace
