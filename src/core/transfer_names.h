@@ -61,6 +61,9 @@ inline constexpr char kJoinedMemoryTemporaryName[] = ".parlowen-joined.new";
 // The record of the transfers this node sent, and its temporary.
 inline constexpr char kSentRecordName[] = ".parlowen-sent";
 inline constexpr char kSentRecordTemporaryName[] = ".parlowen-sent.new";
+// The destination's memory of the parts it asked senders for, and its temporary.
+inline constexpr char kAskedMemoryName[] = ".parlowen-asked";
+inline constexpr char kAskedMemoryTemporaryName[] = ".parlowen-asked.new";
 // The last replies this node refused, one line each, and its temporary.
 inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
 inline constexpr char kRefusedRepliesTemporaryName[] = ".parlowen-refused.new";

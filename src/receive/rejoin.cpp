@@ -418,9 +418,11 @@ bool CarryOutRejoinPlan(const HeaderPlan& plan) {
       break;
     case ScanAction::kJoinWaits:
       SayWhyTheJoinWaits(plan);
+      AskForMissingParts(plan);
       break;
     case ScanAction::kSetAside:
       SetAsideFailingParts(plan);
+      AskForMissingParts(plan);
       break;
     case ScanAction::kNoRoom:
       SayNoRoom(plan);

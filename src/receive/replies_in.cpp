@@ -4,11 +4,15 @@
 
 #include "core/log.h"
 #include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
+#include "files/header_judgement.h"
 #include "files/reply_files.h"
 #include "files/sent_record.h"
 #include "platform/dos.h"
+#include "relay/run_command.h"
 
 namespace {
 
@@ -51,6 +55,109 @@ void TakeReceipt(const Reply& reply, const Joined& name) {
              (written == kDosOk ? "" : "; not recorded: DOS error " + DecimalText(written)));
 }
 
+// Cuts part n of the file into the part file, which must not be there yet. 0, or the DOS error;
+// nothing of a failed cut is left.
+int CutPart(const Joined& file, int n, int32_t size, const Joined& partFile) {
+  int in = kNoHandle;
+  int result = DosOpenRead(file.CStr(), in);
+  if (result != kDosOk) return result;
+  int out = kNoHandle;
+  result = DosCreateNew(partFile.CStr(), out);
+  if (result != kDosOk) {
+    DosClose(in);
+    return result;
+  }
+  static char buffer[4096];
+  const int64_t from = static_cast<int64_t>(n) * kPartSize;
+  const int64_t to = from + kPartSize < size ? from + kPartSize : size;
+  for (int64_t at = 0; result == kDosOk && at < to;) {
+    int got = 0;
+    const int want = static_cast<int>(to - at < 4096 ? to - at : 4096);
+    result = DosRead(in, buffer, want, got);
+    if (result == kDosOk && got == 0) result = kDosDiskWriteError;  // the file grew short
+    if (result != kDosOk) break;
+    const int64_t skip = at < from ? (from - at < got ? from - at : got) : 0;
+    if (skip < got) result = DosWrite(out, buffer + skip, static_cast<int>(got - skip));
+    at += got;
+  }
+  DosClose(in);
+  const int closed = DosClose(out);
+  if (result == kDosOk) result = closed;
+  if (result != kDosOk) DosDelete(partFile.CStr());
+  return result;
+}
+
+// Sends part n of the recorded file to its node by the whole send's command tail: cut beside
+// the file for the send and deleted after it, or, when the part file lies there already with
+// the part's bytes (a staged transfer's), sent as it lies. True when the relay tool took it.
+bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int32_t size, int n) {
+  const PathParts file = SplitPath(entry.Path);
+  const Joined partFile = PartFileName(file, n);
+  uint32_t crc = 0;
+  int64_t length = 0;
+  const bool lying = OrdinaryFileSize(partFile) >= 0;
+  if (lying && (FileCrc32(partFile, crc, length) != kDosOk || crc != checks.Part[n])) {
+    LogOutcome("part " + partFile + " not sent again: a file of that name is in the way");
+    return false;
+  }
+  if (!lying) {
+    const int cut = CutPart(entry.Path, n, size, partFile);
+    if (cut != kDosOk) {
+      LogOutcome("part " + partFile + " not sent again: DOS error " + DecimalText(cut));
+      return false;
+    }
+  }
+  RunCommand(RelaySendTail(entry.Node, partFile));
+  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  if (!lying) DosDelete(partFile.CStr());
+  return sent;
+}
+
+void TakeRequest(const Reply& reply, const Joined& name) {
+  SentTransfer* entry = EntryFor(reply, name);
+  if (entry == nullptr) return;
+  const Joined what = name + " from node " + entry->Node + " (transfer " + entry->Identity + ")";
+  const int32_t today = TodayStamp();
+  if (entry->ServedDay == today && entry->ServedThatDay > 0) {
+    NoteRefusal(what + ": a request of this transfer was served today already");
+    return;
+  }
+  for (int n = entry->Parts; n < kMostParts; ++n) {
+    if (reply.Wanted[n]) {
+      NoteRefusal(what + ": it asks for part " + PartExtension(n) + " of a file of " +
+                  DecimalText(entry->Parts) + " parts");
+      return;
+    }
+  }
+  static TransferChecks checks;
+  checks = TransferChecks();
+  int64_t size = 0;
+  uint32_t whole = 0;
+  if (ComputeTransferChecks(entry->Path, checks) != kDosOk || checks.File != entry->Crc ||
+      checks.Parts != entry->Parts || FileCrc32(entry->Path, whole, size) != kDosOk) {
+    NoteRefusal(what + ": " + entry->Path + " is gone or has changed since it was sent");
+    return;
+  }
+  // A staged transfer keeps its promise of little data a day: one asked-for part beside the
+  // day's step.
+  const int most = entry->State == SentState::kQueued ? 1 : kMostParts;
+  Joined sent;
+  int count = 0;
+  for (int n = 0; n < entry->Parts && count < most; ++n) {
+    if (!reply.Wanted[n]) continue;
+    ++count;
+    if (!SendPartAgain(*entry, checks, static_cast<int32_t>(size), n)) continue;
+    if (!sent.Empty()) sent.Append(',');
+    sent.Append(PartExtension(n));
+  }
+  entry->ServedDay = today;
+  entry->ServedThatDay = 1;
+  const int written = WriteSentRecord(Sent);
+  LogOutcome("request " + name + ": " + (sent.Empty() ? Joined("no part") : "parts " + sent) +
+             " of " + entry->Path + " sent again to node " + entry->Node +
+             (written == kDosOk ? "" : "; not recorded: DOS error " + DecimalText(written)));
+}
+
 // Reads, judges and removes the reply under the name; false once the run's bound is reached.
 void TakeReply(const Joined& name, bool request) {
   static char bytes[kReplyMax + 2];
@@ -69,6 +176,8 @@ void TakeReply(const Joined& name, bool request) {
     NoteRefusal(name + ": not the name of its transfer " + reply.Identity);
   } else if (!request) {
     TakeReceipt(reply, name);
+  } else {
+    TakeRequest(reply, name);
   }
   DosDelete((RunState.NsvDir + name).CStr());
 }
@@ -92,4 +201,5 @@ void TakeArrivedReplies() {
   ReadSentRecord(Sent);
   int taken = 0;
   TakeRepliesOfKind(false, taken);
+  TakeRepliesOfKind(true, taken);
 }

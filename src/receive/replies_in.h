@@ -1,4 +1,5 @@
-// The replies that arrive at a sender (reply_files.h): receipts in its NSV directory, judged
+// The replies that arrive at a sender (reply_files.h): receipts and requests in its NSV
+// directory, judged
 // like every other arrival. A reply is acted on only when it is exactly its layout, under the
 // name its own transfer gives it, an ordinary file of its own (no link followed), for a
 // transfer in this node's record of what it sent, from the very node it was sent to, and for
@@ -9,5 +10,9 @@
 
 inline constexpr int kMostRepliesARun = 20;
 
-// After the scan of the headers: the receipts that have arrived.
+// A request is served only once a calendar day for a transfer, and only while the recorded file
+// is unchanged (its CRC as sent): the asked parts, cut from the file, go to the node by the whole
+// send's command tail, a staged transfer's one part at most (beside its daily step).
+//
+// After the scan of the headers: the receipts, then the requests, that have arrived.
 void TakeArrivedReplies();

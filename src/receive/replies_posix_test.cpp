@@ -61,6 +61,28 @@ class Replies : public ::testing::Test {
                  "JOINED 20260502"});
   }
 
+  // What the network carries for the node: the names of the queued items.
+  std::vector<std::string> QueuedFor(int node) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(net_.Root())) {
+      if (entry.path().extension() != ".ITM") continue;
+      const std::string item = ReadFile(entry.path().string());
+      if (item.find("\r\nTO " + std::to_string(node) + "\r\n") == std::string::npos) continue;
+      const size_t at = item.find("\r\nNAME ") + 7;
+      names.push_back(item.substr(at, item.find("\r\n", at) - at));
+    }
+    return names;
+  }
+  // The network loses the queued item of that name.
+  void Lose(const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator(net_.Root())) {
+      if (entry.path().extension() == ".ITM" &&
+          ReadFile(entry.path().string()).find("\r\nNAME " + name + "\r\n") != std::string::npos) {
+        std::filesystem::remove(entry.path());
+      }
+    }
+  }
+
   Network net_;
   std::string identity_;
   std::string crc_;
@@ -90,6 +112,50 @@ TEST_F(Replies, TheJoinsReceiptReachesTheSenderAndIsRecorded) {
   EXPECT_NE(status.find(sentLine + "joined at the node on 2 May 2026\n"), std::string::npos)
       << status;
   EXPECT_EQ(status.find("refused"), std::string::npos) << status;
+}
+
+// A part lost in transit heals with nothing but the receive runs at both ends, a day apart: the
+// destination asks on the day after it first saw the transfer waiting, once that day, the sender
+// sends exactly that part again by the whole send's command tail, and the receipt follows the
+// join.
+TEST_F(Replies, ALostPartIsAskedForAndComesAgain) {
+  ASSERT_EQ(net_.Deliver({"--except", "REPORT.001"}).status, 0);
+  Lose("REPORT.001");
+  ASSERT_EQ(Receive(kDestination, "2026-05-01").status, 0);
+  ASSERT_EQ(Receive(kDestination, "2026-05-01").status, 0);
+  EXPECT_TRUE(QueuedFor(kSender).empty()) << "no request on the day of arrival";
+
+  const std::string request = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
+  ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
+  ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
+  EXPECT_EQ(QueuedFor(kSender), std::vector<std::string>{request}) << "one request a day";
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_EQ(ReadFile(net_.NsvDir(kSender) + "/" + request),
+            CrLf({"Parlowen request", "TRANSFER " + identity_ + " FROM 7", "CRC32 " + crc_,
+                  "PARTS .001", "ASKED 20260502"}));
+
+  testsupport::RunOptions options = net_.OptionsFor(kSender);
+  const std::string tails = net_.Root() + "/tails.log";
+  testsupport::RecordCommands(options.env, tails);
+  RunResult served = testsupport::RunParlowen({"-r"}, options, Faketime("2026-05-02"));
+  ASSERT_EQ(served.status, 0) << served.err;
+  EXPECT_EQ(
+      testsupport::RecordedCommands(tails),
+      std::vector<std::string>{"/c Recvzip -n7 " +
+                               testsupport::Upper(testsupport::DosPath(net_.NodeDir(kSender))) +
+                               "\\REPORT.001>NUL"});
+  EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001")) << "the cut part is deleted";
+  EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"REPORT.001"});
+
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kDestination, "2026-05-03").status, 0);
+  EXPECT_TRUE(ReadFile(net_.NsvDir(kDestination) + "/REPORT.ZIP") ==
+              ReadFile(net_.NodeDir(kSender) + "/REPORT.ZIP"));
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
+  EXPECT_NE(Status("2026-05-03").find("joined at the node on 3 May 2026"), std::string::npos)
+      << Status("2026-05-03");
+  EXPECT_TRUE(ListDir(net_.NsvDir(kSender)).empty());
 }
 
 // Whatever else lies under a receipt's name is refused, says why, and goes; the record is as it

@@ -120,7 +120,7 @@ bool IsJoinedMemory(const std::string& name) {
 
 bool IsNodeRecord(const std::string& name) {
   return IsJoinedMemory(name) || name.starts_with(kSentRecordName) ||
-         name.starts_with(kRefusedRepliesName);
+         name.starts_with(kRefusedRepliesName) || name.starts_with(kAskedMemoryName);
 }
 
 std::vector<std::string> ListDir(const std::string& path) {

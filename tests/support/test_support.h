@@ -87,6 +87,8 @@ bool IsJoinedMemory(const std::string& name);
 inline constexpr char kSentRecordName[] = ".parlowen-sent";
 // And for the replies it refused, kept for parlowen-status.
 inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
+// And for the destination's memory of the parts it asked senders for.
+inline constexpr char kAskedMemoryName[] = ".parlowen-asked";
 // The memory of joins or the record of sent transfers: what the listings below leave out.
 bool IsNodeRecord(const std::string& name);
 // The names in a directory, sorted, without ".", "..", the memory of joined files and the record
