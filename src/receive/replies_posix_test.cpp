@@ -42,8 +42,8 @@ class Replies : public ::testing::Test {
   }
 
   std::string Record() const { return net_.NsvDir(kSender) + "/" + testsupport::kSentRecordName; }
-  std::string Status(const std::string& date) {
-    testsupport::RunOptions options = net_.OptionsFor(kSender);
+  std::string Status(const std::string& date, int node = kSender) {
+    testsupport::RunOptions options = net_.OptionsFor(node);
     options.prefix = Faketime(date);
     RunResult status = testsupport::Run({testsupport::BinDir() + "/parlowen-status"}, options);
     EXPECT_EQ(status.status, 0) << status.err;
@@ -124,11 +124,19 @@ TEST_F(Replies, ALostPartIsAskedForAndComesAgain) {
   ASSERT_EQ(Receive(kDestination, "2026-05-01").status, 0);
   ASSERT_EQ(Receive(kDestination, "2026-05-01").status, 0);
   EXPECT_TRUE(QueuedFor(kSender).empty()) << "no request on the day of arrival";
+  const std::string asking = "  REPORT.ZIP from node 1 (transfer " + identity_ + "): ";
+  EXPECT_NE(Status("2026-05-01", kDestination).find(asking + "waiting since 1 May 2026"),
+            std::string::npos)
+      << Status("2026-05-01", kDestination);
 
   const std::string request = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
   ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
   ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
   EXPECT_EQ(QueuedFor(kSender), std::vector<std::string>{request}) << "one request a day";
+  EXPECT_NE(Status("2026-05-02", kDestination)
+                .find(asking + "asked for .001 on 2 May 2026 (1 of 5 requests"),
+            std::string::npos)
+      << Status("2026-05-02", kDestination);
   ASSERT_EQ(net_.Deliver().status, 0);
   EXPECT_EQ(ReadFile(net_.NsvDir(kSender) + "/" + request),
             CrLf({"Parlowen request", "TRANSFER " + identity_ + " FROM 7", "CRC32 " + crc_,
@@ -156,6 +164,66 @@ TEST_F(Replies, ALostPartIsAskedForAndComesAgain) {
   EXPECT_NE(Status("2026-05-03").find("joined at the node on 3 May 2026"), std::string::npos)
       << Status("2026-05-03");
   EXPECT_TRUE(ListDir(net_.NsvDir(kSender)).empty());
+  EXPECT_EQ(Status("2026-05-03", kDestination).find("asked of their senders"), std::string::npos)
+      << "a joined transfer is no longer asked for";
+}
+
+// A forged or replayed request can at most have the recorded file's parts sent to the node it
+// was sent to, once a day; anything else is refused and sends nothing.
+TEST_F(Replies, ARequestIsServedOnlyForItsOwnUnchangedTransferOnceADay) {
+  ASSERT_EQ(net_.Deliver({"--except", "REPORT.002"}).status, 0);
+  Lose("REPORT.002");
+  const std::string name = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
+  const auto request = [&](const std::string& identity, const std::string& from,
+                           const std::string& crc, const std::string& parts) {
+    return CrLf({"Parlowen request", "TRANSFER " + identity + " FROM " + from, "CRC32 " + crc,
+                 "PARTS " + parts, "ASKED 20260502"});
+  };
+  const std::string other = "20260501120000-0000BEEF";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> queued;  // for node 7 afterwards
+    const char* refused;              // nullptr: served
+  } cases[] = {
+      {"the request", name, request(identity_, "7", crc_, ".002"), {"REPORT.002"}, nullptr},
+      {"the same again that day",
+       name,
+       request(identity_, "7", crc_, ".002"),
+       {},
+       "served today already"},
+      {"a transfer never sent",
+       testsupport::Hex8(testsupport::PlainCrc32(other)) + ".PWQ",
+       request(other, "7", crc_, ".002"),
+       {},
+       "no transfer of that identity"},
+      {"from another node", name, request(identity_, "3", crc_, ".002"), {}, "was sent to node 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(net_.NsvDir(kSender) + "/" + c.name, c.bytes);
+    ASSERT_EQ(Receive(kSender, "2026-05-02").status, 0);
+    EXPECT_FALSE(Exists(net_.NsvDir(kSender) + "/" + c.name));
+    EXPECT_EQ(QueuedFor(kDestination), c.queued);
+    EXPECT_TRUE(QueuedFor(3).empty());
+    if (c.refused != nullptr) {
+      EXPECT_NE(Status("2026-05-02").find(c.refused), std::string::npos) << Status("2026-05-02");
+    }
+    ASSERT_EQ(net_.Deliver().status, 0);
+    std::filesystem::remove(net_.NsvDir(kDestination) + "/REPORT.002");
+  }
+  // On a later day: a part beyond the file's, or a file changed since it was sent.
+  WriteFile(net_.NsvDir(kSender) + "/" + name, request(identity_, "7", crc_, ".003"));
+  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
+  EXPECT_NE(Status("2026-05-03").find("asks for part .003 of a file of 3 parts"),
+            std::string::npos);
+  WriteFile(net_.NodeDir(kSender) + "/REPORT.ZIP", RandomBytes(70000, 4));
+  WriteFile(net_.NsvDir(kSender) + "/" + name, request(identity_, "7", crc_, ".001"));
+  ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
+  EXPECT_NE(Status("2026-05-04").find("is gone or has changed since it was sent"),
+            std::string::npos);
+  EXPECT_TRUE(QueuedFor(kDestination).empty());
 }
 
 // Whatever else lies under a receipt's name is refused, says why, and goes; the record is as it

@@ -18,6 +18,7 @@
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
 #include "receive/joined_memory.h"
+#include "receive/replies_out.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
 #include "relay/run_lock.h"
@@ -519,6 +520,36 @@ void ReportSentTransfers() {
   }
 }
 
+// What the destination asked the senders of transfers still lacking parts.
+Joined AskedWords(const AskedTransfer& entry) {
+  if (entry.Requests == 0) {
+    return "waiting since " + StampWords(entry.FirstDay) +
+           "; the first -r on a later day asks the sender for the parts it lacks";
+  }
+  const Joined asked = "asked for " + entry.Parts + " on " + StampWords(entry.AskedDay);
+  if (entry.Requests >= kMostRequests) {
+    return asked + "; gave up then, after " + Decimal(entry.Requests) +
+           " requests (parlowen-resend at the sender is left)";
+  }
+  return asked + " (" + Decimal(entry.Requests) + " of " + Decimal(kMostRequests) +
+         " requests; one a day while parts are lacking)";
+}
+
+void ReportAskedTransfers() {
+  static AskedMemory memory;
+  ReadAskedMemory(memory);
+  if (memory.Count == 0) return;
+  Report(Joined(""));
+  Report("asked of their senders: " + Decimal(memory.Count) +
+         (memory.Count == 1 ? " transfer" : " transfers") + ", in " + RunState.NsvDir +
+         kAskedMemoryName);
+  for (int i = 0; i < memory.Count; ++i) {
+    const AskedTransfer& entry = memory.Entry[i];
+    Report("  " + ShownSafely(entry.File) + " from node " + Decimal(entry.From) + " (transfer " +
+           entry.Identity + "): " + AskedWords(entry));
+  }
+}
+
 // The replies -r refused, the last kMostRefusalsKept, each with its day.
 void ReportRefusedReplies() {
   static Refusals refusals;
@@ -569,6 +600,7 @@ void ReportNsvDir() {
   ReportMemory();
   ReportSentTransfers();
   ReportRefusedReplies();
+  ReportAskedTransfers();
 }
 
 }  // namespace
