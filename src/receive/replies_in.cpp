@@ -9,8 +9,10 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
+#include "files/rejoin_header.h"
 #include "files/reply_files.h"
 #include "files/sent_record.h"
+#include "files/whole_file.h"
 #include "platform/dos.h"
 #include "relay/run_command.h"
 
@@ -158,6 +160,70 @@ void TakeRequest(const Reply& reply, const Joined& name) {
              (written == kDosOk ? "" : "; not recorded: DOS error " + DecimalText(written)));
 }
 
+// A node known to answer: one whose receipt or request this node took before.
+bool KnownToAnswer(const Text<6>& node) {
+  for (int i = 0; i < Sent.Count; ++i) {
+    const SentTransfer& entry = Sent.Entry[i];
+    if (entry.Node == node && (entry.State == SentState::kJoined || entry.ServedDay != 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rejoin header of a transfer that got no word within kDaysBeforeHeaderAgain goes again,
+// written in the current directory as the send writes it and sent by the send's command tail,
+// but only to a node known to answer, kMostHeaderResends times at most and while the file is
+// unchanged.
+void SendHeaderAgain(SentTransfer& entry, int32_t today) {
+  const PathParts file = SplitPath(entry.Path);
+  const Joined header = RejoinHeaderPath(file.Name);
+  static TransferChecks checks;
+  checks = TransferChecks();
+  uint32_t crc = 0;
+  int64_t size = 0;
+  if (ComputeTransferChecks(entry.Path, checks) != kDosOk || checks.File != entry.Crc ||
+      checks.Parts != entry.Parts || FileCrc32(entry.Path, crc, size) != kDosOk) {
+    LogOutcome("rejoin header of " + entry.Path + " not sent again: the file is gone or changed");
+    entry.HeaderResends = kMostHeaderResends;
+    return;
+  }
+  if (OrdinaryFileSize(header) >= 0 || OrdinaryFileSize(TemporaryPathFor(header)) >= 0) {
+    LogOutcome("rejoin header of " + entry.Path + " not sent again: " + header +
+               " of the current directory is in the way");
+    return;
+  }
+  checks.Identity = entry.Identity;
+  checks.From = RunState.ThisNode;
+  WriteRejoinHeader(header, file.Name + file.Ext, static_cast<int32_t>(size), &checks);
+  RunCommand(RelaySendTail(entry.Node, header));
+  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  DosDelete(header.CStr());
+  ++entry.HeaderResends;
+  entry.SentDay = today;
+  LogOutcome("rejoin header of " + entry.Path + " (transfer " + entry.Identity + ")" +
+             (sent ? " sent again to node " : " not taken by the relay tool for node ") +
+             entry.Node + ": no word since it was sent");
+}
+
+void SendHeadersWithoutWord() {
+  const int32_t today = TodayStamp();
+  int resent = 0;
+  for (int i = 0; i < Sent.Count && resent < kMostHeaderResendsARun; ++i) {
+    SentTransfer& entry = Sent.Entry[i];
+    if (entry.State != SentState::kSent || entry.HeaderResends >= kMostHeaderResends ||
+        DaysBetween(entry.SentDay, today) < kDaysBeforeHeaderAgain || !KnownToAnswer(entry.Node)) {
+      continue;
+    }
+    SendHeaderAgain(entry, today);
+    ++resent;
+  }
+  if (resent == 0) return;
+  const int written = WriteSentRecord(Sent);
+  if (written != kDosOk)
+    LogOutcome("headers sent again not recorded: DOS error " + DecimalText(written));
+}
+
 // Reads, judges and removes the reply under the name; false once the run's bound is reached.
 void TakeReply(const Joined& name, bool request) {
   static char bytes[kReplyMax + 2];
@@ -202,4 +268,5 @@ void TakeArrivedReplies() {
   int taken = 0;
   TakeRepliesOfKind(false, taken);
   TakeRepliesOfKind(true, taken);
+  SendHeadersWithoutWord();
 }

@@ -9,6 +9,13 @@
 #pragma once
 
 inline constexpr int kMostRepliesARun = 20;
+// A transfer sent whole that has had no receipt for kDaysBeforeHeaderAgain days has its rejoin
+// header sent again (the header may be what was lost), but only to a node known to answer (one
+// whose receipt or request this node took before: a node that does not know replies never gets
+// a file it did not ask for), kMostHeaderResends times at most, a few a run.
+inline constexpr int kDaysBeforeHeaderAgain = 3;
+inline constexpr int kMostHeaderResends = 3;
+inline constexpr int kMostHeaderResendsARun = 5;
 
 // A request is served only once a calendar day for a transfer, and only while the recorded file
 // is unchanged (its CRC as sent): the asked parts, cut from the file, go to the node by the whole

@@ -226,6 +226,45 @@ TEST_F(Replies, ARequestIsServedOnlyForItsOwnUnchangedTransferOnceADay) {
   EXPECT_TRUE(QueuedFor(kDestination).empty());
 }
 
+// A lost rejoin header goes again after a few days without word, but only to a node that has
+// answered before: a node that never did (it may follow the letter and know no replies) never
+// gets a file it did not ask for.
+TEST_F(Replies, ALostHeaderGoesAgainOnlyToANodeKnownToAnswer) {
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kDestination, "2026-05-01").status, 0);
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kSender, "2026-05-01").status, 0);  // node 7's receipt: it answers
+  for (const auto& [file, node] : {std::pair{"B.ZIP", 7}, std::pair{"C.ZIP", 3}}) {
+    WriteFile(net_.NodeDir(kSender) + "/" + file, RandomBytes(40000, 8));
+    ASSERT_EQ(
+        net_.Parlowen(kSender, {"-s", std::to_string(node), file}, Faketime("2026-05-01")).status,
+        0);
+  }
+  ASSERT_EQ(net_.Deliver({"--except", "*.HDR"}).status, 0);
+  Lose("B.HDR");
+  Lose("C.HDR");
+  for (const char* day : {"2026-05-02", "2026-05-03"}) {
+    ASSERT_EQ(Receive(kSender, day).status, 0);
+    EXPECT_TRUE(QueuedFor(kDestination).empty()) << day;
+  }
+  ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
+  EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"B.HDR"});
+  EXPECT_TRUE(QueuedFor(3).empty()) << "node 3 never answered";
+  EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/B.HDR"));
+  ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
+  EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"B.HDR"}) << "once, not each run";
+
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kDestination, "2026-05-04").status, 0);
+  EXPECT_TRUE(ReadFile(net_.NsvDir(kDestination) + "/B.ZIP") ==
+              ReadFile(net_.NodeDir(kSender) + "/B.ZIP"));
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kSender, "2026-05-05").status, 0);
+  const std::string status = Status("2026-05-05");
+  EXPECT_NE(status.find("B.ZIP to node 7 (transfer "), std::string::npos) << status;
+  EXPECT_NE(status.find("joined at the node on 4 May 2026"), std::string::npos) << status;
+}
+
 // Whatever else lies under a receipt's name is refused, says why, and goes; the record is as it
 // was, and a link's target is never touched.
 TEST_F(Replies, AnythingButARightReceiptIsRefusedAndRemoved) {
