@@ -35,7 +35,6 @@ void ReceiveScan() {
   if (RunState.DosStatus != 0) {
     SayLine("NOT FOUND.");
     SettleInterruptedJoin(reach);
-    PutBackWaitingParts();
     return;
   }
   SayLine("FOUND.");
@@ -57,6 +56,5 @@ void ReceiveScan() {
     if (RunState.DosStatus != 0) break;
   }
   SettleInterruptedJoin(reach);
-  PutBackWaitingParts();
   if (joinsFailed) DosExit(1);
 }

@@ -435,18 +435,24 @@ bool ReportPartsWithoutHeader() {
   return any;
 }
 
-// What the next receive run does with a waiting copy of part partName of base: puts it back
-// under that name once no header of its name is here and the name is free.
+// What receive runs do with a waiting copy of part partName of base: a join of a file of that
+// base name puts it back under that name once its header is gone and the name is free (the next
+// run, when a join of it was stopped after its header went); a header it matches takes it back.
 Joined WaitingPartFuture(const Text<8>& base, const Joined& partName) {
   if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) {
     return "-r puts it back as " + partName + " once " + ShownSafely(base) + kHeaderExtension +
-           " is gone, or takes it back for a header it matches";
+           " is joined, or takes it back for a header it matches";
   }
   DosSearchRec entry;
-  if (FindEntry(RunState.NsvDir + partName, kAttrArchive | kAttrDirectory, entry)) {
-    return "-r puts it back as " + partName + " once that name is free";
+  const bool nameFree =
+      !FindEntry(RunState.NsvDir + partName, kAttrArchive | kAttrDirectory, entry);
+  JoinNote note;
+  ReadJoinNote(note);
+  if (nameFree && note.Noted && SplitPath(Joined(note.File)).Name == base) {
+    return "the next -r puts it back as " + partName + ", finishing the stopped join";
   }
-  return "the next -r puts it back as " + partName;
+  return "-r puts it back as " + partName + " after a later join of a file of its name" +
+         (nameFree ? "" : " once that name is free") + ", or takes it back for a header it matches";
 }
 
 // The parts that receive runs set aside because they did not match their checks: no run does

@@ -347,11 +347,11 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        "REPORT.ZIP.",
        false,
        {"REPORT.000", "REPORT.001", "REPORT.002", "REPORT.003", "REPORT.HDR"}},
-      {"a waiting part whose header is gone",
-       {{"REPORT.002.WAIT", "another transfer's part"}},
+      {"a waiting part whose join was stopped after its header went",
+       {{"REPORT.002.WAIT", "another transfer's part"}, {".parlowen-lock", kJoinNote}},
        {},
        {"REPORT.002.WAIT: a part REPORT.002 beyond the parts of a file joined here, waiting "
-        "for its own header; the next -r puts it back as REPORT.002"},
+        "for its own header; the next -r puts it back as REPORT.002, finishing the stopped join"},
        "Part REPORT.002, waiting as @NSV@REPORT.002.WAIT, is put back: no header of its name is "
        "here.",
        false,
