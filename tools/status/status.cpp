@@ -244,8 +244,8 @@ void ReportSecondDelivery(const HeaderPlan& plan) {
          "; the next -r removes its header" +
          (own > 0 ? " and its " + Parts(own) + " here" : Joined("")));
   if (plan.Failing > 0) {
-    Report("  not its own: " + Parts(plan.Failing) +
-           " of its name here that do not match its checks; -r leaves them");
+    Report("  not its own: " + Parts(plan.Failing) + " of its name here that " +
+           (plan.Failing == 1 ? "does" : "do") + " not match its checks; -r leaves them");
   }
 }
 

@@ -364,7 +364,7 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
              "  second delivery: transfer 20260304101500-00001F2A of REPORT.ZIP was joined here on "
              "4 March; the next -r removes its header and its 1 part here",
-             "  not its own: 1 part of its name here that do not match its checks; -r leaves them"},
+             "  not its own: 1 part of its name here that does not match its checks; -r leaves them"},
             kOneRemembered),
        "REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " + kReportCrc +
            "): this second copy of its transfer is removed.",
