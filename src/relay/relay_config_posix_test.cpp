@@ -183,30 +183,45 @@ TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
                       ": line 4 of the block is missing or empty (lines must end in CR LF).\r\n"));
 }
 
-// The fatal stop, after one line that names the variable and the path tried.
+// The fatal stop's screen alone; the line that names the variable and the path tried (the
+// log's, and parlowen-check's) says what was not found.
 TEST_F(RelayConfigTest, MissingFileStopsWithFatalNotFound) {
-  const std::string fatal = "\r\n\r\nFatal File Not Found Error!\r\n";
+  const std::string fatal = "\r\nFatal File Not Found Error!\r\n";
   const std::string here = "RECVZIP is not set, and the current directory " +
-                           testsupport::Upper(DosPath(dir_.Path())) +
-                           "\\ holds no Recvzip.CFG: run in the node's directory, or set RECVZIP "
-                           "to its DOS path.";
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(here + fatal));
-
-  // A directory of that name is no configuration file.
-  testsupport::MakeDirs(dir_ / "Recvzip.CFG");
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(here + fatal));
-
+                           testsupport::Upper(DosPath(dir_.Path())) + "\\ holds ";
+  const std::string lookIn = ": run in the node's directory, or set RECVZIP to its DOS path.";
   const std::string absent = DosPath(dir_ / "absent.cfg");
-  setenv("RECVZIP", absent.c_str(), 1);
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
-              Console("RECVZIP names " + absent +
-                      ", which is not there (an ordinary file is needed)." + fatal));
-
-  setenv("RECVZIP", "Q:\\N1\\RECVZIP.CFG", 1);
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
-              Console("RECVZIP names Q:\\N1\\RECVZIP.CFG on drive Q:, which is not "
-                      "mapped: map it in PARLOWEN_DRIVES (for example Q=/srv/bbs)." +
-                      fatal));
+  const std::string directory = DosPath(dir_ / "cfgdir");
+  testsupport::MakeDirs(dir_ / "cfgdir");
+  struct Case {
+    const char* recvzip;  // nullptr: not set
+    bool directoryInTheWay;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, false, here + "no Recvzip.CFG" + lookIn},
+      {nullptr, true, here + "a directory Recvzip.CFG, not the configuration file" + lookIn},
+      {absent.c_str(), false,
+       "RECVZIP names " + absent + ", which is not there (an ordinary file is needed)."},
+      {directory.c_str(), false,
+       "RECVZIP names " + directory +
+           ", which is a directory: it must name the configuration "
+           "file."},
+      {"Q:\\N1\\RECVZIP.CFG", false,
+       "RECVZIP names Q:\\N1\\RECVZIP.CFG on drive Q:, which is not mapped: map it in "
+       "PARLOWEN_DRIVES (for example Q=/srv/bbs)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    if (c.recvzip == nullptr) {
+      unsetenv("RECVZIP");
+    } else {
+      setenv("RECVZIP", c.recvzip, 1);
+    }
+    if (c.directoryInTheWay) testsupport::MakeDirs(dir_ / "Recvzip.CFG");
+    EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(fatal));
+    EXPECT_EQ(std::string(ConfigNotFoundLine(RelayConfigFromEnvironment()).CStr()), c.cause);
+  }
 }
 
 // The reader by value, as the tools call it: every outcome in a value, nothing on the console,

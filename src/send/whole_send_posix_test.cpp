@@ -399,11 +399,8 @@ TEST_F(WholeSend, NoInterpreterStopsAfterTheHeaderSend) {
 
   const RunResult result = Send("report.zip", options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(SendConsole(result),
-            CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.",
-                  "COMSPEC is not set: it names the command interpreter (doscmd) that runs "
-                  "Recvzip and Split.",
-                  "", "Fatal File Not Found Error!"}));
+  EXPECT_EQ(SendConsole(result), CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.", "",
+                                       "Fatal File Not Found Error!"}));
   EXPECT_EQ(Snapshot(sender_), before);
 }
 
@@ -425,9 +422,7 @@ TEST_F(WholeSend, InterpreterLostBeforeTheNotice) {
 
   const RunResult result = Send("report.zip", options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.ends_with("Sending....\r\nCOMSPEC names " + comspec +
-                                   ", which is not there: it must name the command interpreter "
-                                   "(doscmd).\r\n\r\nFatal File Not Found Error!\r\n"))
+  EXPECT_TRUE(result.err.ends_with("Sending....\r\n\r\nFatal File Not Found Error!\r\n"))
       << result.err;
   EXPECT_EQ(Snapshot(sender_), before);
   ASSERT_EQ(net_.Deliver().status, 0);

@@ -1,7 +1,7 @@
 // The mistakes a new operator makes in setting up and running a node, each against the two
 // places that must say what is wrong: parlowen-check's problem line for it, and the line of the
-// run that meets it. Where the console line is the program's own historic one ("Fatal File Not
-// Found Error!"), it stays as it is and a line of Parlowen's own before it names the cause.
+// run that meets it. Where the screen is the program's historic one ("Fatal File Not Found
+// Error!"), it stays as it is and the run's log names the cause.
 // Mistakes in a run's words (swapped, a host path, a node the network does not know) are no
 // mistake of the node's set-up: the check passes there, and the run's own line says it.
 #include <gtest/gtest.h>
@@ -56,6 +56,8 @@ struct RunShows {
   std::vector<Fragments> lines;
   int status;
   bool logged = true;
+  // Lines of the log alone: why a run with a historic screen stopped.
+  std::vector<Fragments> logOnly = {};
 };
 
 struct OperatorMistake {
@@ -92,9 +94,9 @@ RunResult Receive(MistakeNode& n) {
   return n.Parlowen({"-r"});
 }
 
-// A fatal stop with its cause line before it.
+// The fatal stop's screen, its cause in the log.
 RunShows FatalBecause(const Fragments& cause) {
-  return {{cause, {}, {kFatal}}, 1};
+  return {{{kFatal}}, 1, true, {cause}};
 }
 
 const std::vector<OperatorMistake>& Mistakes() {
@@ -154,13 +156,12 @@ const std::vector<OperatorMistake>& Mistakes() {
        },
        Receive,
        [](const MistakeNode& n) -> RunShows {
-         return {{{"Reading Recvzip Config..."},
-                  {"RECVZIP is not set, and the current directory " + n.DosDir() +
+         return {{{"Reading Recvzip Config..."}, {kFatal}},
+                 1,
+                 true,
+                 {{"RECVZIP is not set, and the current directory " + n.DosDir() +
                    "\\WORK\\ holds no Recvzip.CFG: run in the node's directory, or set RECVZIP to "
-                   "its DOS path."},
-                  {},
-                  {kFatal}},
-                 1};
+                   "its DOS path."}}};
        }},
       {"RECVZIP names a missing file",
        [](MistakeNode& n) { SetVar(n.options.env, "RECVZIP", n.DosDir() + "\\MISSING.CFG"); },
@@ -332,10 +333,14 @@ TEST(OperatorMistakes, TheCheckAndTheRunEachSayWhatIsWrong) {
     // The console is standard error; a hook's is its log, which the row puts in out.
     EXPECT_TRUE(HoldsLinesInOrder(run.err, shows.lines) || HoldsLinesInOrder(run.out, shows.lines))
         << run.err << run.out;
-    // Each of parlowen's own lines is in the log as well (the relay tool's are not parlowen's).
+    // Each of the run's lines is in the log as well, and the log's own.
     for (const Fragments& line : shows.lines) {
-      if (!shows.logged || line.empty() || line[0].starts_with("Recvzip: ")) continue;
+      if (!shows.logged || line.empty()) continue;
       EXPECT_NE(LineWith(ReadFile(log), line), "") << line[0] << "\n" << ReadFile(log);
+    }
+    for (const Fragments& line : shows.logOnly) {
+      EXPECT_NE(LineWith(ReadFile(log), line), "") << line[0] << "\n" << ReadFile(log);
+      EXPECT_EQ(LineWith(run.err, line), "") << "on the screen: " << line[0];
     }
   }
 }
