@@ -77,8 +77,10 @@ void SetJoinedFileParts(const Text<79>& nameLine) {
 }
 
 const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeIsNumber) {
-  if (const char* fault = NameLineFault(RunState.FileName)) return fault;
-  SetJoinedFileParts(RunState.FileName);
+  // A drive or directory in the name line is dropped: the file is joined in NsvDir.
+  const Text<79> base = NameLineBase(RunState.FileName);
+  if (const char* fault = NameLineFault(base)) return fault;
+  SetJoinedFileParts(base);
   if (!(RunState.NamePart == headerName)) return kNotNamedAfterItsFile;
   if (!sizeIsNumber) return "its size line is not a number";
   return nullptr;

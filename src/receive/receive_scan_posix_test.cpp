@@ -251,8 +251,8 @@ TEST(ReceiveScan, LeavesAHeaderWithANameThatIsNotPlainUntouched) {
   const Case cases[] = {
       {"X.HDR", "has the extension .HDR"},
       {"A B.ZIP", "is not a plain DOS name"},
-      {"..\\EVIL", "carries a drive or directory"},
-      {"C:\\X.ZIP", "carries a drive or directory"},
+      {"C:\\FOO\\", "is empty"},
+      {"..\\A B.ZIP", "is not a plain DOS name"},
       {"BAD|NAME", "is not a plain DOS name"},
       {";RM", "is not a plain DOS name"},
       {"A.ZIP>NUL&DEL", "is not a plain DOS name"},
@@ -269,6 +269,24 @@ TEST(ReceiveScan, LeavesAHeaderWithANameThatIsNotPlainUntouched) {
     site.Put("EVIL.000", std::string(100, 'e'));
     ExpectLeftAloneThenNextJoined(
         site, c.nameLine, "Header A.HDR left alone: the file name " + std::string(c.fault) + ".");
+  }
+}
+
+// A drive or directory in the name line is dropped: its base name and extension name the file,
+// joined in NsvDir, and the line is shown as it stands.
+TEST(ReceiveScan, JoinsANameLineWithADriveOrDirectoryInNsvDir) {
+  for (const char* nameLine : {"C:\\FOO\\a.zip", "..\\A.ZIP", "C:A.ZIP", "DIR/a.zip"}) {
+    SCOPED_TRACE(nameLine);
+    Site site;
+    const std::string bytes = RandomBytes(40000, 8);
+    site.PutHeader("A.HDR", nameLine, "40000");
+    site.PutParts("A", bytes);
+    RunResult result = site.Receive();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ScanConsole(result),
+              site.Console("FOUND.\r\nFile Name is " + std::string(nameLine) + "\r\n"));
+    EXPECT_EQ(site.Commands(), site.JoinCommands("A", ".ZIP"));
+    EXPECT_EQ(site.Snapshot(), (Files{{"A.ZIP", bytes}}));
   }
 }
 

@@ -195,7 +195,7 @@ TEST(RunLog, OneLineForWhatBecameOfEachFile) {
   WriteFile(net.NodeDir(1) + "/MAP.ZIP", RandomBytes(40000, 6));
   run(1, {"-s", "7", "REPORT.ZIP"}, "2026-05-01", 0);
   ASSERT_EQ(net.Deliver({"--except", "REPORT.003"}).status, 0);
-  WriteFile(net.NsvDir(7) + "/EVIL.HDR", "C:\\EVIL.ZIP\r\n10\r\n");
+  WriteFile(net.NsvDir(7) + "/EVIL.HDR", "EVIL.ZIP>NUL\r\n10\r\n");
   run(7, {"-r"}, "2026-05-01", 0);
   ASSERT_EQ(net.Deliver().status, 0);
   std::filesystem::remove(net.NsvDir(7) + "/EVIL.HDR");
@@ -210,7 +210,7 @@ TEST(RunLog, OneLineForWhatBecameOfEachFile) {
   const Lines outcomes = Texts(lines, '+');
   const Lines expected = {
       "sent REPORT.ZIP to node 7: 100000 bytes, 4 part(s)",
-      "left alone EVIL.HDR: the file name carries a drive or directory",
+      "left alone EVIL.HDR: the file name is not a plain DOS name",
       "waiting REPORT.ZIP: 3 of 4 parts here",
       "joined REPORT.ZIP: 100000 bytes, 4 part(s)",
       "set up MAP.ZIP for node 3: 2 part(s), one a day from the next -r on a later day",
