@@ -183,16 +183,13 @@ bool IsInTheCurrentDirectory(const char* name) {
 
 // A .HDR file would be taken for a header at either end, and written over by its own rejoin
 // header ("Send.HDR" is one too); a file with a part-file extension would be cut into parts of
-// its own name and deleted with them; "Message.KVT" of the current directory is the notice.
+// its own name and deleted with them.
 void RefuseReservedName() {
   const Text<4>& ext = RunState.ExtPart;
   if (ext == kHeaderExtension)
     Refuse("a file with the extension .HDR would be taken for a header.");
   if (ext.Length() >= 2 && IsPartFileExtension(ext.Data() + 1)) {
     Refuse("its extension .0?? is that of a part file.");
-  }
-  if (IsInTheCurrentDirectory(kNoticeFile)) {
-    Refuse("Message.KVT of the current directory is the notice file of a send.");
   }
 }
 
@@ -245,6 +242,12 @@ void RefuseUnsendableFile() {
   RefuseMissingOrBadSize();
   RefuseReservedName();
   RefuseNameTheDestinationRefuses();
+}
+
+void RefuseTheNoticeFile() {
+  if (IsInTheCurrentDirectory(kNoticeFile)) {
+    Refuse("Message.KVT of the current directory is the notice file of a send.");
+  }
 }
 
 // Split would write over part files of the same name and the clean-up would delete them all by

@@ -34,7 +34,7 @@ namespace {
 // What this run has made so far, for the clean-up after a failure. A flag is set as the file is
 // begun (a write that fails midway leaves part of it), and stays set: deleting a file that the
 // run's own del has already removed does nothing. A file of these names that was there before
-// the run stops it (RefusePartFilesInTheWay, RefuseReservedName), so each is the run's own.
+// the run stops it (RefusePartFilesInTheWay, RefuseTheNoticeFile), so each is the run's own.
 struct SendProgress {
   bool HeaderMade = false;  // NamePart + ".HDR" in the current directory
   bool AnswerMade = false;  // "Send.HDR"
@@ -169,6 +169,7 @@ void WholeSend() {
   LockNsvDir();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
+  RefuseTheNoticeFile();
   RefusePartFilesInTheWay();
   RefuseWhatDoesNotFit(false);
   TakeTransferChecks(Checks);
