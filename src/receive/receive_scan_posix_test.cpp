@@ -467,7 +467,9 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
        "exec \"$PARLOWEN_REAL_COMSPEC\" \"$(printf '%s' \"$1\" | sed 's|\\.0?"
        "?/b|.000/b|')\"",
        true, "its parts and header are kept."},
-      {"failed copy", "exit 1", true, "its parts and header are kept."},
+      {"failed copy", "exit 1", true,
+       "its parts and header are kept.\r\nThe command interpreter COMSPEC=<C> ran the command and "
+       "ended with exit status 1: run parlowen-check to see whether it can run copy."},
       {"another run joined meanwhile",
        "\"$PARLOWEN_REAL_COMSPEC\" \"$1\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.0?"
        "?\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.HDR\"; exit 1",
@@ -485,9 +487,13 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
     Files before = site.Snapshot();
     RunResult result = site.Receive();
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining "
-                                                "BIG.ZIP failed: " +
-                                                std::string(c.line) + "\r\n"));
+    std::string line = c.line;
+    if (const size_t at = line.find("<C>"); at != std::string::npos) {
+      line.replace(at, 3, site.Dir() + "/faulty.sh");
+    }
+    EXPECT_EQ(
+        ScanConsole(result),
+        site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining BIG.ZIP failed: " + line + "\r\n"));
     Lines expected = {site.JoinCommands("BIG", ".ZIP")[0]};
     if (c.label == std::string("short copy")) {
       expected.push_back("/c del " + site.NsvDos() + "BIG.ZIP>NUL");

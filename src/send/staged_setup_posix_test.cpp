@@ -138,7 +138,15 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
                   "REPORT.001 that Split made does not hold the file's bytes (its "
                   "CRC-32 differs): no transfer has been set up."
             : "The file could not be cut into all its parts: no transfer has been set up.";
-    EXPECT_TRUE(run.err.ends_with("Splitting File(30k Segments)...FAILED.\r\n" + says + "\r\n"))
+    // A split whose command failed is followed by the interpreter's part in it.
+    const std::string interpreter =
+        std::string(c.splitBody) == "exit 1"
+            ? "The command interpreter COMSPEC=" + testsupport::SourceDir() +
+                  "/tests/support/recording_interpreter.sh ran the command and ended with exit "
+                  "status 1: run parlowen-check to see whether it can run Split.\r\n"
+            : "";
+    EXPECT_TRUE(run.err.ends_with("Splitting File(30k Segments)...FAILED.\r\n" + says + "\r\n" +
+                                  interpreter))
         << run.err;
     EXPECT_EQ(run.err.find("Normal Program Termination"), std::string::npos) << run.err;
     EXPECT_TRUE(ListDir(net.SenderNsv()).empty());

@@ -337,7 +337,10 @@ std::vector<FailureCase> FailureCases() {
        "parlowen-check to see whether it can run Recvzip.",
        9},
       {"SplitFails", "Split", "exit 1\n",
-       "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
+       "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP."
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
+       "parlowen-check to see whether it can run Split.",
+       2},
       {"SplitCutsShort", "Split", "\"$REAL\" \"$@\" || exit 1\ntruncate -s 100 REPORT.002\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
       {"SplitLeavesAPartOut", "Split", "\"$REAL\" \"$@\" || exit 1\nrm REPORT.001\n",

@@ -148,6 +148,41 @@ const std::vector<OperatorMistake>& Mistakes() {
                    ": run parlowen-check to see whether it can run Recvzip."}},
                  1};
        }},
+      {"COMSPEC a host shell at a join",
+       [](MistakeNode& n) {
+         SetVar(n.options.env, "COMSPEC", "/bin/sh");
+         WriteFile(n.Dir() + "/NSV/B.HDR", CrLf({"B.ZIP", "100"}));
+         WriteFile(n.Dir() + "/NSV/B.000", RandomBytes(100, 5));
+       },
+       [](const MistakeNode&) -> Fragments {
+         return {"problem: COMSPEC: /bin/sh is not a DOS command interpreter"};
+       },
+       Receive,
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Joining B.ZIP failed: its parts and header are kept."},
+                  {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
+                   "status ",
+                   ": run parlowen-check to see whether it can run copy."}},
+                 1};
+       }},
+      {"COMSPEC a host shell at a staged set-up",
+       [](MistakeNode& n) { SetVar(n.options.env, "COMSPEC", "/bin/sh"); },
+       [](const MistakeNode&) -> Fragments {
+         return {"problem: COMSPEC: /bin/sh is not a DOS command interpreter"};
+       },
+       [](MistakeNode& n) {
+         n.PutSmall();
+         return n.Parlowen({"-p", "7", "SMALL.ZIP"});
+       },
+       [](const MistakeNode&) -> RunShows {
+         // The host shell's own complaint stands between the dots and "FAILED." on the screen.
+         return {{{"FAILED."},
+                  {"The file could not be cut into all its parts: no transfer has been set up."},
+                  {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
+                   "status ",
+                   ": run parlowen-check to see whether it can run Split."}},
+                 2};
+       }},
       {"no Recvzip.CFG", [](MistakeNode& n) { n.RunIn("WORK"); },
        [](const MistakeNode& n) -> Fragments {
          return {"problem: RECVZIP: not set, and the current directory " + n.DosDir() +
