@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/environment.h"
 #include "core/numbers.h"
+#include "core/today.h"
 #include "core/version.h"
 #include "platform/dos.h"
 
@@ -250,6 +251,8 @@ void LogSent(const Joined& file, int64_t bytes, int parts, const Joined& node) {
 }
 
 void LogSetUp(const Joined& file, int parts, const Joined& node) {
+  // One step a part and one for the rejoin header, the first on a later day.
   LogOutcome("set up " + file + " for node " + node + ": " + DecimalText(parts) +
-             " part(s), one a day from the next -r on a later day");
+             " part(s), one a day from the next -r on a later day: the last step on " +
+             DateInDays(parts + 1) + " at the soonest");
 }
