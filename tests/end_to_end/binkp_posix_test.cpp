@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -27,18 +28,14 @@ std::vector<std::string> Notice(int parts, const std::string& name) {
           "  written by Quillfen."};
 }
 
-// Whether the log has the line "YYYY-MM-DD HH:MM:SS " + text.
+// Whether the log has a console line of a run (kind -) holding just the text.
 bool HasStampedLine(const std::string& log, const std::string& text) {
-  const std::string shape = "dddd-dd-dd dd:dd:dd ";
+  // The hook's log has the layout of Parlowen's own: "- DD Mon HH:MM:SS [PID] -r TEXT".
+  static const std::regex prefix(R"(- \d\d [A-Z][a-z][a-z] \d\d:\d\d:\d\d \[\d+\] -r )");
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() != shape.size() + text.size() || line.substr(shape.size()) != text) continue;
-    bool stamped = true;
-    for (size_t i = 0; i < shape.size(); ++i) {
-      bool digit = line[i] >= '0' && line[i] <= '9';
-      stamped = stamped && (shape[i] == 'd' ? digit : line[i] == shape[i]);
-    }
-    if (stamped) return true;
+    if (line.size() < text.size() || line.substr(line.size() - text.size()) != text) continue;
+    if (std::regex_match(line.substr(0, line.size() - text.size()), prefix)) return true;
   }
   return false;
 }
