@@ -469,7 +469,8 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
        true, "its parts and header are kept."},
       {"failed copy", "exit 1", true,
        "its parts and header are kept.\r\nThe command interpreter COMSPEC=<C> ran the command and "
-       "ended with exit status 1: run parlowen-check to see whether it can run copy."},
+       "ended with exit status 1: copy's own line above says why; without one, run parlowen-check "
+       "to see whether it can run copy."},
       {"another run joined meanwhile",
        "\"$PARLOWEN_REAL_COMSPEC\" \"$1\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.0?"
        "?\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.HDR\"; exit 1",

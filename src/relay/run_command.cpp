@@ -46,8 +46,11 @@ void FatalInterpreterNotStarted() {
 
 void SayHowTheInterpreterEnded(const char* program) {
   SayLine("The command interpreter COMSPEC=" + InterpreterProgram() +
-          " ran the command and ended with exit status " + DecimalText(CommandExitStatus) +
-          ": run parlowen-check to see whether it can run " + program + ".");
+          " ran the command and ended with exit status " + DecimalText(CommandExitStatus) + ": " +
+          program +
+          "'s own line above says why; without one, run parlowen-check to see whether "
+          "it can run " +
+          program + ".");
 }
 
 void SayHowTheCommandFailed(const char* program) {

@@ -143,7 +143,8 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
         std::string(c.splitBody) == "exit 1"
             ? "The command interpreter COMSPEC=" + testsupport::SourceDir() +
                   "/tests/support/recording_interpreter.sh ran the command and ended with exit "
-                  "status 1: run parlowen-check to see whether it can run Split.\r\n"
+                  "status 1: Split's own line above says why; without one, run parlowen-check to "
+                  "see whether it can run Split.\r\n"
             : "";
     EXPECT_TRUE(run.err.ends_with("Splitting File(30k Segments)...FAILED.\r\n" + says + "\r\n" +
                                   interpreter))

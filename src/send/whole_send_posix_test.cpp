@@ -323,23 +323,27 @@ std::vector<FailureCase> FailureCases() {
   return {
       {"HeaderSend", "Recvzip", "case \"$*\" in *.HDR) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
        "Can not send report.zip: the relay tool failed to send REPORT.HDR to node 7."
-       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
-       "parlowen-check to see whether it can run Recvzip.",
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Recvzip's own line above says why; without one, run parlowen-check to see whether it can "
+       "run Recvzip.",
        1},
       {"SecondPartSend", "Recvzip", "case \"$*\" in *.001) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
        "Can not send report.zip: the relay tool failed to send <D>\\REPORT.001 to node 7."
-       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
-       "parlowen-check to see whether it can run Recvzip.",
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Recvzip's own line above says why; without one, run parlowen-check to see whether it can "
+       "run Recvzip.",
        4},
       {"NoticeMail", "Recvzip", "case \"$*\" in *-m*) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
        "Can not mail the notice for report.zip to node 7: the relay tool failed."
-       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
-       "parlowen-check to see whether it can run Recvzip.",
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Recvzip's own line above says why; without one, run parlowen-check to see whether it can "
+       "run Recvzip.",
        9},
       {"SplitFails", "Split", "exit 1\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP."
-       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
-       "parlowen-check to see whether it can run Split.",
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Split's own line above says why; without one, run parlowen-check to see whether it can run "
+       "Split.",
        2},
       {"SplitCutsShort", "Split", "\"$REAL\" \"$@\" || exit 1\ntruncate -s 100 REPORT.002\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},

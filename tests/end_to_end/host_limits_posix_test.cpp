@@ -23,7 +23,9 @@ void ExpectJoinFailedByTheCopy(const RunResult& result) {
                             "command interpreter COMSPEC="),
             std::string::npos)
       << result.err;
-  EXPECT_TRUE(result.err.ends_with(": run parlowen-check to see whether it can run copy.\r\n"))
+  EXPECT_TRUE(
+      result.err.ends_with("copy's own line above says why; without one, run parlowen-check to see "
+                           "whether it can run copy.\r\n"))
       << result.err;
 }
 

@@ -145,7 +145,8 @@ const std::vector<OperatorMistake>& Mistakes() {
          return {{{"Can not send SMALL.ZIP: the relay tool failed to send SMALL.HDR to node 7."},
                   {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
                    "status ",
-                   ": run parlowen-check to see whether it can run Recvzip."}},
+                   ": Recvzip's own line above says why; without one, run parlowen-check to see "
+                   "whether it can run Recvzip."}},
                  1};
        }},
       {"COMSPEC a host shell at a join",
@@ -162,7 +163,8 @@ const std::vector<OperatorMistake>& Mistakes() {
          return {{{"Joining B.ZIP failed: its parts and header are kept."},
                   {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
                    "status ",
-                   ": run parlowen-check to see whether it can run copy."}},
+                   ": copy's own line above says why; without one, run parlowen-check to see "
+                   "whether it can run copy."}},
                  1};
        }},
       {"COMSPEC a host shell at a staged set-up",
@@ -180,7 +182,8 @@ const std::vector<OperatorMistake>& Mistakes() {
                   {"The file could not be cut into all its parts: no transfer has been set up."},
                   {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
                    "status ",
-                   ": run parlowen-check to see whether it can run Split."}},
+                   ": Split's own line above says why; without one, run parlowen-check to see "
+                   "whether it can run Split."}},
                  2};
        }},
       {"no Recvzip.CFG", [](MistakeNode& n) { n.RunIn("WORK"); },
