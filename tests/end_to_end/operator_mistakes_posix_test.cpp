@@ -5,7 +5,10 @@
 // Mistakes in a run's words (swapped, a host path, a node the network does not know) are no
 // mistake of the node's set-up: the check passes there, and the run's own line says it.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +29,27 @@ const std::string kFatal = "Fatal File Not Found Error!";
 // A node of the simulated network, or of a binkp network without daemons.
 struct MistakeNode : CheckNode {
   std::unique_ptr<BinkpNetwork> binkp;
+  std::vector<std::string> mounts;
+
+  MistakeNode() = default;
+  MistakeNode(const MistakeNode&) = delete;
+  MistakeNode& operator=(const MistakeNode&) = delete;
+  ~MistakeNode() {
+    for (const std::string& dir : mounts) umount2(dir.c_str(), MNT_DETACH);
+  }
+  // An empty read-only file system on the directory, for the life of the node.
+  void MountReadOnly(const std::string& dir) {
+    ASSERT_EQ(mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0) << dir;
+    mounts.push_back(dir);
+  }
+  // The hook run as binkd's exec line runs it: by a process named binkd, through a shell.
+  RunResult HookUnderBinkd(const std::string& settings) const {
+    const std::string binkd = Dir() + "/binkd";
+    std::filesystem::copy_file("/bin/sh", binkd);
+    return Run(
+        {binkd, "-c", SourceDir() + "/scripts/parlowen-binkd-hook " + settings + "; exit $?"},
+        options);
+  }
 
   void UseBinkp() {
     binkp = std::make_unique<BinkpNetwork>();
@@ -186,6 +210,19 @@ const std::vector<OperatorMistake>& Mistakes() {
                    "whether it can run Split."}},
                  2};
        }},
+      {"a read-only NSV directory", [](MistakeNode& n) { n.MountReadOnly(n.Dir() + "/NSV"); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: NSV directory " + n.DosNsv(), "not writable"};
+       },
+       Receive,
+       [](const MistakeNode& n) -> RunShows {
+         // The run-time error line on standard output; what failed, and where, in the log.
+         return {{{"Runtime error 005 at "}},
+                 5,
+                 true,
+                 {{": create the lock file " + n.DosNsv() +
+                   ".parlowen-lock failed: DOS error 5, access denied"}}};
+       }},
       {"no Recvzip.CFG", [](MistakeNode& n) { n.RunIn("WORK"); },
        [](const MistakeNode& n) -> Fragments {
          return {"problem: RECVZIP: not set, and the current directory " + n.DosDir() +
@@ -321,6 +358,51 @@ const std::vector<OperatorMistake>& Mistakes() {
          return {{{"Recvzip: SMALL.HDR queued; binkd will send it at its next session with node "
                    "7"}},
                  0};
+       }},
+      {"binkd's inbound the NSV directory",
+       [](MistakeNode& n) {
+         n.words = {"--hook", n.WriteHookSettings(n.Dir() + "/NSV")};
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: hook settings " + n.Dir() + "/hook.conf: INBOUND: ",
+                 " is the NSV directory", "; fix: give binkd an inbound of its own"};
+       },
+       [](MistakeNode& n) {
+         RunResult ran = n.Hook(n.Dir() + "/hook.conf");
+         ran.out = ReadFile(n.Dir() + "/hook.log");
+         return ran;
+       },
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"Recvzip: the inbound " + n.Dir() + "/NSV is the NSV directory ",
+                   ": give binkd an inbound of its own", "nothing taken in"}},
+                 1,
+                 false};
+       }},
+      {"the hook's INBOUND not binkd's",
+       [](MistakeNode& n) {
+         MakeDirs(n.Dir() + "/BINKDIN");
+         const std::string settings = n.WriteHookSettings(n.Dir() + "/IN");
+         // Nothing has written to the hook's INBOUND for two days.
+         std::filesystem::last_write_time(
+             n.Dir() + "/IN",
+             std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+         n.words = {"--binkd", n.WriteBinkdConfig(n.Dir() + "/BINKDIN", settings)};
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: ", "binkd's inbound " + n.Dir() + "/BINKDIN is not the hook's INBOUND " +
+                                  n.Dir() + "/IN"};
+       },
+       [](MistakeNode& n) {
+         RunResult ran = n.HookUnderBinkd(n.Dir() + "/hook.conf");
+         ran.out = ReadFile(n.Dir() + "/hook.log");
+         return ran;
+       },
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"parlowen-binkd-hook: binkd ran the hook after a session with arrivals, but "
+                   "INBOUND " +
+                   n.Dir() + "/IN has not changed for 6 hours: it is not binkd's inbound"}},
+                 1,
+                 false};
        }},
       {"the hook's settings without INBOUND",
        [](MistakeNode& n) {
