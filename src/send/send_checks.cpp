@@ -162,7 +162,14 @@ void RefuseBadPath() {
 // again by its full path; its size is taken from this search, the one nearest to the send.
 void RefuseMissingOrBadSize() {
   SearchFirst(RunState.FullPath, kAttrArchive);
-  if (RunState.DosStatus != 0) Refuse("file not found.");
+  if (RunState.DosStatus != 0) {
+    // A search for directories finds files too: only a directory's attribute tells.
+    DosSearchRec entry;
+    if (FindEntry(RunState.FullPath, kAttrDirectory, entry) && (entry.Attr & kAttrDirectory) != 0) {
+      Refuse("it is a directory, not a file.");
+    }
+    Refuse("file not found.");
+  }
   // The whole size: its low 32 bits alone would take a file of 4 GiB and 1000 bytes for one of
   // 1000 bytes.
   const int64_t size = RunState.Found.FullSize;

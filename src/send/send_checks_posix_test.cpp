@@ -58,7 +58,7 @@ std::vector<RefusalCase> RefusalCases() {
   return {
       {"Missing", {}, "", "7", "nothere.zip", "file not found."},
       {"MissingDirectory", {}, "", "7", "nodir\\x.zip", "file not found."},
-      {"DirectoryNotFile", {{"sub/keep.txt", 5}}, "", "7", "sub", "file not found."},
+      {"DirectoryNotFile", {{"sub/keep.txt", 5}}, "", "7", "sub", "it is a directory, not a file."},
       {"Wildcard", {{"a.zip", 10}}, "", "7", "*.zip", "the file name holds wildcards."},
       {"QuestionMark", {{"a.zip", 10}}, "", "7", "a.zi?", "the file name holds wildcards."},
       {"Empty", {{"empty.zip", 0}}, "", "7", "empty.zip", "the file is empty."},
