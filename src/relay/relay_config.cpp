@@ -42,7 +42,7 @@ RelayConfigOutcome TakeNsvDir(const RelayConfigPlace& place, const RelayBlock& b
                               Joined& nsvDir, Joined& problem) {
   const Joined word = FirstWord(block.Lines[kNsvDirLine - 1]);
   if (word.Empty()) {
-    problem = NoNsvDirLine(place);
+    problem = NoNsvDirLine(place, block);
     return RelayConfigOutcome::kNoNsvDir;
   }
   if (!NsvDirFits(word)) {
@@ -140,6 +140,8 @@ int ReadRelayBlock(const RelayConfigPlace& place, TextFile& in, int lines, Relay
   IoResult = 0;
   for (Joined& line : block.Lines) line.Clear();
   int result = SkipLines(in, kRelayBlockLines * static_cast<int32_t>(RelayBlockNumber(place)));
+  block.Reached = result == 0 && PeekChar(in) >= 0;
+  if (result == 0) result = IoResult;
   for (int n = 0; n < lines && n < kRelayBlockLines && result == 0; ++n) {
     block.Lines[n] = ReadTextLineFrom(in, 255);
     result = IoResult;
@@ -172,7 +174,14 @@ bool NsvDirFits(const Joined& word) {
   return word.Length() + (closed ? 0 : 1) <= kNsvDirMax;
 }
 
-Joined NoNsvDirLine(const RelayConfigPlace& place) {
+Joined NoNsvDirLine(const RelayConfigPlace& place, const RelayBlock& block) {
+  const int16_t number = RelayBlockNumber(place);
+  if (!block.Reached && number > 0) {
+    const int32_t first = kRelayBlockLines * static_cast<int32_t>(number) + 1;
+    return "No block " + NumberToText(number, 6) + " in " + place.Path + ": the file ends before " +
+           "line " + NumberToText(first, 11) +
+           "; set WWIV_NET to the number of a network it holds.";
+  }
   return "No NSV directory in block " + NumberToText(RelayBlockNumber(place), 6) + " of " +
          place.Path + ": line 4 of the block is missing or empty (lines must end in CR LF).";
 }

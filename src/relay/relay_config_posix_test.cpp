@@ -160,7 +160,6 @@ TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
       {"empty directory line", "0", CrLf({"1", "2", "3", "", "5"}), 0},
       {"line begins with a blank", "0", CrLf({"1", "2", "3", " C:\\IN", "5"}), 0},
       {"file too short", "0", CrLf({"1", "2"}), 0},
-      {"network beyond the last block", "1", CrLf({"1", "2", "3", "C:\\IN", "5"}), 1},
       {"lines ending in LF only", "0", "1\n2\n3\nC:\\IN\n5\n", 0},
   };
   for (const Case& c : cases) {
@@ -173,6 +172,12 @@ TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
                         " of Recvzip.CFG: line 4 of the block is missing or empty (lines must "
                         "end in CR LF).\r\n"));
   }
+  // A network beyond the last block: the file ends before it, which WWIV_NET chose.
+  setenv("WWIV_NET", "3", 1);
+  WriteFile(dir_ / "Recvzip.CFG", CrLf({"1", "2", "3", "C:\\IN", "5", "6", "7", "8", "9", "10"}));
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
+              Console("Net Num:-> 3...\r\nNo block 3 in Recvzip.CFG: the file ends before line 16; "
+                      "set WWIV_NET to the number of a network it holds.\r\n"));
   // The file is named as the run found it.
   const std::string other = DosPath(dir_ / "relay.cfg");
   WriteFile(dir_ / "relay.cfg", CrLf({"1", "2", "3", "", "5"}));
