@@ -127,7 +127,11 @@ const std::vector<OperatorMistake>& Mistakes() {
   static const std::vector<OperatorMistake> mistakes = {
       {"COMSPEC unset", [](MistakeNode& n) { UnsetVar(n.options.env, "COMSPEC"); },
        [](const MistakeNode&) -> Fragments {
-         return {"problem: COMSPEC: not set", "; fix: set COMSPEC to the host path of doscmd"};
+         // The fix names the doscmd of this installation, beside parlowen-check.
+         return {"problem: COMSPEC: not set",
+                 "; fix: set COMSPEC to the host path of doscmd, installed beside parlowen: "
+                 "COMSPEC=" +
+                     BinDir() + "/doscmd"};
        },
        SendSmall,
        [](const MistakeNode&) {
