@@ -227,6 +227,29 @@ const std::vector<OperatorMistake>& Mistakes() {
                  {{": create the lock file " + n.DosNsv() +
                    ".parlowen-lock failed: DOS error 5, access denied"}}};
        }},
+      {"a relay configuration saved with LF line ends",
+       [](MistakeNode& n) {
+         std::string text = ReadFile(n.Config());
+         for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+           text.erase(at, 1);
+         }
+         WriteFile(n.Config(), text);
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: " + n.DosConfig() + ": line 1 ends in LF alone",
+                 "; fix: end every line in CR LF: ", "'" + n.Config() + "' (or relaynet node)"};
+       },
+       [](MistakeNode& n) {
+         // The fix as the check gives it, run on this host; then the run works.
+         const std::string line = LineWith(n.Check().out, {"fix: end every line in CR LF: "});
+         const size_t from = line.find("CR LF: ") + 7;
+         const std::string command = line.substr(from, line.rfind(" (or relaynet node)") - from);
+         EXPECT_EQ(Run({"/bin/sh", "-c", command}).status, 0) << command;
+         return Receive(n);
+       },
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Reading Recvzip Config...Net Num:-> 0...Done."}}, 0};
+       }},
       {"no Recvzip.CFG", [](MistakeNode& n) { n.RunIn("WORK"); },
        [](const MistakeNode& n) -> Fragments {
          return {"problem: RECVZIP: not set, and the current directory " + n.DosDir() +

@@ -5,6 +5,7 @@
 
 #include "check/host_paths.h"
 #include "check/report.h"
+#include "core/environment.h"
 #include "core/path_rule.h"
 #include "core/transfer_names.h"
 #include "platform/dos.h"
@@ -121,6 +122,33 @@ bool FindConfigFile(Node& node) {
   return false;
 }
 
+namespace {
+
+// Whether a program of that name is on the host's PATH.
+bool OnHostPath(const std::string& name) {
+  const std::string path = EnvironmentValue("PATH").CStr();
+  std::error_code error;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string dir = path.substr(start, end - start);
+    if (!dir.empty() && fs::is_regular_file(fs::path(dir) / name, error)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A command that ends every line of the configuration file in CR LF on this host: unix2dos where
+// it is installed, else sed, which every host has; both take the file's host path.
+std::string CrLfCommand() {
+  std::string host;
+  if (HostOf(ConfigPathTried(), host) != kDosOk) host = ConfigPathTried();
+  if (OnHostPath("unix2dos")) return "unix2dos '" + host + "'";
+  return "sed -i 's/\\r*$/\\r/' '" + host + "'";
+}
+
+}  // namespace
+
 bool CheckConfigLines(Node& node) {
   std::string bytes;
   int code = 0;
@@ -135,7 +163,7 @@ bool CheckConfigLines(Node& node) {
     Problem(node.ConfigPath,
             "line " + std::to_string(bareLf) +
                 " ends in LF alone: the relay lookup reads an LF-only file as one line",
-            "end every line in CR LF (unix2dos " + node.ConfigPath + ", or relaynet node)");
+            "end every line in CR LF: " + CrLfCommand() + " (or relaynet node)");
     return false;
   }
   const int block = ConfigBlockNumber();
