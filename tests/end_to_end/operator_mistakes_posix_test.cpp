@@ -276,6 +276,18 @@ const std::vector<OperatorMistake>& Mistakes() {
          return FatalBecause({"RECVZIP names " + n.DosDir() +
                               "\\MISSING.CFG, which is not there (an ordinary file is needed)."});
        }},
+      {"RECVZIP names the node's directory",
+       [](MistakeNode& n) { SetVar(n.options.env, "RECVZIP", n.DosDir()); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: RECVZIP: " + n.DosDir() + " is a directory, not the configuration file",
+                 "; fix: set RECVZIP to the DOS path of the file, such as " + n.DosDir() +
+                     "\\Recvzip.CFG"};
+       },
+       Receive,
+       [](const MistakeNode& n) {
+         return FatalBecause({"RECVZIP names " + n.DosDir() +
+                              ", which is a directory: it must name the configuration file."});
+       }},
       {"a host path in RECVZIP",
        [](MistakeNode& n) {
          SetVar(n.options.env, "PARLOWEN_DRIVES", "D=" + n.net.Root());

@@ -99,11 +99,21 @@ bool FindConfigFile(Node& node) {
                               node.ConfigPath);
     return true;
   }
+  const bool directory = code == kDosOk && fs::is_directory(host, error);
   if (!named) {
+    Problem(
+        "RECVZIP",
+        "not set, and the current directory " + CurrentDosDir() + " holds " +
+            (directory ? "a directory Recvzip.CFG, not the configuration file" : "no Recvzip.CFG") +
+            ": every run stops after \"Reading Recvzip Config...\"",
+        correct);
+  } else if (directory) {
     Problem("RECVZIP",
-            "not set, and the current directory " + CurrentDosDir() +
-                " holds no Recvzip.CFG: every run stops after \"Reading Recvzip Config...\"",
-            correct);
+            tried +
+                " is a directory, not the configuration file: every run stops after "
+                "\"Reading Recvzip Config...\"",
+            "set RECVZIP to the DOS path of the file, such as " +
+                (tried.back() == '\\' ? tried : tried + "\\") + "Recvzip.CFG");
   } else if (LooksLikeHostPath(tried)) {
     const std::string dos = fs::is_regular_file(tried, error) ? DosOfHost(tried) : "";
     Problem("RECVZIP",
