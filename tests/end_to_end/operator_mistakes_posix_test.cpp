@@ -338,6 +338,18 @@ const std::vector<OperatorMistake>& Mistakes() {
                    "Recvzip.CFG."}},
                  1};
        }},
+      {"WWIV_NET naming a block the configuration lacks",
+       [](MistakeNode& n) { SetVar(n.options.env, "WWIV_NET", "3"); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: " + n.DosConfig() + ": WWIV_NET=3, lines 16 to 20, but the file has",
+                 "; fix: set WWIV_NET to the number of a network the file holds"};
+       },
+       Receive,
+       [](const MistakeNode&) -> RunShows {
+         return {{{"No block 3 in Recvzip.CFG: the file ends before line 16; set WWIV_NET to the "
+                   "number of a network it holds."}},
+                 1};
+       }},
       {"-r in the wrong directory for a staged transfer",
        [](MistakeNode& n) {
          n.StageMap();
@@ -388,7 +400,8 @@ const std::vector<OperatorMistake>& Mistakes() {
        [](const MistakeNode&) -> RunShows {
          return {{{"Recvzip: node 9 is not on the network: ", "nothing queued"},
                   {"Can not send SMALL.ZIP: the relay tool failed to send SMALL.HDR to node 9."},
-                  {"The command interpreter COMSPEC=", "ended with exit status 1"}},
+                  {"The command interpreter COMSPEC=",
+                   "ended with exit status 1: Recvzip's own line above says why"}},
                  1};
        }},
       {"binkp with binkd not running", [](MistakeNode& n) { n.UseBinkp(); },
