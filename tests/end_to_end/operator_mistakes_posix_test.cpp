@@ -350,6 +350,25 @@ const std::vector<OperatorMistake>& Mistakes() {
                    "number of a network it holds."}},
                  1};
        }},
+      {"a part beside a header of size 0",
+       [](MistakeNode& n) {
+         WriteFile(n.Dir() + "/NSV/ZERO.HDR", CrLf({"ZERO.TXT", "0"}));
+         WriteFile(n.Dir() + "/NSV/ZERO.000", "not a part of an empty file");
+         // The run makes the empty file and leaves the part, which is not its own.
+         EXPECT_EQ(n.Parlowen({"-r"}).status, 0);
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: " + n.DosNsv() + "ZERO.000: a stray part file beside ZERO.TXT",
+                 "; fix: delete " + n.DosNsv() + "ZERO.0??"};
+       },
+       [](MistakeNode& n) { return Run({"parlowen-status"}, n.options); },
+       [](const MistakeNode&) -> RunShows {
+         return {{{"ZERO.HDR: not here, but 1 file ZERO.0?? of its name"},
+                  {"  parts here:    .000"},
+                  {"a stray stays until removed"}},
+                 0,
+                 false};
+       }},
       {"-r in the wrong directory for a staged transfer",
        [](MistakeNode& n) {
          n.StageMap();
