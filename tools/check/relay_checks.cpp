@@ -223,8 +223,11 @@ bool CheckDirectory(const std::string& label, const std::string& dosDir, const s
   }
   hostOut = host;
   if (!DosHostDirWritable(host.c_str())) {
-    Problem(subject, "not writable for this user (host " + host + ")",
-            "give the user the runs run as write permission on it");
+    Problem(subject,
+            "not writable for this user (host " + host +
+                "): a run stops with \"Runtime error 005\" at its first file there",
+            "give the user the runs run as write permission on it (on a read-only file system, "
+            "mount it writable)");
     return false;
   }
   const fs::space_info space = fs::space(host, error);
