@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -30,12 +29,27 @@ std::vector<std::string> Notice(int parts, const std::string& name) {
 
 // Whether the log has a console line of a run (kind -) holding just the text.
 bool HasStampedLine(const std::string& log, const std::string& text) {
-  // The hook's log has the layout of Parlowen's own: "- DD Mon HH:MM:SS [PID] -r TEXT".
-  static const std::regex prefix(R"(- \d\d [A-Z][a-z][a-z] \d\d:\d\d:\d\d \[\d+\] -r )");
+  // The hook's log has the layout of Parlowen's own: "- DD Mon HH:MM:SS [PID] -r TEXT"; in the
+  // shape, d is a digit and a a letter.
+  const std::string shape = "- dd aaa dd:dd:dd [";
+  auto fits = [&](const std::string& line) {
+    if (line.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+      const char c = line[i];
+      const bool digit = c >= '0' && c <= '9';
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (shape[i] == 'd' ? !digit : shape[i] == 'a' ? !letter : c != shape[i]) return false;
+    }
+    const size_t close = line.find("] -r ", shape.size());
+    if (close == std::string::npos || close == shape.size()) return false;
+    for (size_t i = shape.size(); i < close; ++i) {
+      if (line[i] < '0' || line[i] > '9') return false;
+    }
+    return line.substr(close + 5) == text;
+  };
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() < text.size() || line.substr(line.size() - text.size()) != text) continue;
-    if (std::regex_match(line.substr(0, line.size() - text.size()), prefix)) return true;
+    if (fits(line)) return true;
   }
   return false;
 }
