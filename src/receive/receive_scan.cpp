@@ -36,7 +36,6 @@ void ReceiveScan() {
   if (RunState.DosStatus != 0) {
     SayLine("NOT FOUND.");
     SettleInterruptedJoin(reach);
-    PutBackWaitingParts();
     TakeArrivedReplies();
     return;
   }
@@ -59,7 +58,6 @@ void ReceiveScan() {
     if (RunState.DosStatus != 0) break;
   }
   SettleInterruptedJoin(reach);
-  PutBackWaitingParts();
   TakeArrivedReplies();
   if (joinsFailed) DosExit(1);
 }

@@ -41,6 +41,14 @@
 
 namespace {
 
+bool StartsWithText(const Joined& text, const Joined& prefix) {
+  if (text.Length() < prefix.Length()) return false;
+  for (int i = 0; i < prefix.Length(); ++i) {
+    if (text[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
 Joined AnnouncedName() {
   return RunState.NamePart + RunState.ExtPart;
 }
@@ -157,7 +165,7 @@ void RememberThisJoin(const HeaderPlan& plan) {
 
 // The part files beyond the header's count are another transfer's of the same name: they go
 // out of the way of the copy and the deletion of the parts' pattern, to names of their own
-// (header_judgement.h), and come back once this header is gone (PutBackWaitingParts).
+// (header_judgement.h), and come back once this header is gone (PutBackWaitingPartsOf).
 void KeepBeyondPartsAside(int count) {
   for (int n = count; n < kMostParts; ++n) {
     const Joined part = PartInNsvDir(n);
@@ -181,6 +189,34 @@ void KeepBeyondPartsAside(int count) {
   }
 }
 
+// The waiting copies of the parts of the file of base name `base` (NAME.0NN.WAIT) whose header
+// is gone: each whose part name is free goes back under it, to wait there for its own header.
+// Their names follow the file's other names in the directory's order of names.
+void PutBackWaitingPartsOf(const Text<8>& base) {
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) return;
+  const Joined prefix = base + ".";
+  char name[kDosPathMax + 1] = "";
+  Joined after = prefix;
+  while (DosNextHostName(RunState.NsvDir.CStr(), after.CStr(), name, sizeof name) == kDosOk) {
+    after = name;
+    if (!StartsWithText(after, prefix)) return;
+    Text<8> of;
+    int part = 0;
+    AsideKind kind = AsideKind::kFailed;
+    if (!IsSetAsideName(name, of, part, kind) || kind != AsideKind::kWaiting || !(of == base)) {
+      continue;
+    }
+    const Joined partPath = RunState.NsvDir + base + PartExtension(part);
+    DosSearchRec entry;
+    if (FindEntry(partPath, kAttrArchive | kAttrDirectory, entry)) continue;
+    const Joined copy = RunState.NsvDir + after;
+    if (DosRenameNew(copy.CStr(), partPath.CStr()) != kDosOk) continue;
+    SayLine("Part " + base + PartExtension(part) + ", waiting as " + copy +
+            ", is put back: no header of its name is here.");
+    LogOutcome("put back part " + base + PartExtension(part) + " from " + copy);
+  }
+}
+
 void DeletePartsAndHeaderFiles(bool withParts, int count) {
   if (withParts) {
     KeepBeyondPartsAside(count);
@@ -196,7 +232,9 @@ void DeletePartsAndHeader(const HeaderPlan& plan) {
   const bool withParts = plan.PartCount > 0;
   DeletePartsAndHeaderFiles(withParts, plan.PartCount);
   LogJoined(AnnouncedName(), RunState.FileSize, plan.PartCount);
-  if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
+  const bool allGone = NameWhatWasNotDeleted(withParts);
+  PutBackWaitingPartsOf(RunState.NamePart);
+  if (allGone) ClearJoinNote();
   SendReceipt(plan.Sums, AnnouncedName());
 }
 
@@ -243,7 +281,9 @@ void RemoveSecondCopy(const HeaderPlan& plan) {
   DeletePartsAndHeaderFiles(withParts, plan.PartCount);
   LogOutcome("removed a second copy of " + AnnouncedName() + ": joined here on " + when +
              " from the same bytes");
-  if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
+  const bool allGone = NameWhatWasNotDeleted(withParts);
+  PutBackWaitingPartsOf(RunState.NamePart);
+  if (allGone) ClearJoinNote();
 }
 
 bool JoinedFileMatches(const HeaderPlan& plan, int64_t size) {
@@ -281,6 +321,7 @@ bool JoinAndDeleteParts(const HeaderPlan& plan) {
     LogWaiting(AnnouncedName(), "the joined file does not match its check; it was deleted");
   } else if (PartsAndHeaderStillHere(plan.PartCount)) {
     SayLine("Joining " + AnnouncedName() + " failed: its parts and header are kept.");
+    if (!copied) SayHowTheCommandFailed("copy");
     LogWaiting(AnnouncedName(), "the join failed; its parts and header are kept");
   } else {
     SayLine("Joining " + AnnouncedName() + " failed: its parts or header went away while it ran.");
@@ -444,30 +485,13 @@ bool CarryOutRejoinPlan(const HeaderPlan& plan) {
   return true;
 }
 
-void PutBackWaitingParts() {
-  char name[kDosPathMax + 1] = "";
-  Joined after;
-  while (DosNextHostName(RunState.NsvDir.CStr(), after.CStr(), name, sizeof name) == kDosOk) {
-    after = name;
-    Text<8> base;
-    int part = 0;
-    AsideKind kind = AsideKind::kFailed;
-    if (!IsSetAsideName(name, base, part, kind) || kind != AsideKind::kWaiting) continue;
-    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) continue;
-    const Joined partPath = RunState.NsvDir + base + PartExtension(part);
-    DosSearchRec entry;
-    if (FindEntry(partPath, kAttrArchive | kAttrDirectory, entry)) continue;
-    const Joined copy = RunState.NsvDir + after;
-    if (DosRenameNew(copy.CStr(), partPath.CStr()) != kDosOk) continue;
-    SayLine("Part " + base + PartExtension(part) + ", waiting as " + copy +
-            ", is put back: no header of its name is here.");
-    LogOutcome("put back part " + base + PartExtension(part) + " from " + copy);
-  }
-}
-
 void SettleInterruptedJoin(const ScanReach& reach) {
   const JoinNote& note = reach.Interrupted;
   if (!note.Noted || reach.InterruptedMet) return;
   const Text<8> base = SplitPath(Joined(note.File)).Name;
-  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) < 0) ClearJoinNote();
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) return;
+  // The killed run had deleted the parts and the header: the parts that waited for the join
+  // come back, then the note is spent.
+  PutBackWaitingPartsOf(base);
+  ClearJoinNote();
 }

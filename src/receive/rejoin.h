@@ -10,10 +10,7 @@
 // or cannot be made (no room): the run then ends with exit status 1.
 bool CarryOutRejoinPlan(const HeaderPlan& plan);
 
-// After the scan: every part set aside (header_judgement.h) whose file has no header in NsvDir,
-// and whose own name is free, is put back under it, to wait there for its own header.
-void PutBackWaitingParts();
-
 // After the scan: a note of an interrupted join whose header the scan did not meet, and which is
-// no longer in NsvDir, is spent (the killed run had deleted the parts and the header).
+// no longer in NsvDir, is spent (the killed run had deleted the parts and the header), once the
+// parts that waited for that join are back under their names.
 void SettleInterruptedJoin(const ScanReach& reach);

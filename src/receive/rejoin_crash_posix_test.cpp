@@ -9,7 +9,8 @@
 // A header with checks beside part files of another transfer of the same name, beyond its count,
 // has those wait under names of their own while it is joined and put back after: a stop at any
 // of those renames too ends with the file joined once and the other parts whole under their
-// names.
+// names. So does a run stopped while it sets another transfer's part aside and takes back its own
+// from where an earlier header set it aside.
 //
 // The program is killed by strace at the N-th start of an outside command, truncation of the lock
 // file or unlink, and by an interpreter that kills the program once its command has run (or once
@@ -72,17 +73,27 @@ constexpr char kKillingInterpreter[] =
 
 // The file a node receives: of three parts, with or without check lines in its header, or an
 // empty file (a header of size 0, no parts); or of three parts with checks, beside parts .003 and
-// .004 of another transfer of its name.
-enum class Arrival { kTwoLineHeader, kCheckedHeader, kEmptyFile, kCheckedBesideOthers };
+// .004 of another transfer of its name; or of three parts with checks whose part .001 lies set
+// aside (BIG.001.BAD) while another transfer's .001 has its name: the run sets that one aside
+// and takes its own back, and the next run joins.
+enum class Arrival {
+  kTwoLineHeader,
+  kCheckedHeader,
+  kEmptyFile,
+  kCheckedBesideOthers,
+  kCheckedWithItsPartAside
+};
 
 std::string Describe(Arrival arrival) {
   static const char* const kNames[] = {"two-line header", "header with checks", "empty file",
-                                       "header with checks beside another transfer's parts"};
+                                       "header with checks beside another transfer's parts",
+                                       "header with checks whose part lies set aside"};
   return kNames[static_cast<int>(arrival)];
 }
 
 bool Checked(Arrival arrival) {
-  return arrival == Arrival::kCheckedHeader || arrival == Arrival::kCheckedBesideOthers;
+  return arrival == Arrival::kCheckedHeader || arrival == Arrival::kCheckedBesideOthers ||
+         arrival == Arrival::kCheckedWithItsPartAside;
 }
 
 class Node {
@@ -102,12 +113,18 @@ class Node {
       others_ = {{"BIG.003", RandomBytes(kPart, 77)}, {"BIG.004", RandomBytes(1234, 78)}};
       for (const auto& [name, bytes] : others_) WriteFile(nsv_ + "/" + name, bytes);
     }
+    if (arrival == Arrival::kCheckedWithItsPartAside) {
+      std::filesystem::rename(nsv_ + "/BIG.001", nsv_ + "/BIG.001.BAD");
+      const std::string wrong = RandomBytes(kPart, 79);
+      WriteFile(nsv_ + "/BIG.001", wrong);
+      others_ = {{"BIG.001.BAD2", wrong}};  // where the other transfer's part ends
+    }
     WriteFile(interpreter_, kKillingInterpreter);
     std::filesystem::permissions(interpreter_, std::filesystem::perms::owner_all);
   }
 
   const std::string& Bytes() const { return bytes_; }
-  // The other transfer's parts, by name.
+  // The other transfer's parts, by the names they have after the join.
   const std::map<std::string, std::string>& Others() const { return others_; }
   bool OthersWhole() const {
     for (const auto& [name, bytes] : others_) {
@@ -225,6 +242,12 @@ bool StopAndRecover(Arrival arrival, const KillPoint& point) {
   if (!killed) {
     EXPECT_EQ(stopped.status, 0) << stopped.err;
   }
+  // A run stopped while it sorted the parts has the next one finish sorting them, without a join.
+  if (arrival == Arrival::kCheckedWithItsPartAside && killed && point.stop == Stop::kRename) {
+    RunResult sorting;
+    EXPECT_FALSE(node.Receive(nullptr, sorting));
+    EXPECT_TRUE(Contains(sorting.err, "matches its check: taken back for BIG.ZIP.")) << sorting.err;
+  }
   const bool wholeAlready = node.JoinedWhole();
   const bool headerLeft = Exists(node.Nsv() + "/BIG.HDR");
 
@@ -272,26 +295,30 @@ TEST(RejoinCrash, EveryStopPointEndsWithTheFileJoinedOnce) {
   // without a command: one, the del of its header. Beside another transfer's two parts, each is
   // renamed out of the way before the copy and back after the scan: four renames of their own
   // kind (strace counts each kind of call apart, so these four are the points reached; the
-  // memory's rename is the checked header's).
+  // memory's rename is the checked header's). A run that sorts a header's parts joins nothing:
+  // it sets the other transfer's part aside and takes its own back (two renames), and removes the
+  // lock file at its end.
   struct Points {
     Stop stop;
     int count;
     int countForAnEmptyFile;
     int countForTwoLines;
     int countBesideOthers;
+    int countSorting;
   };
-  const Points table[] = {{Stop::kCommandStart, 3, 1, 3, 3},
-                          {Stop::kLockTruncate, 3, 2, 2, 3},
-                          {Stop::kUnlink, 1, 1, 1, 1},
-                          {Stop::kRename, 1, 0, 0, 4},
-                          {Stop::kAfterCommand, 3, 1, 3, 3}};
+  const Points table[] = {{Stop::kCommandStart, 3, 1, 3, 3, 0},
+                          {Stop::kLockTruncate, 3, 2, 2, 3, 0},
+                          {Stop::kUnlink, 1, 1, 1, 1, 1},
+                          {Stop::kRename, 1, 0, 0, 4, 2},
+                          {Stop::kAfterCommand, 3, 1, 3, 3, 0}};
   for (Arrival arrival : {Arrival::kTwoLineHeader, Arrival::kCheckedHeader, Arrival::kEmptyFile,
-                          Arrival::kCheckedBesideOthers}) {
+                          Arrival::kCheckedBesideOthers, Arrival::kCheckedWithItsPartAside}) {
     for (const Points& points : table) {
-      const int count = arrival == Arrival::kEmptyFile             ? points.countForAnEmptyFile
-                        : arrival == Arrival::kTwoLineHeader       ? points.countForTwoLines
-                        : arrival == Arrival::kCheckedBesideOthers ? points.countBesideOthers
-                                                                   : points.count;
+      const int count = arrival == Arrival::kEmptyFile                 ? points.countForAnEmptyFile
+                        : arrival == Arrival::kTwoLineHeader           ? points.countForTwoLines
+                        : arrival == Arrival::kCheckedBesideOthers     ? points.countBesideOthers
+                        : arrival == Arrival::kCheckedWithItsPartAside ? points.countSorting
+                                                                       : points.count;
       // Every point the join reaches, and the first one past its end (a whole run).
       for (int when = 1; when <= count + 1; ++when) {
         const KillPoint point{points.stop, when};
@@ -299,7 +326,8 @@ TEST(RejoinCrash, EveryStopPointEndsWithTheFileJoinedOnce) {
         EXPECT_EQ(StopAndRecover(arrival, point), when <= count);
       }
     }
-    if (arrival == Arrival::kEmptyFile) continue;
+    // Neither an empty file nor a run that only sorts parts copies anything.
+    if (arrival == Arrival::kEmptyFile || arrival == Arrival::kCheckedWithItsPartAside) continue;
     const KillPoint partway{Stop::kCopyPartway, 1};
     SCOPED_TRACE(Describe(partway) + ", " + Describe(arrival));
     EXPECT_TRUE(StopAndRecover(arrival, partway));

@@ -246,8 +246,8 @@ void ReportSecondDelivery(const HeaderPlan& plan) {
          "; the next -r removes its header" +
          (own > 0 ? " and its " + Parts(own) + " here" : Joined("")));
   if (plan.Failing > 0) {
-    Report("  not its own: " + Parts(plan.Failing) +
-           " of its name here that do not match its checks; -r leaves them");
+    Report("  not its own: " + Parts(plan.Failing) + " of its name here that " +
+           (plan.Failing == 1 ? "does" : "do") + " not match its checks; -r leaves them");
   }
 }
 
@@ -309,6 +309,15 @@ bool PartFilePresent(const Joined& partFile) {
   return OrdinaryFileSize(partFile) >= 0;
 }
 
+// The transfer's length: a step for each part left and one for the rejoin header, one a day, the
+// first today when it is due, else tomorrow.
+void ReportTransferEnd(const HeaderPlan& plan) {
+  const int32_t steps = (plan.PartsLeft ? plan.PartCount - plan.NextPart : 0) + 1;
+  const int32_t first = plan.Due ? 0 : 1;
+  Report("  ends: the rejoin header on " + DateInDays(first + steps - 1) + " at the soonest (" +
+         Decimal(steps) + " step(s) left, one a day)");
+}
+
 // A staged header of this node's own.
 void ReportStagedProgress(const HeaderPlan& plan) {
   if (plan.PartsLeft) {
@@ -322,6 +331,7 @@ void ReportStagedProgress(const HeaderPlan& plan) {
   }
   Report("  last step: " + DateText(plan.Month, plan.Day) +
          (plan.NextPart == 0 ? " (the set-up)" : ""));
+  ReportTransferEnd(plan);
 }
 
 void ReportStepToday(const HeaderPlan& plan) {
@@ -437,18 +447,24 @@ bool ReportPartsWithoutHeader() {
   return any;
 }
 
-// What the next receive run does with a waiting copy of part partName of base: puts it back
-// under that name once no header of its name is here and the name is free.
+// What receive runs do with a waiting copy of part partName of base: a join of a file of that
+// base name puts it back under that name once its header is gone and the name is free (the next
+// run, when a join of it was stopped after its header went); a header it matches takes it back.
 Joined WaitingPartFuture(const Text<8>& base, const Joined& partName) {
   if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) {
     return "-r puts it back as " + partName + " once " + ShownSafely(base) + kHeaderExtension +
-           " is gone, or takes it back for a header it matches";
+           " is joined, or takes it back for a header it matches";
   }
   DosSearchRec entry;
-  if (FindEntry(RunState.NsvDir + partName, kAttrArchive | kAttrDirectory, entry)) {
-    return "-r puts it back as " + partName + " once that name is free";
+  const bool nameFree =
+      !FindEntry(RunState.NsvDir + partName, kAttrArchive | kAttrDirectory, entry);
+  JoinNote note;
+  ReadJoinNote(note);
+  if (nameFree && note.Noted && SplitPath(Joined(note.File)).Name == base) {
+    return "the next -r puts it back as " + partName + ", finishing the stopped join";
   }
-  return "the next -r puts it back as " + partName;
+  return "-r puts it back as " + partName + " after a later join of a file of its name" +
+         (nameFree ? "" : " once that name is free") + ", or takes it back for a header it matches";
 }
 
 // The parts that receive runs set aside because they did not match their checks: no run does
