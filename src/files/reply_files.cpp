@@ -2,6 +2,7 @@
 #include "files/reply_files.h"
 
 #include "core/crc32.h"
+#include "core/environment.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "platform/dos.h"
@@ -89,6 +90,25 @@ void Put(char* buffer, int cap, int& length, const Joined& line) {
 }
 
 }  // namespace
+
+bool RepliesOffFor(int32_t node) {
+  const Text<255> list = EnvironmentValue("PARLOWEN_NO_REPLIES");
+  int32_t number = 0;
+  bool inNumber = false;
+  for (int i = 0; i <= list.Length(); ++i) {
+    const char c = i < list.Length() ? list[i] : ' ';
+    if (c == '*') return true;
+    if (c >= '0' && c <= '9') {
+      number = inNumber ? number * 10 + (c - '0') : c - '0';
+      if (number > 65535) number = 65536;
+      inNumber = true;
+      continue;
+    }
+    if (inNumber && number == node) return true;
+    inNumber = false;
+  }
+  return false;
+}
 
 Text<12> ReplyName(const TransferIdentity& identity, bool request) {
   const uint32_t crc = Crc32Final(Crc32Update(kCrc32Start, identity.Data(), identity.Length()));

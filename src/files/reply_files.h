@@ -36,6 +36,11 @@ struct Reply {
   bool Wanted[kMostParts] = {};
 };
 
+// The loop of replies is turned off for a node by naming it in PARLOWEN_NO_REPLIES (node numbers
+// apart by blanks or commas; "*" for every node): this node sends it no receipt or request, and
+// its sends to it carry no FROM, so that it sends none back either.
+bool RepliesOffFor(int32_t node);
+
 // NNNNNNNN.PWR or NNNNNNNN.PWQ for the transfer.
 Text<12> ReplyName(const TransferIdentity& identity, bool request);
 // True when the 8.3 name is that of a reply of the kind: eight capital hexadecimal digits and

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/check_lines.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -97,6 +99,27 @@ TEST(ReplyFiles, AnythingButTheExactLayoutIsNoReply) {
   const std::string long21 = "Parlowen request\r\n" + id + crc + parts + "\r\nASKED 20261227\r\n";
   EXPECT_FALSE(ReadReply(long21.data(), static_cast<int>(long21.size()), read))
       << "at most 20 parts a line";
+}
+
+TEST(ReplyFiles, TheNodesTheLoopIsTurnedOffFor) {
+  testsupport::SavedVariables saved{{"PARLOWEN_NO_REPLIES"}};
+  const struct {
+    const char* value;  // nullptr: not set
+    int32_t node;
+    bool off;
+  } cases[] = {
+      {nullptr, 7, false}, {"", 7, false},      {"7", 7, true},   {"3, 7", 7, true},
+      {"3,7", 7, true},    {"17", 7, false},    {"70", 7, false}, {"*", 7, true},
+      {"1x7", 7, true},    {"65543", 7, false}, {"007", 7, true},
+  };
+  for (const auto& c : cases) {
+    if (c.value == nullptr) {
+      unsetenv("PARLOWEN_NO_REPLIES");
+    } else {
+      setenv("PARLOWEN_NO_REPLIES", c.value, 1);
+    }
+    EXPECT_EQ(RepliesOffFor(c.node), c.off) << (c.value ? c.value : "unset");
+  }
 }
 
 }  // namespace

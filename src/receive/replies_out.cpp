@@ -17,6 +17,7 @@ int SentThisRun = 0;  // written by: SendReply
 
 // Sends the reply to the node that its transfer names; true when the relay tool took it.
 bool SendReply(const Reply& reply, int32_t to, const Joined& what) {
+  if (RepliesOffFor(to)) return false;
   if (SentThisRun >= kMostRepliesSentARun) {
     LogOutcome(what + " not sent to node " + DecimalText(to) + ": " +
                DecimalText(kMostRepliesSentARun) + " replies went out in this run already");

@@ -265,6 +265,27 @@ TEST_F(Replies, ALostHeaderGoesAgainOnlyToANodeKnownToAnswer) {
   EXPECT_NE(status.find("joined at the node on 4 May 2026"), std::string::npos) << status;
 }
 
+// PARLOWEN_NO_REPLIES turns the loop off for the nodes it names: a send to one carries no
+// sender's number, and a join of one's transfer sends it no receipt.
+TEST_F(Replies, TurnedOffForTheNodesNamed) {
+  const auto run = [&](int node, const std::vector<std::string>& words, const char* off) {
+    testsupport::RunOptions options = net_.OptionsFor(node);
+    testsupport::SetVar(options.env, "PARLOWEN_NO_REPLIES", off);
+    return testsupport::RunParlowen(words, options, Faketime("2026-05-02"));
+  };
+  WriteFile(net_.NodeDir(kSender) + "/QUIET.ZIP", RandomBytes(1000, 2));
+  ASSERT_EQ(run(kSender, {"-s", "7", "QUIET.ZIP"}, "3, 7").status, 0);
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_TRUE(
+      testsupport::SplitIdentity(ReadFile(net_.NsvDir(kDestination) + "/QUIET.HDR")).from.empty());
+  EXPECT_EQ(testsupport::SplitIdentity(ReadFile(net_.NsvDir(kDestination) + "/REPORT.HDR")).from,
+            "1");
+  ASSERT_EQ(run(kDestination, {"-r"}, "12 1").status, 0);
+  EXPECT_TRUE(Exists(net_.NsvDir(kDestination) + "/REPORT.ZIP"));
+  EXPECT_TRUE(Exists(net_.NsvDir(kDestination) + "/QUIET.ZIP"));
+  EXPECT_TRUE(QueuedFor(kSender).empty()) << "no receipt to node 1";
+}
+
 // Whatever else lies under a receipt's name is refused, says why, and goes; the record is as it
 // was, and a link's target is never touched.
 TEST_F(Replies, AnythingButARightReceiptIsRefusedAndRemoved) {
