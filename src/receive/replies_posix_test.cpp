@@ -104,6 +104,11 @@ TEST_F(Replies, TheJoinsReceiptReachesTheSenderAndIsRecorded) {
   EXPECT_EQ(ListDir(net_.NsvDir(kSender)), std::vector<std::string>{ReceiptName(identity_)});
   EXPECT_EQ(ReadFile(net_.NsvDir(kSender) + "/" + ReceiptName(identity_)),
             Receipt(identity_, "7", crc_));
+  EXPECT_NE(Status("2026-05-03")
+                .find("replies arrived: 1 receipt and 0 requests; the next -r "
+                      "takes them"),
+            std::string::npos)
+      << Status("2026-05-03");
 
   RunResult taken = Receive(kSender, "2026-05-03");
   ASSERT_EQ(taken.status, 0) << taken.err;

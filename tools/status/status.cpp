@@ -13,6 +13,7 @@
 #include "core/today.h"
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
+#include "files/reply_files.h"
 #include "files/sent_record.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
@@ -566,6 +567,25 @@ void ReportAskedTransfers() {
   }
 }
 
+// Receipts and requests that arrived and wait for the next -r.
+void ReportArrivedReplies() {
+  int count[2] = {0, 0};
+  for (int request = 0; request < 2; ++request) {
+    DosSearchRec found;
+    const Joined pattern =
+        RunState.NsvDir + "*" + (request == 1 ? kRequestExtension : kReceiptExtension);
+    for (int result = DosFindFirst(pattern.CStr(), kAttrArchive, found); result == kDosOk;
+         result = DosFindNext(found)) {
+      if (IsReplyName(Joined(found.Name), request == 1)) ++count[request];
+    }
+  }
+  if (count[0] + count[1] == 0) return;
+  Report(Joined(""));
+  Report("replies arrived: " + Decimal(count[0]) + (count[0] == 1 ? " receipt" : " receipts") +
+         " and " + Decimal(count[1]) + (count[1] == 1 ? " request" : " requests") +
+         "; the next -r takes them");
+}
+
 // The replies -r refused, the last kMostRefusalsKept, each with its day.
 void ReportRefusedReplies() {
   static Refusals refusals;
@@ -615,6 +635,7 @@ void ReportNsvDir() {
   }
   ReportMemory();
   ReportSentTransfers();
+  ReportArrivedReplies();
   ReportRefusedReplies();
   ReportAskedTransfers();
 }
