@@ -199,7 +199,8 @@ void AskForMissingParts(const HeaderPlan& plan) {
     KeepAsked(memory, "first seen");
     return;
   }
-  if (today <= entry->FirstDay || entry->AskedDay == today || entry->Requests >= kMostRequests) {
+  if (entry->Parts == Joined(kJoinedMark) || today <= entry->FirstDay || entry->AskedDay == today ||
+      entry->Requests >= kMostRequests) {
     return;
   }
   reply.Request = true;
@@ -233,8 +234,8 @@ void SendReceipt(const TransferChecks& sums, const Joined& file) {
   static AskedMemory memory;
   ReadAskedMemory(memory);
   AskedTransfer* asked = FindAsked(memory, sums.Identity);
-  if (asked == nullptr) return;
-  *asked = memory.Entry[memory.Count - 1];
-  --memory.Count;
+  if (asked == nullptr || asked->Parts == Joined(kJoinedMark)) return;
+  asked->Parts = kJoinedMark;
+  asked->AskedDay = reply.Day;
   KeepAsked(memory, "joined");
 }

@@ -15,10 +15,11 @@
 inline constexpr int kMostRepliesSentARun = 20;
 
 // After the join (or the removal of a second delivery) of the transfer of these checks. The
-// memory of asking for its parts forgets it.
+// memory of asking for its parts marks it joined.
 void SendReceipt(const TransferChecks& sums, const Joined& file);
 
 inline constexpr int kMostRequests = 5;
+inline constexpr char kJoinedMark[] = "joined";
 inline constexpr int kMostAskedKept = 100;
 
 // The memory of asking, a hidden file in NsvDir (.parlowen-asked), one line a transfer:
@@ -26,7 +27,8 @@ inline constexpr int kMostAskedKept = 100;
 //   20261226014807-00001F2A 1 20261226 20261227 1 .001,.003 REPORT.ZIP
 //
 // the identity, the sender's node, the day the header was first seen waiting, the day it was
-// last asked for, the requests sent, the parts last asked for, the file.
+// last asked for, the requests sent, the parts last asked for, the file. Once the transfer is
+// joined its parts word is kJoinedMark and its day that of the join: it is asked for no more.
 struct AskedTransfer {
   TransferIdentity Identity;
   int32_t From = 0;

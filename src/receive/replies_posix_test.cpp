@@ -105,8 +105,8 @@ TEST_F(Replies, TheJoinsReceiptReachesTheSenderAndIsRecorded) {
   EXPECT_EQ(ReadFile(net_.NsvDir(kSender) + "/" + ReceiptName(identity_)),
             Receipt(identity_, "7", crc_));
   EXPECT_NE(Status("2026-05-03")
-                .find("replies arrived: 1 receipt and 0 requests; the next -r "
-                      "takes them"),
+                .find("replies arrived; the next -r takes them:\n  " + ReceiptName(identity_) +
+                      ": a receipt\n"),
             std::string::npos)
       << Status("2026-05-03");
 
@@ -169,8 +169,10 @@ TEST_F(Replies, ALostPartIsAskedForAndComesAgain) {
   EXPECT_NE(Status("2026-05-03").find("joined at the node on 3 May 2026"), std::string::npos)
       << Status("2026-05-03");
   EXPECT_TRUE(ListDir(net_.NsvDir(kSender)).empty());
-  EXPECT_EQ(Status("2026-05-03", kDestination).find("asked of their senders"), std::string::npos)
-      << "a joined transfer is no longer asked for";
+  EXPECT_NE(Status("2026-05-03", kDestination)
+                .find(asking + "joined here on 3 May 2026 after 1 request\n"),
+            std::string::npos)
+      << Status("2026-05-03", kDestination);
 }
 
 // A forged or replayed request can at most have the recorded file's parts sent to the node it

@@ -539,6 +539,10 @@ void ReportSentTransfers() {
 
 // What the destination asked the senders of transfers still lacking parts.
 Joined AskedWords(const AskedTransfer& entry) {
+  if (entry.Parts == Joined(kJoinedMark)) {
+    return "joined here on " + StampWords(entry.AskedDay) + " after " + Decimal(entry.Requests) +
+           (entry.Requests == 1 ? " request" : " requests");
+  }
   if (entry.Requests == 0) {
     return "waiting since " + StampWords(entry.FirstDay) +
            "; the first -r on a later day asks the sender for the parts it lacks";
@@ -567,7 +571,7 @@ void ReportAskedTransfers() {
   }
 }
 
-// Receipts and requests that arrived and wait for the next -r.
+// Receipts and requests that arrived and wait for the next -r, each by name.
 void ReportArrivedReplies() {
   int count[2] = {0, 0};
   for (int request = 0; request < 2; ++request) {
@@ -576,14 +580,15 @@ void ReportArrivedReplies() {
         RunState.NsvDir + "*" + (request == 1 ? kRequestExtension : kReceiptExtension);
     for (int result = DosFindFirst(pattern.CStr(), kAttrArchive, found); result == kDosOk;
          result = DosFindNext(found)) {
-      if (IsReplyName(Joined(found.Name), request == 1)) ++count[request];
+      if (!IsReplyName(Joined(found.Name), request == 1)) continue;
+      if (count[0] + count[1] == 0) {
+        Report(Joined(""));
+        Report(Joined("replies arrived; the next -r takes them:"));
+      }
+      ++count[request];
+      Report("  " + Joined(found.Name) + (request == 1 ? ": a request" : ": a receipt"));
     }
   }
-  if (count[0] + count[1] == 0) return;
-  Report(Joined(""));
-  Report("replies arrived: " + Decimal(count[0]) + (count[0] == 1 ? " receipt" : " receipts") +
-         " and " + Decimal(count[1]) + (count[1] == 1 ? " request" : " requests") +
-         "; the next -r takes them");
 }
 
 // The replies -r refused, the last kMostRefusalsKept, each with its day.
