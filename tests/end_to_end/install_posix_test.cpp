@@ -225,7 +225,11 @@ TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
   // over faked days.
   const std::string heal = GuideBlock("heal");
   ASSERT_NE(heal, "") << "no heal block, or more than one";
-  RunResult healed = NewShell(home_.Path(), home_.Path(), walkthrough.substr(0, exportsEnd) + heal);
+  // faketime preloads its library, which the sanitizers' runtime must be told to accept.
+  const std::string sanitized =
+      PARLOWEN_SANITIZED ? "export ASAN_OPTIONS=verify_asan_link_order=0\n" : "";
+  RunResult healed =
+      NewShell(home_.Path(), home_.Path(), walkthrough.substr(0, exportsEnd) + sanitized + heal);
   ASSERT_EQ(healed.status, 0) << healed.out << healed.err;
   EXPECT_NE(healed.out.find("asked for .001 on 2 January 2030"), std::string::npos) << healed.out;
   EXPECT_NE(healed.out.find("joined at the node on 3 January 2030"), std::string::npos)
