@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "support/check_lines.h"
@@ -114,9 +113,9 @@ TEST(ReplyFiles, TheNodesTheLoopIsTurnedOffFor) {
   };
   for (const auto& c : cases) {
     if (c.value == nullptr) {
-      unsetenv("PARLOWEN_NO_REPLIES");
+      testsupport::UnsetEnv("PARLOWEN_NO_REPLIES");
     } else {
-      setenv("PARLOWEN_NO_REPLIES", c.value, 1);
+      testsupport::SetEnv("PARLOWEN_NO_REPLIES", c.value);
     }
     EXPECT_EQ(RepliesOffFor(c.node), c.off) << (c.value ? c.value : "unset");
   }
