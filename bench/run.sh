@@ -72,7 +72,9 @@ bench_transfer() {
   cp "$work/BIG.DAT" "$work/base/src/BIG.DAT"
   local ours=() base=() r t
   for ((r = 1; r <= n; r++)); do
-    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/MAIL/'*" -- \
+    # Each run sends the same file again: NsvDir forgets the join before it (.parlowen-joined),
+    # or the receiver would remove the copy as a second delivery of a transfer it joined.
+    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/NSV/.parlowen-joined' '$work/n2/MAIL/'*" -- \
       bash "$root/bench/transfer_parlowen.sh" "$work")
     cmp -s "$work/BIG.DAT" "$work/n2/NSV/BIG.DAT" || { echo "parlowen: joined file differs" >&2; exit 1; }
     cmp -s "$work/BIG.DAT" "$work/n1/BIG.DAT" || { echo "parlowen: source changed" >&2; exit 1; }
@@ -154,13 +156,13 @@ bench_binkp() {
   cp "$work/BIG.DAT" "$work/b1/BIG.DAT"
   local over=() relay=() r t
   for ((r = 1; r <= n; r++)); do
-    t=$("$bin/bench_run" -p "rm -f '$work/b2/NSV/BIG.DAT' '$work/b2/IN/'*.pkt" -- \
+    t=$("$bin/bench_run" -p "rm -f '$work/b2/NSV/BIG.DAT' '$work/b2/NSV/.parlowen-joined' '$work/b2/IN/'*.pkt" -- \
       bash "$root/bench/transfer_binkp.sh" "$work")
     cmp -s "$work/BIG.DAT" "$work/b2/NSV/BIG.DAT" || { echo "binkp: joined file differs" >&2; exit 1; }
     [ -z "$(find "$work/b1/NET/SPOOL" "$work/b1/OUTB" "$work/b2/INTMP" -type f)" ] ||
       { echo "binkp: files left in the spool or an outbound" >&2; exit 1; }
     over+=("$t")
-    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/MAIL/'*" -- \
+    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/NSV/.parlowen-joined' '$work/n2/MAIL/'*" -- \
       bash "$root/bench/transfer_parlowen.sh" "$work")
     cmp -s "$work/BIG.DAT" "$work/n2/NSV/BIG.DAT" || { echo "relaynet: joined file differs" >&2; exit 1; }
     relay+=("$t")
