@@ -34,7 +34,7 @@ namespace dosposix {
 
 namespace {
 
-constexpr int kCachedDirs = 8;
+constexpr int kCachedDirs = 32;
 constexpr int kCacheKeyMax = 512;
 constexpr int kCacheHostMax = 512;
 constexpr int kMaxReadParents = 16;
@@ -127,6 +127,34 @@ CachedDir& EntryToReplace() {
   return *oldest;
 }
 
+// Keeps a resolved directory: the first keyLength bytes of key, resolved to host (length len)
+// whose stat is info, with the directories read on the way.
+void KeepDirectory(const char* key, int keyLength, int startLength, int componentCount,
+                   const char* host, int len, const struct stat& info, const ReadParent* read,
+                   int readCount) {
+  CachedDir* entry = nullptr;
+  for (CachedDir& kept : gCachedDirs) {
+    if (kept.used && kept.keyLength == keyLength && kept.startLength == startLength &&
+        std::memcmp(kept.key, key, static_cast<size_t>(keyLength)) == 0) {
+      entry = &kept;
+    }
+  }
+  if (entry == nullptr) entry = &EntryToReplace();
+  entry->used = true;
+  entry->lastUse = ++gUseClock;
+  entry->startLength = startLength;
+  entry->keyLength = keyLength;
+  std::memcpy(entry->key, key, static_cast<size_t>(keyLength));
+  entry->componentCount = componentCount;
+  entry->hostLength = len;
+  std::memcpy(entry->host, host, static_cast<size_t>(len));
+  entry->host[len] = '\0';
+  entry->dev = info.st_dev;
+  entry->ino = info.st_ino;
+  entry->readCount = readCount;
+  std::memcpy(entry->read, read, sizeof(ReadParent) * static_cast<size_t>(readCount));
+}
+
 }  // namespace
 
 bool IsHostDirectory(const char* host, struct stat& info) {
@@ -165,35 +193,30 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
     }
   }
   if (from == count) return kDosOk;
-  struct stat info {};
+  // The key's length after each component, so that every directory on the way is kept too:
+  // the next path of the run (a sibling, a parent) starts from the longest of them.
+  int prefixLength = startLength;
+  for (int i = 0; i < from; ++i) prefixLength += 1 + parts[i].length;
   for (int i = from; i < count; ++i) {
     int parentLength = len;
     bool exists;
     DirStamp stamp;
     int result = AppendResolvedName(host, len, cap, parts[i].text, parts[i].length, exists, &stamp);
     if (result != kDosOk) return result;
+    struct stat info;
     if (!exists || !IsHostDirectory(host, info)) return kDosPathNotFound;
-    if (!stamp.taken) continue;
-    if (!stamp.settled || readCount == kMaxReadParents) {
-      keep = false;
-    } else {
-      read[readCount++] = ReadParent{parentLength, stamp};
+    prefixLength += 1 + parts[i].length;
+    if (stamp.taken) {
+      if (!stamp.settled || readCount == kMaxReadParents) {
+        keep = false;
+      } else {
+        read[readCount++] = ReadParent{parentLength, stamp};
+      }
+    }
+    if (keep && len < kCacheHostMax) {
+      KeepDirectory(key, prefixLength, startLength, i + 1, host, len, info, read, readCount);
     }
   }
-  if (!keep || len >= kCacheHostMax) return kDosOk;
-  CachedDir& entry = EntryToReplace();
-  entry.used = true;
-  entry.lastUse = ++gUseClock;
-  entry.startLength = startLength;
-  entry.keyLength = keyLength;
-  std::memcpy(entry.key, key, static_cast<size_t>(keyLength));
-  entry.componentCount = count;
-  entry.hostLength = len;
-  std::memcpy(entry.host, host, static_cast<size_t>(len) + 1);
-  entry.dev = info.st_dev;
-  entry.ino = info.st_ino;
-  entry.readCount = readCount;
-  std::memcpy(entry.read, read, sizeof(ReadParent) * static_cast<size_t>(readCount));
   return kDosOk;
 }
 

@@ -119,10 +119,18 @@ int DosErrorFromErrno(int error, HostOp op) {
 }
 
 bool ModeAllowsWrite(const struct stat& info) {
-  uid_t user = geteuid();
+  // The programs never change their user or group: asked once, not at every file opened.
+  static bool asked = false;
+  static uid_t user;
+  static gid_t group;
+  if (!asked) {
+    user = geteuid();
+    group = getegid();
+    asked = true;
+  }
   if (user == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   if (info.st_uid == user) return (info.st_mode & S_IWUSR) != 0;
-  if (info.st_gid == getegid()) return (info.st_mode & S_IWGRP) != 0;
+  if (info.st_gid == group) return (info.st_mode & S_IWGRP) != 0;
   return (info.st_mode & S_IWOTH) != 0;
 }
 

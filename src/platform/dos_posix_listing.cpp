@@ -35,7 +35,7 @@ namespace dosposix {
 
 namespace {
 
-constexpr int kListings = 4;
+constexpr int kListings = 16;
 constexpr int kPoolEntries = 262144;  // 4.7 MB, touched only as far as used
 // Room kept after a listing for the entries this process adds to it.
 constexpr int kSpareEntries = 256;
