@@ -14,8 +14,9 @@ namespace {
 constexpr char kCheckWord[] = "CRC32 ";
 constexpr int kCheckWordLength = 6;
 constexpr int kHexDigits = 8;
-// A read of a file to check: a part's worth divides into whole reads.
-constexpr int kReadSize = 4096;
+// A read of a file to check: one part's worth, so that a part is one read and a whole file of
+// 100 parts a hundred.
+constexpr int kReadSize = kPartSize;
 
 void AppendHex(Joined& line, uint32_t value) {
   static const char kDigits[] = "0123456789ABCDEF";
