@@ -100,12 +100,13 @@ bool SameStamp(const struct stat& info, const DirStamp& stamp) {
 }
 
 // Whether a kept directory is still what a fresh resolution would give.
-bool StillValid(const CachedDir& entry) {
-  struct stat info;
-  if (stat(entry.host, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != entry.dev ||
-      info.st_ino != entry.ino) {
+// info gets what the stat of the directory itself gave.
+bool StillValid(const CachedDir& entry, struct stat& dirInfo) {
+  if (stat(entry.host, &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode) || dirInfo.st_dev != entry.dev ||
+      dirInfo.st_ino != entry.ino) {
     return false;
   }
+  struct stat info;
   char parent[kCacheHostMax];
   for (int i = 0; i < entry.readCount; ++i) {
     const ReadParent& read = entry.read[i];
@@ -168,7 +169,8 @@ void ForgetCachedDirs() {
 // Appends the host spelling of the directory components parts[0, count) to host (length len),
 // each of which must be an existing directory: from the longest kept directory that still
 // holds, the rest resolved and kept in turn. Gives 0, 3, or the error of AppendResolvedName.
-int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count) {
+int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count,
+                      struct stat& dirInfo) {
   if (count == 0) return kDosOk;
   char key[kCacheKeyMax];
   int keyLength = 0;
@@ -179,7 +181,7 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
   int readCount = 0;
   if (keep) {
     while (CachedDir* hit = LongestCachedPrefix(key, keyLength, startLength)) {
-      if (!StillValid(*hit)) {
+      if (!StillValid(*hit, dirInfo)) {
         hit->used = false;
         continue;
       }
@@ -197,14 +199,18 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
   // the next path of the run (a sibling, a parent) starts from the longest of them.
   int prefixLength = startLength;
   for (int i = 0; i < from; ++i) prefixLength += 1 + parts[i].length;
+  // The stat of the directory the next component lies in, once one was taken.
+  bool parentKnown = from > 0;
   for (int i = from; i < count; ++i) {
     int parentLength = len;
     bool exists;
     DirStamp stamp;
-    int result = AppendResolvedName(host, len, cap, parts[i].text, parts[i].length, exists, &stamp);
+    int result = AppendResolvedName(host, len, cap, parts[i].text, parts[i].length, exists, &stamp,
+                                    parentKnown ? &dirInfo : nullptr);
     if (result != kDosOk) return result;
-    struct stat info;
+    struct stat& info = dirInfo;
     if (!exists || !IsHostDirectory(host, info)) return kDosPathNotFound;
+    parentKnown = true;
     prefixLength += 1 + parts[i].length;
     if (stamp.taken) {
       if (!stamp.settled || readCount == kMaxReadParents) {

@@ -69,10 +69,15 @@ bool EntryBefore(const ListedEntry& a, const ListedEntry& b) {
   return order != 0 ? order < 0 : std::strcmp(a.name, b.name) < 0;
 }
 
-bool StampHolds(const KeptListing& listing) {
+bool StampHolds(const KeptListing& listing, const struct stat* dirInfo = nullptr) {
   struct stat info;
   const char* dir = listing.hostDir[0] != '\0' ? listing.hostDir : "/";
-  if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (dirInfo != nullptr) {
+    info = *dirInfo;
+  } else if (stat(dir, &info) != 0) {
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) return false;
   const DirStamp& stamp = listing.stamp;
   if (info.st_dev != stamp.dev || info.st_ino != stamp.ino ||
       info.st_ctim.tv_sec != stamp.changed.tv_sec ||
@@ -204,24 +209,57 @@ void Restamp(KeptListing& listing) {
 
 }  // namespace
 
-bool ListDirectory(const char* hostDirGiven, Listing& out) {
-  // One key for a directory: without a closing "/", "" for the root.
-  char hostDir[kHostPathMax];
+namespace {
+
+// One key for a directory: without a closing "/", "" for the root.
+void ListingKey(const char* hostDirGiven, char* hostDir) {
   int length = static_cast<int>(std::strlen(hostDirGiven));
   if (length >= kHostPathMax) length = kHostPathMax - 1;
   while (length > 0 && hostDirGiven[length - 1] == '/') --length;
   std::memcpy(hostDir, hostDirGiven, static_cast<size_t>(length));
   hostDir[length] = '\0';
+}
+
+}  // namespace
+
+namespace {
+
+// The kept listing of the directory (its key) while it holds, else nullptr (and forgotten).
+KeptListing* HoldingListing(const char* hostDir, const struct stat* dirInfo) {
   KeptListing* listing = FindListing(hostDir);
-  if (listing != nullptr && !StampHolds(*listing)) {
+  if (listing != nullptr && !StampHolds(*listing, dirInfo)) {
     listing->used = false;
     listing = nullptr;
   }
+  return listing;
+}
+
+void GiveListing(KeptListing& listing, Listing& out) {
+  listing.lastUse = ++gListingClock;
+  out.entries = gPool + listing.start;
+  out.count = listing.count;
+  out.stamp = listing.stamp;
+}
+
+}  // namespace
+
+bool ListKeptDirectory(const char* hostDirGiven, Listing& out, const struct stat* dirInfo) {
+  char hostDir[kHostPathMax];
+  ListingKey(hostDirGiven, hostDir);
+  KeptListing* listing = HoldingListing(hostDir, dirInfo);
+  errno = 0;
+  // A listing read within the margin of a change may lack an entry made since in the same tick.
+  if (listing == nullptr || !listing->stamp.settled) return false;
+  GiveListing(*listing, out);
+  return true;
+}
+
+bool ListDirectory(const char* hostDirGiven, Listing& out, const struct stat* dirInfo) {
+  char hostDir[kHostPathMax];
+  ListingKey(hostDirGiven, hostDir);
+  KeptListing* listing = HoldingListing(hostDir, dirInfo);
   if (listing == nullptr && !ReadListing(hostDir, listing)) return false;
-  listing->lastUse = ++gListingClock;
-  out.entries = gPool + listing->start;
-  out.count = listing->count;
-  out.stamp = listing->stamp;
+  GiveListing(*listing, out);
   return true;
 }
 
