@@ -174,6 +174,9 @@ int WriteAll(int fd, const char* buf, int count);
 // Whether the mode bits let this process write the file, judged by the bits alone so that the
 // DOS read-only rule also holds for root.
 bool ModeAllowsWrite(const struct stat& info);
+// Makes the local-time conversions follow TZ: the zone is loaded again only when TZ has another
+// value than at the last call (or none was loaded yet), not for every time stamp of a run.
+void FollowTimeZone();
 // The DOS packed date (high 16 bits) and time (low 16 bits) of a host time stamp.
 uint32_t DosPackedTime(long seconds);
 

@@ -48,7 +48,7 @@ const char* DosEnvString(int index) {
 
 void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   time_t now = time(nullptr);
-  tzset();  // localtime_r alone need not look at TZ again
+  FollowTimeZone();  // localtime_r alone need not look at TZ again
   struct tm local;
   if (localtime_r(&now, &local) == nullptr) {
     year = 1980;
@@ -63,7 +63,7 @@ void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 
 void DosGetTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
   time_t now = time(nullptr);
-  tzset();
+  FollowTimeZone();
   struct tm local;
   if (localtime_r(&now, &local) == nullptr) {
     hour = minute = second = 0;
