@@ -42,8 +42,12 @@ int DosEnvCount() {
 }
 
 const char* DosEnvString(int index) {
-  if (index < 0 || index >= DosEnvCount()) return "";
-  return environ[index];
+  // Walked to the index only, not counted whole at every call (callers go through them all).
+  if (index < 0 || environ == nullptr) return "";
+  for (int i = 0; i < index; ++i) {
+    if (environ[i] == nullptr) return "";
+  }
+  return environ[index] != nullptr ? environ[index] : "";
 }
 
 void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
