@@ -20,6 +20,7 @@
 // twin made by another program meanwhile would race a fresh resolution just as well.
 // The cache is bounded (fixed entries; a path too long for an entry is simply not kept) and
 // belongs to one process.
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -228,11 +229,22 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
 
 namespace {
 
-// The host's real time, as the filesystem stamps change times. Asked of the kernel itself: a
-// date moved for the program (libfaketime, for the tests) must not move this clock.
+// Whether the program started without the dynamic loader (linked static): then no library can
+// be preloaded into it. 1 or 0 once known.
+int gStartedWithoutLoader = -1;
+
+// The host's real time, as the filesystem stamps change times. A date moved for the program
+// (libfaketime preloaded, for the tests) must not move this clock: a program that loads shared
+// objects asks the kernel itself; one linked static reads the C library's clock, which is then
+// the host's own and costs no system call.
 struct timespec RealNow() {
+  if (gStartedWithoutLoader < 0) gStartedWithoutLoader = getauxval(AT_BASE) == 0 ? 1 : 0;
   struct timespec now = {};
-  syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
+  if (gStartedWithoutLoader == 1) {
+    clock_gettime(CLOCK_REALTIME, &now);
+  } else {
+    syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
+  }
   return now;
 }
 
