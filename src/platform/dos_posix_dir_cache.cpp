@@ -58,12 +58,18 @@ struct CachedDir {
   ino_t ino;
   int readCount;
   ReadParent read[kMaxReadParents];
+  unsigned checkedInMoment;  // the moment (see BeginOneMoment) it was last checked or made in
+  struct stat checkedInfo;   // and what the stat of the directory gave then
   char key[kCacheKeyMax];
   char host[kCacheHostMax];
 };
 
 CachedDir gCachedDirs[kCachedDirs];
 unsigned gUseClock = 0;
+// The moment of the service resolving its paths now (0: none), and how deep its scopes nest.
+unsigned gMoment = 0;
+unsigned gMomentsTaken = 0;
+int gMomentDepth = 0;
 
 // The key of a directory: the host directory resolved from, then "\" + each component. False
 // when it does not fit an entry.
@@ -155,6 +161,8 @@ void KeepDirectory(const char* key, int keyLength, int startLength, int componen
   entry->ino = info.st_ino;
   entry->readCount = readCount;
   std::memcpy(entry->read, read, sizeof(ReadParent) * static_cast<size_t>(readCount));
+  entry->checkedInMoment = gMoment;
+  entry->checkedInfo = info;
 }
 
 }  // namespace
@@ -182,10 +190,16 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
   int readCount = 0;
   if (keep) {
     while (CachedDir* hit = LongestCachedPrefix(key, keyLength, startLength)) {
-      if (!StillValid(*hit, dirInfo)) {
+      // Checked already for an earlier path of the same service: that check stands for this
+      // one, as one resolution of both at that moment would have given.
+      if (gMoment != 0 && hit->checkedInMoment == gMoment) {
+        dirInfo = hit->checkedInfo;
+      } else if (!StillValid(*hit, dirInfo)) {
         hit->used = false;
         continue;
       }
+      hit->checkedInMoment = gMoment;
+      hit->checkedInfo = dirInfo;
       hit->lastUse = ++gUseClock;
       std::memcpy(host, hit->host, static_cast<size_t>(hit->hostLength) + 1);
       len = hit->hostLength;
@@ -288,3 +302,15 @@ void TakeDirStamp(int fd, DirStamp& stamp) {
 }
 
 }  // namespace dosposix
+
+namespace dosshared {
+
+void BeginOneMoment() {
+  if (dosposix::gMomentDepth++ == 0) dosposix::gMoment = ++dosposix::gMomentsTaken;
+}
+
+void EndOneMoment() {
+  if (--dosposix::gMomentDepth == 0) dosposix::gMoment = 0;
+}
+
+}  // namespace dosshared

@@ -136,6 +136,9 @@ int FirstListedNamed(const Listing& listing, const char* name);
 // change, or is forgotten when it no longer held before it.
 void ListingBeforeChange(const char* hostPath);
 void ListingAfterChange(const char* hostPath, bool added);
+// The same around a rename: the directory of both names looked at once when it is one.
+void ListingBeforeRename(const char* from, const char* to);
+void ListingAfterRename(const char* from, const char* to);
 // After a program this process ran: the listings not settled are forgotten.
 void ForgetUnsettledListings();
 // Forgets every kept listing (a new drive map, the tests).

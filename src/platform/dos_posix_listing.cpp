@@ -288,7 +288,11 @@ void ListingBeforeChange(const char* hostPath) {
   if (listing != nullptr && !StampHolds(*listing)) listing->used = false;
 }
 
-void ListingAfterChange(const char* hostPath, bool added) {
+namespace {
+
+// Applies a change of this process to the kept listing of its directory; restamps it after,
+// unless a second change to the same directory follows at once (a rename within it).
+void ApplyChange(const char* hostPath, bool added, bool restamp) {
   char dir[kHostPathMax];
   const char* name;
   if (!SplitHostPath(hostPath, dir, name)) return;
@@ -316,7 +320,32 @@ void ListingAfterChange(const char* hostPath, bool added) {
     std::memmove(at, at + 1, sizeof(ListedEntry) * static_cast<size_t>(end - at - 1));
     --listing->count;
   }
-  Restamp(*listing);
+  if (restamp) Restamp(*listing);
+}
+
+// Whether two host paths lie in the same directory (by their text).
+bool SameHostDirectory(const char* a, const char* b) {
+  const char* slashA = std::strrchr(a, '/');
+  const char* slashB = std::strrchr(b, '/');
+  return slashA != nullptr && slashB != nullptr && slashA - a == slashB - b &&
+         std::strncmp(a, b, static_cast<size_t>(slashA - a)) == 0;
+}
+
+}  // namespace
+
+void ListingAfterChange(const char* hostPath, bool added) {
+  ApplyChange(hostPath, added, true);
+}
+
+void ListingBeforeRename(const char* from, const char* to) {
+  ListingBeforeChange(from);
+  if (!SameHostDirectory(from, to)) ListingBeforeChange(to);
+}
+
+void ListingAfterRename(const char* from, const char* to) {
+  const bool oneDirectory = SameHostDirectory(from, to);
+  ApplyChange(from, false, !oneDirectory);
+  ApplyChange(to, true, true);
 }
 
 void ForgetUnsettledListings() {
