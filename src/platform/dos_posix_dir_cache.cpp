@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <span>
 
 #include "platform/dos.h"
 #include "platform/dos_posix_internal.h"
@@ -64,7 +65,15 @@ struct CachedDir {
   char host[kCacheHostMax];
 };
 
-CachedDir gCachedDirs[kCachedDirs];
+// Constant-initialised (zeros, no start-up code that would touch every page of them).
+constinit CachedDir gCachedDirs[kCachedDirs] = {};
+// The slots handed out so far, from the first: the others are never looked at, so that a
+// program that keeps few directories touches only their pages (each start pays for every page
+// it touches).
+int gCachedSlots = 0;
+std::span<CachedDir> CachedSlots() {
+  return {gCachedDirs, static_cast<size_t>(gCachedSlots)};
+}
 unsigned gUseClock = 0;
 // The moment of the service resolving its paths now (0: none), and how deep its scopes nest.
 unsigned gMoment = 0;
@@ -91,7 +100,7 @@ bool CacheKey(const char* start, int startLength, const PathComponent* parts, in
 // component, or nullptr.
 CachedDir* LongestCachedPrefix(const char* key, int keyLength, int startLength) {
   CachedDir* best = nullptr;
-  for (CachedDir& entry : gCachedDirs) {
+  for (CachedDir& entry : CachedSlots()) {
     if (!entry.used || entry.startLength != startLength || entry.keyLength > keyLength) continue;
     if (entry.keyLength < keyLength && key[entry.keyLength] != '\\') continue;
     if (std::memcmp(entry.key, key, static_cast<size_t>(entry.keyLength)) != 0) continue;
@@ -127,9 +136,12 @@ bool StillValid(const CachedDir& entry, struct stat& dirInfo) {
 }
 
 CachedDir& EntryToReplace() {
-  CachedDir* oldest = &gCachedDirs[0];
-  for (CachedDir& entry : gCachedDirs) {
+  for (CachedDir& entry : CachedSlots()) {
     if (!entry.used) return entry;
+  }
+  if (gCachedSlots < kCachedDirs) return gCachedDirs[gCachedSlots++];
+  CachedDir* oldest = &gCachedDirs[0];
+  for (CachedDir& entry : CachedSlots()) {
     if (entry.lastUse < oldest->lastUse) oldest = &entry;
   }
   return *oldest;
@@ -141,7 +153,7 @@ void KeepDirectory(const char* key, int keyLength, int startLength, int componen
                    const char* host, int len, const struct stat& info, const ReadParent* read,
                    int readCount) {
   CachedDir* entry = nullptr;
-  for (CachedDir& kept : gCachedDirs) {
+  for (CachedDir& kept : CachedSlots()) {
     if (kept.used && kept.keyLength == keyLength && kept.startLength == startLength &&
         std::memcmp(kept.key, key, static_cast<size_t>(keyLength)) == 0) {
       entry = &kept;
@@ -172,7 +184,8 @@ bool IsHostDirectory(const char* host, struct stat& info) {
 }
 
 void ForgetCachedDirs() {
-  for (CachedDir& entry : gCachedDirs) entry.used = false;
+  for (CachedDir& entry : CachedSlots()) entry.used = false;
+  gCachedSlots = 0;
 }
 
 // Appends the host spelling of the directory components parts[0, count) to host (length len),

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "platform/dos.h"
 #include "platform/dos_posix_internal.h"
@@ -52,7 +53,14 @@ struct KeptListing {
 
 ListedEntry gPool[kPoolEntries];
 int gPoolUsed = 0;
-KeptListing gListings[kListings];
+// Constant-initialised (zeros, no start-up code that would touch every page of them).
+constinit KeptListing gListings[kListings] = {};
+// The slots handed out so far, from the first: the others are never looked at, so that their
+// pages stay untouched (see the kept directories).
+int gListingSlots = 0;
+std::span<KeptListing> ListingSlots() {
+  return {gListings, static_cast<size_t>(gListingSlots)};
+}
 unsigned gListingClock = 0;
 
 int CompareUpper(const char* a, const char* b) {
@@ -88,7 +96,7 @@ bool StampHolds(const KeptListing& listing, const struct stat* dirInfo = nullptr
 }
 
 KeptListing* FindListing(const char* hostDir) {
-  for (KeptListing& listing : gListings) {
+  for (KeptListing& listing : ListingSlots()) {
     if (listing.used && std::strcmp(listing.hostDir, hostDir) == 0) return &listing;
   }
   return nullptr;
@@ -96,9 +104,12 @@ KeptListing* FindListing(const char* hostDir) {
 
 // A slot for a new listing: a free one, else the one used longest ago.
 KeptListing& SlotToReplace() {
-  KeptListing* oldest = &gListings[0];
-  for (KeptListing& listing : gListings) {
+  for (KeptListing& listing : ListingSlots()) {
     if (!listing.used) return listing;
+  }
+  if (gListingSlots < kListings) return gListings[gListingSlots++];
+  KeptListing* oldest = &gListings[0];
+  for (KeptListing& listing : ListingSlots()) {
     if (listing.lastUse < oldest->lastUse) oldest = &listing;
   }
   oldest->used = false;
@@ -108,7 +119,7 @@ KeptListing& SlotToReplace() {
 // Makes the pool hold only what lies at and after `keepFrom`, moved to its start: the other
 // listings are forgotten. Gives the new offset of keepFrom.
 int CompactPoolKeeping(int keepFrom) {
-  for (KeptListing& listing : gListings) listing.used = false;
+  for (KeptListing& listing : ListingSlots()) listing.used = false;
   const int kept = gPoolUsed - keepFrom;
   std::memmove(gPool, gPool + keepFrom, sizeof(ListedEntry) * static_cast<size_t>(kept));
   gPoolUsed = kept;
@@ -138,7 +149,7 @@ bool ReadListing(const char* hostDir, KeptListing*& out) {
   WaitUntilSettled(hostDir);
   // The space after the last listing still kept is free again.
   gPoolUsed = 0;
-  for (const KeptListing& listing : gListings) {
+  for (const KeptListing& listing : ListingSlots()) {
     if (listing.used) gPoolUsed = std::max(gPoolUsed, listing.start + listing.capacity);
   }
   DirScan scan;
@@ -349,13 +360,14 @@ void ListingAfterRename(const char* from, const char* to) {
 }
 
 void ForgetUnsettledListings() {
-  for (KeptListing& listing : gListings) {
+  for (KeptListing& listing : ListingSlots()) {
     if (listing.used && !listing.stamp.settled) listing.used = false;
   }
 }
 
 void ForgetListings() {
-  for (KeptListing& listing : gListings) listing.used = false;
+  for (KeptListing& listing : ListingSlots()) listing.used = false;
+  gListingSlots = 0;
   gPoolUsed = 0;
 }
 
