@@ -16,8 +16,9 @@ constexpr char kIdentityWord[] = "TRANSFER ";
 constexpr int kIdentityWordLength = 9;
 constexpr int kDateTimeDigits = 14;
 constexpr int kIdentityHexDigits = 8;
-// A read of a file to check: a part's worth divides into whole reads.
-constexpr int kReadSize = 4096;
+// A read of a file to check: one part's worth, so that a part is one read and a whole file of
+// 100 parts a hundred.
+constexpr int kReadSize = kPartSize;
 
 void AppendDecimal(Joined& word, int value, int digits) {
   int scale = 1;
