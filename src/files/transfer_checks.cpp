@@ -19,8 +19,9 @@ constexpr char kFromWord[] = " FROM ";
 constexpr int kFromWordLength = 6;
 constexpr int kMostNodeDigits = 5;
 constexpr int kIdentityHexDigits = 8;
-// A read of a file to check: a part's worth divides into whole reads.
-constexpr int kReadSize = 4096;
+// A read of a file to check: one part's worth, so that a part is one read and a whole file of
+// 100 parts a hundred.
+constexpr int kReadSize = kPartSize;
 
 void AppendDecimal(Joined& word, int value, int digits) {
   int scale = 1;
