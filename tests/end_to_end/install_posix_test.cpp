@@ -225,9 +225,14 @@ TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
   // over faked days.
   const std::string heal = GuideBlock("heal");
   ASSERT_NE(heal, "") << "no heal block, or more than one";
-  // faketime preloads its library, which the sanitizers' runtime must be told to accept.
-  const std::string sanitized =
+  // faketime preloads its library, which the sanitizers' runtime must be told to accept, and
+  // which reaches only a parlowen that loads the C library: the dated build of the same objects
+  // where the installed one links it in.
+  std::string sanitized =
       PARLOWEN_SANITIZED ? "export ASAN_OPTIONS=verify_asan_link_order=0\n" : "";
+  if (testsupport::DatedBinDir() != testsupport::BinDir()) {
+    sanitized += "export PATH=\"" + testsupport::DatedBinDir() + ":$PATH\"\n";
+  }
   RunResult healed =
       NewShell(home_.Path(), home_.Path(), walkthrough.substr(0, exportsEnd) + sanitized + heal);
   ASSERT_EQ(healed.status, 0) << healed.out << healed.err;
