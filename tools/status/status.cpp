@@ -3,6 +3,8 @@
 // do with it; this file only words the plan.
 #include "status/status.h"
 
+#include <cstring>
+
 #include "common/tool_io.h"
 #include "core/console.h"
 #include "core/directory_search.h"
@@ -386,23 +388,27 @@ bool ReportPartsWithoutHeader() {
 // The parts that receive runs set aside because they did not match their checks: no run does
 // anything more with them. True when there was one.
 bool ReportSetAsideParts() {
+  constexpr int kBatch = 64;
+  static DosHostName names[kBatch];
   bool any = false;
-  char name[kDosPathMax + 1] = "";
-  char after[kDosPathMax + 1] = "";
-  while (DosNextHostName(RunState.NsvDir.CStr(), after, name, sizeof name) == kDosOk) {
-    Text<8> base;
-    int part = 0;
-    if (IsSetAsideName(name, base, part)) {
+  DosHostName after = "";
+  int count = 0;
+  do {
+    // Every set-aside name holds ".BAD": one read of NsvDir gives the first 64 of them.
+    if (DosNextHostNames(RunState.NsvDir.CStr(), after, ".BAD", names, kBatch, count) != kDosOk) {
+      break;
+    }
+    for (int i = 0; i < count; ++i) {
+      Text<8> base;
+      int part = 0;
+      if (!IsSetAsideName(names[i], base, part)) continue;
       if (!any) Report(Joined(""));
-      Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + base +
+      Report(ShownSafely(Joined(names[i])) + ": set aside by -r, a copy of part " + base +
              PartExtension(part) + " that did not match its check; no run uses it");
       any = true;
     }
-    for (int i = 0; i <= kDosPathMax; ++i) {
-      after[i] = name[i];
-      if (name[i] == '\0') break;
-    }
-  }
+    if (count > 0) std::memcpy(after, names[count - 1], sizeof after);
+  } while (count == kBatch);
   return any;
 }
 

@@ -690,6 +690,38 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
   }
 }
 
+// The report reads the NSV directory a fixed number of times, however many files it holds: the
+// same reads with 20 unrelated files as with 400 (a read per file made a directory of 10,000
+// take half a minute), and the set-aside copies among them all reported.
+TEST_F(Status, ReadsTheNsvDirectoryAsOftenWhateverItHolds) {
+  PutInNsv("REPORT.HDR", kReportHeader);
+  PutParts("REPORT", {kPart0, kPart1});
+  PutInNsv("REPORT.001.BAD", "stale");
+  PutInNsv("OTHER.002.BAD3", "stale");
+  const std::string log = net_.Root() + "/strace.log";
+  const std::string nsv = net_.NsvDir(kNode);
+  int filled = 0;
+  std::vector<long> reads;
+  for (int files : {20, 400}) {
+    for (; filled < files; ++filled) PutInNsv("U" + std::to_string(1000000 + filled) + ".TXT", "");
+    std::vector<std::string> argv = {"strace", "-o",           log,
+                                     "-e",     "trace=openat", BinDir() + "/parlowen-status"};
+    RunOptions options = net_.OptionsFor(kNode);
+    options.prefix = Faketime("2026-03-11");
+    RunResult status = testsupport::Run(argv, options);
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_TRUE(Contains(status.out, "REPORT.001.BAD: set aside by -r")) << status.out;
+    EXPECT_TRUE(Contains(status.out, "OTHER.002.BAD3: set aside by -r")) << status.out;
+    long opened = 0;
+    for (const std::string& line : Lines(ReadFile(log))) {
+      if (Contains(line, "\"" + nsv + "\"") && Contains(line, "O_DIRECTORY")) ++opened;
+    }
+    reads.push_back(opened);
+  }
+  EXPECT_GT(reads[0], 0);
+  EXPECT_EQ(reads[1], reads[0]) << "reads of NSV with 20 files and with 400";
+}
+
 // A join that does not fit on the NSV directory's drive (a small file system mounted over it,
 // which needs root): the report says so, -r says what is free and needed, keeps the parts and ends
 // with status 1; once there is room the next -r joins the file.
