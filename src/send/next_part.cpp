@@ -5,8 +5,8 @@
 //               today; only then delete the part.
 //   final step: delete any part a stopped run left behind; write the rejoin header, with the
 //               checks that the record kept since the set-up, and send it; only when the
-//               relay tool took it, delete the staged header, then the transfer's record, then
-//               the local rejoin header.
+//               relay tool took it, delete the local rejoin header, then the staged header,
+//               then the transfer's record.
 //
 // A stop before the header records a step repeats that step at the next due run (the
 // destination simply replaces a part that arrives twice); a stop after it takes the next one.
@@ -133,16 +133,19 @@ void SendRejoinHeader() {
     LogWaiting(RunState.FileName, "the relay tool did not take " + rejoinHeader);
     return;
   }
+  // The local rejoin header goes first, while the staged header still stands: a stop after it
+  // takes the last step again, which writes it anew; a stop later leaves nothing in the current
+  // directory that a new send of the file would find in its way.
+  RunOrStop("/c Del " + rejoinHeader + ">NUL");
   RunOrStop("/c Del " + stagedHeader + ">NUL");
   // Only the header's absence says the transfer has ended: cmd.exe's del ends with status 0 also
   // when it deleted nothing (a read-only header).
   SearchFirst(stagedHeader, kAttrArchive);
   bool transferEnded = RunState.DosStatus != 0;
   // The record goes only after the staged header: a stop in between leaves a record whose header
-  // is gone, which a new set-up replaces.
+  // is gone, which parlowen-status names and a new set-up replaces.
   if (transferEnded) DosDelete(StagedRecordPath(RunFileParts()).CStr());
   if (transferEnded) LogTransferFinished(RunState.FileName, RunState.PartCount, RunState.Node);
-  RunOrStop("/c Del " + rejoinHeader + ">NUL");
   if (!transferEnded) {
     SayLine("The staged header " + stagedHeader +
             " could not be deleted: the last step will be taken again at the next run.");

@@ -42,8 +42,8 @@ std::vector<std::string> PartTails(StagedNetwork& net, const std::string& base, 
 }
 
 std::vector<std::string> FinalTails(StagedNetwork& net, const std::string& base) {
-  return {"/c Recvzip -n2 " + base + ".HDR>NUL", "/c Del " + net.SenderDosNsv() + base + ".HDR>NUL",
-          "/c Del " + base + ".HDR>NUL"};
+  return {"/c Recvzip -n2 " + base + ".HDR>NUL", "/c Del " + base + ".HDR>NUL",
+          "/c Del " + net.SenderDosNsv() + base + ".HDR>NUL"};
 }
 
 void StageFile(StagedNetwork& net, const std::string& file, const std::string& date) {
