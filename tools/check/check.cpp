@@ -686,6 +686,26 @@ void CheckLeftByStoppedSends(const Node& node) {
             "the staged header of a set-up of " + file + " that was stopped before it was in place",
             "stage " + file + " again with -p (it replaces this file), or delete it");
   }
+  // A rejoin header of its own name here, with no staged header of it in the NSV directory: a
+  // send stopped before it deleted the header it had written.
+  const std::string headers = std::string("*") + kHeaderExtension;
+  const bool nsvHere = DosSameDirectory(".", node.Block.NsvDir.c_str());
+  for (int found = nsvHere ? kDosFileNotFound : DosFindFirst(headers.c_str(), kAttrArchive, entry);
+       found == kDosOk; found = DosFindNext(entry)) {
+    const std::string base = BaseName(entry.Name);
+    const std::vector<std::string> lines = FirstLines(entry.Name, 2);
+    if (lines.size() < 2 || lines[0] == kStagedMark || lines[1].empty() ||
+        lines[1].find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::string named = BaseName(lines[0].substr(lines[0].find_last_of("\\:") + 1).c_str());
+    for (char& c : named) c = DosUpper(c);
+    if (named != base || !FirstLines(node.Block.NsvDir + entry.Name, 1).empty()) continue;
+    Problem(entry.Name,
+            "the rejoin header of " + lines[0] +
+                " that a send or a last step left when it was stopped: nothing sends it",
+            "delete it: a new -s or -p of " + lines[0] + " refuses it");
+  }
   const std::string parts = std::string("*") + kPartPattern;
   std::string lastBase;
   for (int found = DosFindFirst(parts.c_str(), kAttrArchive, entry); found == kDosOk;

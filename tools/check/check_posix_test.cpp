@@ -196,9 +196,9 @@ TEST(Check, ANodeSetUpRightPassesAndNothingChanges) {
   EXPECT_EQ(quiet.out, "");
 }
 
-// A set-up stopped before its staged header was in place, and parts a stopped send left beside
-// its file: nothing uses or removes them, so the check names them; a staged transfer's own parts
-// (its record beside them) are no problem.
+// A set-up stopped before its staged header was in place, parts and a rejoin header a stopped
+// send left beside its file: nothing uses or removes them, so the check names them; a staged
+// transfer's own parts (its record beside them) are no problem.
 TEST(Check, WhatAStoppedSendLeftIsNamed) {
   Node node;
   node.StageMap();
@@ -206,9 +206,17 @@ TEST(Check, WhatAStoppedSendLeftIsNamed) {
   WriteFile(node.Dir() + "/OLD.001", "o");
   WriteFile(node.Dir() + "/NSV/NEW.$$$",
             CrLf({"30k Part Transfer", "NEW.ZIP", "40000", "0", "7", "12", "25"}));
+  // A rejoin header of its own name, left by a stopped send; a file of another kind is not one.
+  WriteFile(node.Dir() + "/REPORT.HDR", CrLf({"REPORT.ZIP", "40000"}));
+  WriteFile(node.Dir() + "/NOTES.HDR", CrLf({"OTHER.TXT", "5"}));
   const RunResult result = node.Check();
   EXPECT_EQ(result.status, 1) << result.out;
-  EXPECT_EQ(ProblemLines(result.out), 2) << result.out;
+  EXPECT_EQ(ProblemLines(result.out), 3) << result.out;
+  EXPECT_NE(LineWith(result.out, {"problem: REPORT.HDR: the rejoin header of REPORT.ZIP that a "
+                                  "send or a last step left when it was stopped",
+                                  "; fix: delete it"}),
+            "")
+      << result.out;
   EXPECT_NE(LineWith(result.out, {"problem: " + node.DosNsv() +
                                       "NEW.$$$: the staged header of a "
                                       "set-up of NEW.ZIP that was stopped",

@@ -14,6 +14,7 @@
 #include "core/run_state.h"
 #include "core/today.h"
 #include "core/transfer_names.h"
+#include "files/header_reader.h"
 #include "files/received_names.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
@@ -34,8 +35,9 @@ constexpr char kHelp[] =
     "and missing; waiting, not complete, not matching its check, no room, not\n"
     "joined or complete), a staged transfer (the next part, the day of the last\n"
     "step, whether a step is due today), or a header -r leaves alone, and why; then\n"
-    "the records NAME.STG whose staged header is gone, the parts with no header,\n"
-    "and the parts -r set aside.\n"
+    "the records NAME.STG whose staged header is gone, the rejoin headers a stopped\n"
+    "send left in the current directory, the parts with no header, and the parts\n"
+    "-r set aside.\n"
     "It opens files for reading only, takes no lock and runs no command.\n"
     "      --help     show this help and exit\n"
     "      --version  show the version, copyright and licence and exit\n"
@@ -339,6 +341,33 @@ bool ReportRecordsWithoutHeader() {
   return any;
 }
 
+// The rejoin headers in the current directory of a file of their name whose staged header is
+// not in NsvDir: left by a send, or an earlier version's last step, that was stopped after
+// writing it. Nothing sends or removes them, and a new send of the file refuses them. True when
+// there was one.
+bool ReportRejoinHeadersHere() {
+  if (DosSameDirectory(".", RunState.NsvDir.CStr())) return false;
+  bool any = false;
+  DosSearchRec entry;
+  for (bool found = FindEntry(Joined("*") + kHeaderExtension, kAttrArchive, entry); found;
+       found = FindNextEntry(entry)) {
+    const Text<8> base = SplitPath(Joined(entry.Name)).Name;
+    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) continue;
+    const bool rejoin = ReadHeaderKind(Joined(entry.Name)) == HeaderKind::kRejoin;
+    const bool sized = rejoin && ReadRejoinSize();
+    CloseHeader();
+    if (!sized || !(SplitPath(Joined(RunState.FileName)).Name == base)) continue;
+    Report(Joined(""));
+    Report(base + kHeaderExtension + ": the rejoin header of " + ShownSafely(RunState.FileName) +
+           ", " + Decimal(RunState.FileSize) + " bytes, in the current directory");
+    Report(
+        "  left by a send or a last step that was stopped: nothing sends it, and a new -s or -p "
+        "of the file refuses it; delete it");
+    any = true;
+  }
+  return any;
+}
+
 // The files of the parts' pattern NAME.0?? in NsvDir whose header NAME.HDR is not there, one
 // block for each NAME, as for a header: the parts of a file whose header has not arrived yet (the
 // last step of a staged transfer sends it after every part), or strays (a duplicate, a part of a
@@ -452,9 +481,10 @@ void ReportNsvDir() {
     SearchNext();
   }
   const bool records = ReportRecordsWithoutHeader();
+  const bool headersHere = ReportRejoinHeadersHere();
   const bool partsAlone = ReportPartsWithoutHeader();
   const bool setAside = ReportSetAsideParts();
-  if (!records && !partsAlone && !setAside && noHeader) {
+  if (!records && !headersHere && !partsAlone && !setAside && noHeader) {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -445,6 +446,32 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
       EXPECT_EQ(ListDir(net_.NsvDir(kNode)), arrived) << "-r touched a file left alone";
     }
   }
+}
+
+// A rejoin header of its own name that a stopped send left in the current directory is named,
+// and a new send of the file is refused while it is there; a file of another kind under a
+// header's name, or the rejoin header of a staged transfer still under way, is not named.
+TEST_F(Status, ARejoinHeaderAStoppedSendLeftHere) {
+  const std::string here = net_.NodeDir(kNode);
+  WriteFile(here + "/REPORT.ZIP", RandomBytes(40000, 5));
+  WriteFile(here + "/REPORT.HDR", CrLf({"REPORT.ZIP", "40000"}));
+  WriteFile(here + "/NOTES.HDR", CrLf({"OTHER.TXT", "5"}));
+  WriteFile(here + "/PLAN.HDR", CrLf({"PLAN.TXT", "5"}));
+  PutInNsv("PLAN.HDR", CrLf({"30k Part Transfer", "PLAN.TXT", "5", "1", "1", "3", "9"}));
+  RunResult status = StatusAt(kNode, "2026-03-11");
+  ASSERT_EQ(status.status, 0) << status.err;
+  const std::vector<std::string> named = {
+      "", "REPORT.HDR: the rejoin header of REPORT.ZIP, 40000 bytes, in the current directory",
+      "  left by a send or a last step that was stopped: nothing sends it, and a new -s or -p of "
+      "the file refuses it; delete it"};
+  const std::vector<std::string> lines = Lines(status.out);
+  EXPECT_NE(std::search(lines.begin(), lines.end(), named.begin(), named.end()), lines.end())
+      << status.out;
+  EXPECT_FALSE(Contains(status.out, "NOTES.HDR")) << status.out;
+  EXPECT_FALSE(Contains(status.out, "PLAN.HDR: the rejoin header")) << status.out;
+  EXPECT_FALSE(Contains(status.out, "nothing waiting")) << status.out;
+  RunResult send = Parlowen(kNode, {"-s", "1", "REPORT.ZIP"}, "2026-03-11");
+  EXPECT_TRUE(Contains(send.err, "REPORT.HDR of the current directory is in the way")) << send.err;
 }
 
 // A staged transfer of three parts, day by day: the report's "due today" is exactly the day on
