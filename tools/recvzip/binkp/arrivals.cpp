@@ -95,12 +95,30 @@ bool IsLeftInInbound(const Joined& name) {
   return false;
 }
 
+bool IsDeviceName(const Joined& name) {
+  int base = 0;
+  while (base < name.Length() && name[base] != '.') ++base;
+  Joined device;
+  device.Append(name.Data(), base);
+  for (const char* reserved : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+    if (device == reserved) return true;
+  }
+  return base == 4 &&
+         (std::memcmp(name.Data(), "COM", 3) == 0 || std::memcmp(name.Data(), "LPT", 3) == 0) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
 namespace {
 
 // Takes in one arrival; false when a move or a removal failed.
 bool TakeIn(const Joined& dir, const char* hostName, const Joined& nsvDir) {
   const Joined name = ArrivalName(hostName);
   if (IsLeftInInbound(name)) return true;
+  if (IsDeviceName(name)) {
+    ConsoleLine("Recvzip: " + Joined(hostName) + " stays in " + dir + ": " + name +
+                " is the name of a DOS device, which no file in " + nsvDir + " can have");
+    return true;
+  }
   const Joined arrival = dir + "\\" + hostName;
   const Joined target = nsvDir + name;
   int result = DosRenameNew(arrival.CStr(), target.CStr());
@@ -138,10 +156,17 @@ int TakeInArrivals(const Joined& nsvDir, const Joined& inbound) {
   }
   // One listing of the inbound: what arrives during the run waits for the next run.
   std::vector<std::string> names;
-  const int result = ListHostNames(dir, names);
+  std::vector<std::string> links;
+  const int result = ListHostNames(dir, names, &links);
   if (result != kDosOk) {
     ConsoleLine("Recvzip: cannot read the inbound " + dir + DosErrorSuffix(result));
     return 1;
+  }
+  // binkd receives files, never links: a link was put there by someone else, for the operator.
+  for (const std::string& link : links) {
+    if (link.size() > 200) continue;
+    ConsoleLine("Recvzip: " + Joined(link.c_str()) + " stays in " + dir +
+                ": a symbolic link, not a file binkd received");
   }
   bool failed = false;
   for (const std::string& name : names) {

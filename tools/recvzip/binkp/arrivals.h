@@ -13,6 +13,8 @@
 //     netmail packets (.PKT) and mail bundles (.SU0 to .SAZ) for the tosser, .TIC files for the
 //     ticker, .REQ file requests for the request processor, binkd's partial files (.DT, .HR)
 //     for binkd, and names that are no DOS 8.3 names for the operator.
+//   - A DOS device's name (NUL, CON.TXT, AUX.HDR) and a symbolic link stay in the inbound with a
+//     line for the operator: the run still ends with status 0.
 //   - The inbound is listed once per run: what arrives meanwhile is taken in at the next run.
 //
 // INBOUND is a DOS path, or a host path starting with '/'. Exit status 0 when nothing failed
@@ -28,3 +30,7 @@ int TakeInArrivals(const Joined& nsvDir, const Joined& inbound);
 // (.PKT), a mail bundle (the day of the week, SU MO TU WE TH FR SA, and a digit or a letter:
 // .SU0 to .SU9, .SUA to .SUZ, ...), a .TIC, a .REQ, binkd's partial .DT or .HR, or no name at all.
 bool IsLeftInInbound(const Joined& name);
+// Whether an arrival's DOS name (in capitals) is a DOS device's with or without an extension
+// (CON, PRN, AUX, NUL, CLOCK$, COM1 to COM9, LPT1 to LPT9: NUL.HDR, CON.TXT): on DOS and Windows
+// no file can have it, so it stays in the inbound with a line.
+bool IsDeviceName(const Joined& name);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -262,6 +263,45 @@ TEST_F(BinkpQueue, ArrivalsOfOtherProgramsStayInTheInbound) {
   std::vector<std::string> arrived = move;
   std::sort(arrived.begin(), arrived.end());
   EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)), arrived);
+}
+
+// Names no file on DOS or Windows can have, and links someone put into the inbound, stay there
+// with a line each, and the run ends with status 0: the relay's arrivals beside them move in.
+TEST_F(BinkpQueue, DeviceNamesAndLinksStayInTheInbound) {
+  const std::string in = net_.Inbound(1);
+  const std::vector<std::string> devices = {"NUL",      "CON.TXT", "AUX.HDR",  "prn.000",
+                                            "COM1.ZIP", "LPT9",    "nul.hdr.1"};
+  for (const std::string& name : devices) ts::WriteFile(in + "/" + name, name);
+  ts::WriteFile(net_.NodeDir(1) + "/elsewhere", "not an arrival");
+  ASSERT_EQ(symlink((net_.NodeDir(1) + "/elsewhere").c_str(), (in + "/LINKED.000").c_str()), 0);
+  ASSERT_EQ(symlink("/nowhere", (in + "/DANGLING.HDR").c_str()), 0);
+  // Near misses: COM0, COM10 and CONS are no device names.
+  const std::vector<std::string> move = {"REPORT.000", "COM0.ZIP", "COM10.ZIP", "CONS.TXT"};
+  for (const std::string& name : move) ts::WriteFile(in + "/" + name, name);
+  for (int run = 0; run < 2; ++run) {
+    ts::RunResult moved = Recvzip({"-i", in});
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    for (const std::string& name : devices) {
+      EXPECT_NE(moved.err.find("Recvzip: " + name + " stays in"), std::string::npos) << name << "\n"
+                                                                                     << moved.err;
+    }
+    for (const char* link : {"DANGLING.HDR", "LINKED.000"}) {
+      EXPECT_NE(moved.err.find(std::string("Recvzip: ") + link + " stays in " + ts::DosPath(in) +
+                               ": a symbolic link, not a file binkd received"),
+                std::string::npos)
+          << moved.err;
+    }
+  }
+  std::vector<std::string> stayed = devices;
+  stayed.push_back("LINKED.000");  // the link to a file, still a link
+  std::sort(stayed.begin(), stayed.end());
+  EXPECT_EQ(ts::FilesBelow(in), stayed);
+  EXPECT_TRUE(std::filesystem::is_symlink(in + "/LINKED.000"));
+  EXPECT_TRUE(std::filesystem::is_symlink(in + "/DANGLING.HDR"));
+  std::vector<std::string> arrived = move;
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)), arrived);
+  EXPECT_EQ(ts::ReadFile(net_.NodeDir(1) + "/elsewhere"), "not an arrival");
 }
 
 // The inbound is read once per run, however many arrivals it holds: a run that asked for the
