@@ -286,6 +286,34 @@ void ReportStepToday(const HeaderPlan& plan) {
   }
 }
 
+// Days since 1 March of year 0 (the proleptic Gregorian calendar), for the difference of dates.
+int32_t DayNumber(int32_t year, int32_t month, int32_t day) {
+  if (month < 3) --year;
+  const int32_t shifted = (month + 9) % 12;  // March 0 to February 11
+  return year * 365 + year / 4 - year / 100 + year / 400 + (shifted * 306 + 5) / 10 + day - 1;
+}
+
+// A staged transfer whose steps the relay tool refuses: since when, for how long, why, and what
+// the operator can do.
+void ReportStepFailure(const HeaderPlan& plan) {
+  const StepFailure& failure = plan.Record.Failure;
+  if (!failure.Failing) return;
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  DosGetDate(year, month, day);
+  const int32_t days =
+      DayNumber(year, month, day) - DayNumber(failure.Year, failure.Month, failure.Day);
+  const Joined since = days <= 0   ? Joined("today")
+                       : days == 1 ? Joined("1 day")
+                                   : Decimal(days) + " days";
+  Report("  failing since " + DateText(failure.Month, failure.Day) + " (" + since +
+         "): " + ShownSafely(failure.Why));
+  Report("  fix: run parlowen-check, and see that node " + plan.Node +
+         " is on the network; or end the transfer with parlowen-cancel " + plan.NameLine +
+         " where it was set up");
+}
+
 void ReportStagedHeader(const HeaderPlan& plan, const ScanReach& reach) {
   if (plan.Action == ScanAction::kLeftAlone) {
     // Not this node's own: the scan reports it and goes on.
@@ -295,6 +323,7 @@ void ReportStagedHeader(const HeaderPlan& plan, const ScanReach& reach) {
   Report(HeaderFile(plan.Header) + ": staged transfer of " + plan.NameLine + " to node " +
          plan.Node + ", " + Decimal(plan.Size) + " bytes in " + Parts(plan.PartCount));
   ReportStagedProgress(plan);
+  ReportStepFailure(plan);
   if (!plan.Reached) return;
   if (plan.Action == ScanAction::kStagedWaits) {
     Report("  waits: the next -r takes the step of " + reach.StagedFile +
