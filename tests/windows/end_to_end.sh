@@ -222,10 +222,13 @@ case_relay_missing() {
   check "nothing is left at the sender" sender_is_clean "$work/n1" LOST
   check "the file itself is kept" test -s "$work/n1/LOST.BIN"
   check "nothing was queued" test "$(queued_items)" -eq 0
-  # The staged set-up needs no relay tool; its first step does, and keeps its part for the next.
+  # The staged set-up needs no relay tool; its first step does, keeps its part for the next, and
+  # ends the run with status 1, which parlowen-status explains.
   on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 LOST.BIN
-  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  on_date 2026-03-02 run "$work/n1" 1 "$bin/parlowen.exe" -r
   check "the part that could not be sent is kept" test -f "$work/n1/LOST.000"
+  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen-status.exe"
+  grep -q "failing since 2 March (today)" "$last" || fail "the status does not say since when it fails"
   WINEPATH=$(win "$bin")
   on_date 2026-03-03 run "$work/n1" 0 "$bin/parlowen.exe" -r
   check "it goes out at the next run" test ! -e "$work/n1/LOST.000"
