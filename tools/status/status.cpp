@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/held_arrival.h"
 #include "common/tool_io.h"
 #include "core/console.h"
 #include "core/directory_search.h"
@@ -36,8 +37,8 @@ constexpr char kHelp[] =
     "joined or complete), a staged transfer (the next part, the day of the last\n"
     "step, whether a step is due today), or a header -r leaves alone, and why; then\n"
     "the records NAME.STG whose staged header is gone, the rejoin headers a stopped\n"
-    "send left in the current directory, the parts with no header, and the parts\n"
-    "-r set aside.\n"
+    "send left in the current directory, the parts with no header, the parts -r\n"
+    "set aside, and the arrivals recvzip.exe -i holds.\n"
     "It opens files for reading only, takes no lock and runs no command.\n"
     "      --help     show this help and exit\n"
     "      --version  show the version, copyright and licence and exit\n"
@@ -470,6 +471,33 @@ bool ReportSetAsideParts() {
   return any;
 }
 
+// The arrivals that recvzip.exe -i holds in NsvDir out of binkd's way while a different file has
+// their name here. True when there was one.
+bool ReportHeldArrivals() {
+  constexpr int kBatch = 64;
+  static DosHostName names[kBatch];
+  bool any = false;
+  DosHostName after = "";
+  int count = 0;
+  do {
+    if (DosNextHostNames(RunState.NsvDir.CStr(), after, kHeldMark, names, kBatch, count) !=
+        kDosOk) {
+      break;
+    }
+    for (int i = 0; i < count; ++i) {
+      Joined name;
+      if (!IsHeldArrivalName(names[i], name)) continue;
+      if (!any) Report(Joined(""));
+      Report(ShownSafely(Joined(names[i])) + ": an arrival of " + name +
+             " that recvzip.exe -i holds while a different " + name +
+             " is here; its next run moves it in once the name is free");
+      any = true;
+    }
+    if (count > 0) std::memcpy(after, names[count - 1], sizeof after);
+  } while (count == kBatch);
+  return any;
+}
+
 // The memory of the files joined here, when it holds any.
 void ReportMemory() {
   const int remembered = CountRemembered();
@@ -513,7 +541,8 @@ void ReportNsvDir() {
   const bool headersHere = ReportRejoinHeadersHere();
   const bool partsAlone = ReportPartsWithoutHeader();
   const bool setAside = ReportSetAsideParts();
-  if (!records && !headersHere && !partsAlone && !setAside && noHeader) {
+  const bool held = ReportHeldArrivals();
+  if (!records && !headersHere && !partsAlone && !setAside && !held && noHeader) {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }

@@ -719,12 +719,13 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
 
 // The report reads the NSV directory a fixed number of times, however many files it holds: the
 // same reads with 20 unrelated files as with 400 (a read per file made a directory of 10,000
-// take half a minute), and the set-aside copies among them all reported.
+// take half a minute), and the set-aside copies and held arrivals among them all reported.
 TEST_F(Status, ReadsTheNsvDirectoryAsOftenWhateverItHolds) {
   PutInNsv("REPORT.HDR", kReportHeader);
   PutParts("REPORT", {kPart0, kPart1});
   PutInNsv("REPORT.001.BAD", "stale");
   PutInNsv("OTHER.002.BAD3", "stale");
+  PutInNsv("REPORT.000.HELD2", "an arrival recvzip.exe -i holds");
   const std::string log = net_.Root() + "/strace.log";
   const std::string nsv = net_.NsvDir(kNode);
   int filled = 0;
@@ -739,6 +740,11 @@ TEST_F(Status, ReadsTheNsvDirectoryAsOftenWhateverItHolds) {
     ASSERT_EQ(status.status, 0) << status.err;
     EXPECT_TRUE(Contains(status.out, "REPORT.001.BAD: set aside by -r")) << status.out;
     EXPECT_TRUE(Contains(status.out, "OTHER.002.BAD3: set aside by -r")) << status.out;
+    EXPECT_TRUE(Contains(status.out,
+                         "REPORT.000.HELD2: an arrival of REPORT.000 that recvzip.exe -i holds "
+                         "while a different REPORT.000 is here; its next run moves it in once the "
+                         "name is free"))
+        << status.out;
     long opened = 0;
     for (const std::string& line : Lines(ReadFile(log))) {
       if (Contains(line, "\"" + nsv + "\"") && Contains(line, "O_DIRECTORY")) ++opened;

@@ -7,8 +7,11 @@
 //   - An arrival whose name is taken in the NSV directory by a file of the same bytes (a part
 //     sent again after a retried step) is the same file twice: the arrival is removed.
 //   - One whose name is taken by a different file (this node's own staged header, an earlier
-//     file of that name) stays in the inbound with a line saying so, and moves in at a later run
-//     once the name is free.
+//     file of that name) is held in the NSV directory as NAME.EXT.HELD (.HELD2 to .HELD99), with
+//     a line saying so: out of binkd's inbound, where binkd would take the next copy offered
+//     under that name for one it already has; no DOS name, so no run of parlowen meets it. Each
+//     run first moves held arrivals in once their name is free (or removes one whose bytes the
+//     file there has); parlowen-status names them.
 //   - What is not the relay's stays in the inbound for its own program (IsLeftInInbound):
 //     netmail packets (.PKT) and mail bundles (.SU0 to .SAZ) for the tosser, .TIC files for the
 //     ticker, .REQ file requests for the request processor, binkd's partial files (.DT, .HR)

@@ -222,23 +222,38 @@ TEST_F(BinkpQueue, ArrivalsMoveIntoNsvWithoutReplacingAnything) {
   ts::WriteFile(in + "/a long name.txt", "other");
   ts::RunResult moved = Recvzip({"-i", in});
   ASSERT_EQ(moved.status, 0) << moved.err;
+  // What waits is held in NSV under a name that is no DOS name, out of binkd's inbound, where
+  // binkd would skip the next copy offered under that name.
   EXPECT_EQ(ts::FilesBelow(nsv),
-            (std::vector<std::string>{"MAP.HDR", "REPORT.000", "REPORT.001", "REPORT.002"}));
+            (std::vector<std::string>{"MAP.HDR", "MAP.HDR.HELD", "MAP.HDR.HELD2", "REPORT.000",
+                                      "REPORT.001", "REPORT.002"}));
   EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR"), "30k Part Transfer\r\n");
   EXPECT_EQ(ts::ReadFile(nsv + "/REPORT.002"), "part two");
-  EXPECT_EQ(ts::FilesBelow(in), (std::vector<std::string>{"0001abcd.pkt", "5ef0a1b2.dt", "MAP.HDR",
-                                                          "MAP.HDR.1", "a long name.txt"}));
-  EXPECT_NE(moved.err.find("Recvzip: MAP.HDR waits in " + ts::DosPath(in) +
-                           ": a different MAP.HDR is in " + ts::DosPath(nsv) + "\\"),
+  EXPECT_EQ(ts::FilesBelow(in),
+            (std::vector<std::string>{"0001abcd.pkt", "5ef0a1b2.dt", "a long name.txt"}));
+  EXPECT_NE(moved.err.find("Recvzip: MAP.HDR is held in " + ts::DosPath(nsv) +
+                           "\\ as MAP.HDR.HELD: a different MAP.HDR is there (binkd takes the "
+                           "next copy)"),
             std::string::npos)
       << moved.err;
   EXPECT_NE(moved.err.find("REPORT.001 arrived again"), std::string::npos) << moved.err;
+  // The next copy comes in and is held too.
+  ts::WriteFile(in + "/MAP.HDR", "MAP.ZIP\r\nthird\r\n");
+  ASSERT_EQ(Recvzip({"-i", in}).status, 0);
+  EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR.HELD3"), "MAP.ZIP\r\nthird\r\n");
+  EXPECT_FALSE(ts::Exists(in + "/MAP.HDR"));
 
-  // The staged transfer ends: the first waiting header moves in, the second still waits.
+  // The staged transfer ends: the first header held moves in, the others are still held.
   std::remove((nsv + "/MAP.HDR").c_str());
-  ASSERT_EQ(Recvzip({"-i", ts::DosPath(in)}).status, 0);
+  moved = Recvzip({"-i", ts::DosPath(in)});
+  ASSERT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR"), "MAP.ZIP\r\n70000\r\n");
-  EXPECT_EQ(ts::ReadFile(in + "/MAP.HDR.1"), "MAP.HDR\r\nagain\r\n");
+  EXPECT_NE(moved.err.find("Recvzip: MAP.HDR arrived in " + ts::DosPath(nsv) +
+                           "\\ (held as MAP.HDR.HELD)"),
+            std::string::npos)
+      << moved.err;
+  EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR.HELD2"), "MAP.HDR\r\nagain\r\n");
+  EXPECT_TRUE(ts::Exists(nsv + "/MAP.HDR.HELD3"));
 }
 
 // Only what is the relay's moves: mail packets and bundles stay for the tosser, .TIC for the
