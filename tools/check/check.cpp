@@ -666,6 +666,15 @@ void CheckRecordsHere(const Node& node) {
               "remove " + std::string(entry.Name) + ", or stage the file again with -p");
       continue;
     }
+    if (record.Failure.Failing) {
+      Problem(subject,
+              std::string("the relay tool refuses its steps: ") +
+                  StepFailureLine(record.Failure).CStr(),
+              "see that node " + std::string(record.Node.CStr()) +
+                  " is on the network, or end the transfer with parlowen-cancel " +
+                  record.NameLine.CStr());
+      continue;
+    }
     Ok(subject, "its staged header " + header + " is there");
   }
 }

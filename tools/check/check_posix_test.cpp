@@ -196,6 +196,26 @@ TEST(Check, ANodeSetUpRightPassesAndNothingChanges) {
   EXPECT_EQ(quiet.out, "");
 }
 
+// A staged transfer whose steps the relay tool refuses (its record keeps since when and why) is
+// a problem, with the way out; the same record without the failure line passes.
+TEST(Check, AStagedTransferTheRelayRefusesIsNamed) {
+  Node node;
+  node.StageMap();
+  const std::string record = node.Dir() + "/MAP.STG";
+  const std::string clean = ReadFile(record);
+  WriteFile(record, clean + "Failing since 2026-03-02: node 9 is not on the network\r\n");
+  const RunResult failing = node.Check();
+  EXPECT_EQ(failing.status, 1) << failing.out;
+  EXPECT_NE(LineWith(failing.out, {"problem: MAP.STG (staged transfer of MAP.GIF",
+                                   "the relay tool refuses its steps: Failing since 2026-03-02: "
+                                   "node 9 is not on the network",
+                                   "; fix: see that node ", "parlowen-cancel MAP.GIF"}),
+            "")
+      << failing.out;
+  WriteFile(record, clean);
+  EXPECT_EQ(LineWith(node.Check().out, {"problem: MAP.STG"}), "");
+}
+
 // A set-up stopped before its staged header was in place, parts and a rejoin header a stopped
 // send left beside its file: nothing uses or removes them, so the check names them; a staged
 // transfer's own parts (its record beside them) are no problem.
