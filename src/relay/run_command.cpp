@@ -14,16 +14,16 @@ int CommandExitStatus = -1;
 
 namespace {
 
-// The interpreter program: COMSPEC, looked up anew for every command, of which the first 79
-// characters count.
-Text<79> InterpreterProgram() {
-  return Text<79>(EnvironmentValue("COMSPEC"));
+// The interpreter program: COMSPEC, looked up anew for every command, of which the first
+// kInterpreterPathMax characters count.
+Text<kInterpreterPathMax> InterpreterProgram() {
+  return Text<kInterpreterPathMax>(EnvironmentValue("COMSPEC"));
 }
 
 }  // namespace
 
 Joined InterpreterNotStartedLine() {
-  const Text<79> program = InterpreterProgram();
+  const Text<kInterpreterPathMax> program = InterpreterProgram();
   if (program.Empty()) {
     return "COMSPEC is not set: it names the command interpreter (doscmd) that runs Recvzip and "
            "Split.";
@@ -62,7 +62,7 @@ Joined FirstLineOf(const char* errors) {
 void RunCommandKeeping(const Joined& tail, bool keepErrors) {
   CommandExitStatus = -1;
   CommandErrors = Joined();
-  const Text<79> program = InterpreterProgram();
+  const Text<kInterpreterPathMax> program = InterpreterProgram();
   if (program.Empty()) {
     RunState.DosStatus = kDosFileNotFound;
     LogCommand(tail, kDosFileNotFound, -1);
