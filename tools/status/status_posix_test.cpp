@@ -5,9 +5,11 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/resend_words.h"
@@ -732,6 +734,9 @@ TEST_F(Status, ReadsTheNsvDirectoryAsOftenWhateverItHolds) {
   std::vector<long> reads;
   for (int files : {20, 400}) {
     for (; filled < files; ++filled) PutInNsv("U" + std::to_string(1000000 + filled) + ".TXT", "");
+    // A directory changed within the last 20 ms is read again at each step of a search (its
+    // change time cannot vouch for a listing yet); once settled, one listing serves the run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<std::string> argv = {"strace", "-o",           log,
                                      "-e",     "trace=openat", BinDir() + "/parlowen-status"};
     RunOptions options = net_.OptionsFor(kNode);
