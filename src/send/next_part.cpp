@@ -78,6 +78,14 @@ void RunOrStop(const Joined& tail) {
   if (RunState.DosStatus > 0) FatalInterpreterNotStarted();
 }
 
+// The interpreter did not start for a part's send: the screen of a step whose deletion of the
+// part could not start, "Sending" and its two dots, then the fatal stop. The header keeps its
+// index, so the same part goes at the next run.
+[[noreturn]] void StopPartWithoutInterpreter() {
+  Say("..");
+  FatalInterpreterNotStarted();
+}
+
 Joined SendTail(const Joined& file) {
   return RelaySendTail(RunState.Node, file);
 }
@@ -96,7 +104,7 @@ bool SendPart(int16_t n) {
   }
   Say("Sending");
   RunCommandKeepingErrors(SendTail(partFile));
-  if (RunState.DosStatus > 0) FatalInterpreterNotStarted();
+  if (RunState.DosStatus > 0) StopPartWithoutInterpreter();
   if (!CommandSucceeded()) {
     SayLineEnd();
     SayRefused(partFile, "the part will be tried again at the next run.");

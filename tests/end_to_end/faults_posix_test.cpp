@@ -558,7 +558,11 @@ TEST_F(StagedFaults, AFifoInAFilesPlaceHoldsNoRun) {
       {"STG.STG", true, {"-r"}, 0, "Staged header STG.HDR left alone: no record STG.STG"},
       {"Recvzip.CFG", true, {"-r"}, 1, "Fatal File Not Found Error!"},
       {"SEND.ZIP", true, {"-s", "7", "SEND.ZIP"}, 1, "Can not send SEND.ZIP: file not found."},
-      {"SEND.ZIP", false, {"-s", "7", "SEND.ZIP"}, 1, "Can not send SEND.ZIP: file not found."},
+      {"SEND.ZIP",
+       false,
+       {"-s", "7", "SEND.ZIP"},
+       1,
+       "Can not send SEND.ZIP: it is a directory, not a file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
