@@ -49,7 +49,8 @@ void ExpectSameChecks(const TransferChecks& read, const TransferChecks& written)
 
 // The five lines, then the check lines of the file and of each of its three parts.
 TEST_F(StagedRecordTest, WrittenWholeAndReadBack) {
-  const StagedRecord written{"REPORT.ZIP", 70000, "ABC123", "D:\\N1\\NSV\\", true, ThreeParts()};
+  const StagedRecord written{"REPORT.ZIP", 70000,        "ABC123",     "D:\\N1\\NSV\\",
+                             true,         ThreeParts(), StepFailure{}};
   ASSERT_EQ(WriteStagedRecord(Dos("REPORT.STG"), written), 0);
   EXPECT_EQ(ReadFile(dir_ / "REPORT.STG"), kRecord + kChecks);
   EXPECT_EQ(ListDir(dir_.Path()), std::vector<std::string>{"REPORT.STG"});
@@ -77,7 +78,8 @@ TEST_F(StagedRecordTest, AnEarlierVersionsFiveLinesAreARecordWithoutChecks) {
   EXPECT_FALSE(read.HasChecks);
   EXPECT_EQ(read.Checks.Parts, 0);
 
-  const StagedRecord without{"REPORT.ZIP", 70000, "ABC123", "D:\\N1\\NSV\\", false, ThreeParts()};
+  const StagedRecord without{"REPORT.ZIP", 70000,        "ABC123",     "D:\\N1\\NSV\\",
+                             false,        ThreeParts(), StepFailure{}};
   ASSERT_EQ(WriteStagedRecord(Dos("OLD.STG"), without), 0);
   EXPECT_EQ(ReadFile(dir_ / "OLD.STG"), kRecord);
 }
@@ -106,9 +108,39 @@ TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
   ExpectSameChecks(read.Checks, written.Checks);
 }
 
+// While the relay tool refuses a transfer's steps, the record ends in its failure line: the day
+// of the first refusal and the latest reason; with or without checks, read back whole. A line
+// of that kind that is not whole is no failure line, and then no record.
+TEST_F(StagedRecordTest, TheFailureLineIsWrittenLastAndReadBack) {
+  StepFailure failure{true, 2026, 3, 9, "recvzip: node 9 is not on the network"};
+  const std::string line = "Failing since 2026-03-09: recvzip: node 9 is not on the network\r\n";
+  EXPECT_EQ(std::string(StepFailureLine(failure).CStr()) + "\r\n", line);
+  for (bool checks : {true, false}) {
+    SCOPED_TRACE(checks ? "with checks" : "five lines");
+    const StagedRecord written{"REPORT.ZIP", 70000,        "ABC123", "D:\\N1\\NSV\\",
+                               checks,       ThreeParts(), failure};
+    ASSERT_EQ(WriteStagedRecord(Dos("REPORT.STG"), written), 0);
+    EXPECT_EQ(ReadFile(dir_ / "REPORT.STG"), kRecord + (checks ? kChecks : "") + line);
+    StagedRecord read{};
+    ASSERT_TRUE(ReadStagedRecord(Dos("REPORT.STG"), read));
+    EXPECT_EQ(read.HasChecks, checks);
+    EXPECT_TRUE(read.Failure.Failing);
+    EXPECT_EQ(read.Failure.Year * 10000 + read.Failure.Month * 100 + read.Failure.Day, 20260309);
+    EXPECT_EQ(std::string(read.Failure.Why.CStr()), "recvzip: node 9 is not on the network");
+  }
+  for (const char* bad : {"Failing since 2026-3-09: x", "Failing since 2026-13-09: x",
+                          "Failing since 2026-03-09 x", "failing since 2026-03-09: x"}) {
+    SCOPED_TRACE(bad);
+    WriteFile(dir_ / "R.STG", kRecord + kChecks + bad + "\r\n");
+    StagedRecord record{};
+    EXPECT_FALSE(ReadStagedRecord(Dos("R.STG"), record));
+  }
+}
+
 // A record that cannot be written leaves nothing behind and gives the DOS error.
 TEST_F(StagedRecordTest, AFailedWriteLeavesNothing) {
-  const StagedRecord record{"REPORT.ZIP", 70000, "7", "D:\\N1\\NSV\\", true, ThreeParts()};
+  const StagedRecord record{"REPORT.ZIP", 70000,        "7",          "D:\\N1\\NSV\\",
+                            true,         ThreeParts(), StepFailure{}};
   EXPECT_EQ(WriteStagedRecord(Dos("missing/REPORT.STG"), record), 3);
   EXPECT_TRUE(ListDir(dir_.Path()).empty());
   // The channel is free and no failure is pending: the next write goes through.
