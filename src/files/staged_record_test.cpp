@@ -84,8 +84,9 @@ TEST_F(StagedRecordTest, AnEarlierVersionsFiveLinesAreARecordWithoutChecks) {
   EXPECT_EQ(ReadFile(dir_ / "OLD.STG"), kRecord);
 }
 
-// The longest record: a name line of 79 characters, a node of 6, an NsvDir of 30 and the checks
-// of 100 parts, read back whole.
+// The longest record: a name line of 79 characters, a node of 6, an NsvDir of 30, the checks
+// of 100 parts, the transfer's identity and a failure line as long as a line holds, read back
+// whole.
 TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
   StagedRecord written{};
   written.NameLine = Text<79>(std::string(79, 'N').c_str());
@@ -96,9 +97,12 @@ TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
   written.Checks.File = 0xCAFEF00Du;
   written.Checks.Parts = 100;
   for (int n = 0; n < 100; ++n) written.Checks.Part[n] = 0x01010101u * static_cast<uint32_t>(n);
+  written.Checks.Identity = NewTransferIdentity();
+  const std::string why(Joined::kCapacity - 26, 'W');  // after "Failing since YYYY-MM-DD: "
+  written.Failure = StepFailure{true, 2026, 12, 31, Joined(why.c_str())};
   ASSERT_EQ(WriteStagedRecord(Dos("LONG.STG"), written), 0);
   const std::string bytes = ReadFile(dir_ / "LONG.STG");
-  EXPECT_TRUE(bytes.ends_with("CRC32 .099 63636363\r\n"));
+  EXPECT_TRUE(bytes.ends_with(why + "\r\n"));
 
   StagedRecord read{};
   ASSERT_TRUE(ReadStagedRecord(Dos("LONG.STG"), read));
@@ -106,6 +110,9 @@ TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
   EXPECT_EQ(read.NsvDir, written.NsvDir);
   EXPECT_TRUE(read.HasChecks);
   ExpectSameChecks(read.Checks, written.Checks);
+  EXPECT_EQ(read.Checks.Identity, written.Checks.Identity);
+  EXPECT_TRUE(read.Failure.Failing);
+  EXPECT_EQ(std::string(read.Failure.Why.CStr()), why);
 }
 
 // While the relay tool refuses a transfer's steps, the record ends in its failure line: the day
