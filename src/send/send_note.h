@@ -14,8 +14,8 @@
 //   7 70000 1A2B3C4D 20261226014807-00001F2A REPORT.ZIP
 //
 // the node, the size, the file's CRC-32, the transfer's identity (whose first eight digits are
-// the day the send began) and the name line. It is empty when no send is noted. A line that does
-// not hold this layout is no entry.
+// the day the send began) and the name line. It is removed when no send is noted. A line that
+// does not hold this layout is no entry.
 #pragma once
 
 #include <cstdint>

@@ -101,7 +101,8 @@ class StoppedSend : public ::testing::TestWithParam<StopCase> {
     return testsupport::Run({"parlowen", "-s", "7", "REPORT.ZIP"}, options);
   }
 
-  std::string Note() const { return ReadFile(net_.NsvDir(1) + "/" + testsupport::kSendNoteName); }
+  std::string NotePath() const { return net_.NsvDir(1) + "/" + testsupport::kSendNoteName; }
+  std::string Note() const { return ReadFile(NotePath()); }
 
   Network net_;
   TempDir fakes_;
@@ -125,7 +126,7 @@ TEST_P(StoppedSend, ItsRetryIsJoinedOnceInEveryOrder) {
   // removes as its own.
   const RunResult retry = Send(false);
   ASSERT_EQ(retry.status, 0) << retry.err;
-  EXPECT_EQ(Note(), "") << "the send that ended whole clears the note";
+  EXPECT_FALSE(testsupport::Exists(NotePath())) << "the send that ended whole clears the note";
 
   std::string received;
   for (const auto& options : c.deliveries) {

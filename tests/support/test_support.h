@@ -82,7 +82,7 @@ void MakeDirs(const std::string& path);
 // out every name that begins so; the tests of the memory read it by this name.
 inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 // The sender's note of whole sends under way (.parlowen-sending, and its temporary) stays by
-// design too, empty once every send has ended whole; the tests of it read it by this name.
+// design after a send that stopped; the tests of it read it by this name.
 inline constexpr char kSendNoteName[] = ".parlowen-sending";
 bool IsJoinedMemory(const std::string& name);
 // The names in a directory, sorted, without ".", "..", the memory of joined files and the note
