@@ -121,12 +121,17 @@ TEST_P(StoppedSend, ItsRetryIsJoinedOnceInEveryOrder) {
   ASSERT_TRUE(note.ends_with(" REPORT.ZIP\r\n")) << note;
   ASSERT_EQ(Lines(note), 1u) << note;
   const std::string identity = note.substr(note.size() - 13 - 23, 23);
+  const std::string status = testsupport::Run({"parlowen-status"}, net_.OptionsFor(1)).out;
+  EXPECT_NE(status.find("stopped send: REPORT.ZIP to node 7 on "), std::string::npos) << status;
+  EXPECT_NE(status.find("(transfer " + identity + "), noted in "), std::string::npos) << status;
 
   // A run killed at the notice leaves Message.KVT and Send.HDR, which the retry writes over and
   // removes as its own.
   const RunResult retry = Send(false);
   ASSERT_EQ(retry.status, 0) << retry.err;
   EXPECT_FALSE(testsupport::Exists(NotePath())) << "the send that ended whole clears the note";
+  const std::string after = testsupport::Run({"parlowen-status"}, net_.OptionsFor(1)).out;
+  EXPECT_EQ(after.find("stopped send"), std::string::npos) << after;
 
   std::string received;
   for (const auto& options : c.deliveries) {
