@@ -67,6 +67,10 @@ inline constexpr char kAskedMemoryTemporaryName[] = ".parlowen-asked.new";
 // The last replies this node refused, one line each, and its temporary.
 inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
 inline constexpr char kRefusedRepliesTemporaryName[] = ".parlowen-refused.new";
+// The note of the whole sends whose rejoin header was handed to the relay tool and that have
+// not ended whole (send/send_note.h), and the temporary file it is written through.
+inline constexpr char kSendNoteName[] = ".parlowen-sending";
+inline constexpr char kSendNoteTemporaryName[] = ".parlowen-sending.new";
 
 // The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
 // send writes it.

@@ -81,6 +81,9 @@ void MakeDirs(const std::string& path);
 // it is written through (.parlowen-joined.new, after a killed run), so the listings below leave
 // out every name that begins so; the tests of the memory read it by this name.
 inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
+// The sender's note of whole sends under way (.parlowen-sending, and its temporary) stays by
+// design after a send that stopped; the tests of it read it by this name.
+inline constexpr char kSendNoteName[] = ".parlowen-sending";
 bool IsJoinedMemory(const std::string& name);
 // The same holds for NsvDir's record of the transfers its node sent, and its temporary; its own
 // tests read it by this name.
@@ -89,10 +92,10 @@ inline constexpr char kSentRecordName[] = ".parlowen-sent";
 inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
 // And for the destination's memory of the parts it asked senders for.
 inline constexpr char kAskedMemoryName[] = ".parlowen-asked";
-// The memory of joins or the record of sent transfers: what the listings below leave out.
+// The memory of joins, the note of sends under way, the record of sent transfers, the
+// refusals or the memory of asking: what the listings below leave out.
 bool IsNodeRecord(const std::string& name);
-// The names in a directory, sorted, without ".", "..", the memory of joined files and the record
-// of sent transfers.
+// The names in a directory, sorted, without ".", ".." and those node records.
 std::vector<std::string> ListDir(const std::string& path);
 // Every file below the root, by relative path, with its bytes ("<dir>" for a directory): two
 // snapshots compare equal when nothing below the root changed.
