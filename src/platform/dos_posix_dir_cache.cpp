@@ -183,6 +183,21 @@ bool IsHostDirectory(const char* host, struct stat& info) {
   return stat(host[0] != '\0' ? host : "/", &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+void KeptDirectoryChanged(const char* hostDir, const struct stat* info) {
+  if (gMoment == 0) return;
+  for (CachedDir& entry : CachedSlots()) {
+    if (!entry.used || entry.checkedInMoment != gMoment || std::strcmp(entry.host, hostDir) != 0) {
+      continue;
+    }
+    if (info != nullptr && S_ISDIR(info->st_mode) && info->st_dev == entry.dev &&
+        info->st_ino == entry.ino) {
+      entry.checkedInfo = *info;
+    } else {
+      entry.checkedInMoment = 0;
+    }
+  }
+}
+
 void ForgetCachedDirs() {
   for (CachedDir& entry : CachedSlots()) entry.used = false;
   gCachedSlots = 0;

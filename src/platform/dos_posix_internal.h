@@ -92,6 +92,10 @@ void ForgetCachedDirs();
 // When count > 0, dirInfo is what the stat of the last directory gave.
 int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count,
                       struct stat& dirInfo);
+// After a change of this process to a host directory (an entry made, deleted or renamed): the
+// kept directories checked in the present moment take info, a stat of it made after the change,
+// as their check; without one (nullptr) they are checked again at their next use.
+void KeptDirectoryChanged(const char* hostDir, const struct stat* info);
 // A directory's stamp, taken as it is opened for reading.
 void TakeDirStamp(int fd, DirStamp& stamp);
 // Whether a change time lay a clear margin (a clock tick and more) before now, so that any later

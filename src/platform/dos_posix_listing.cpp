@@ -212,8 +212,10 @@ void Restamp(KeptListing& listing) {
   const char* dir = listing.hostDir[0] != '\0' ? listing.hostDir : "/";
   if (stat(dir, &info) != 0) {
     listing.used = false;
+    KeptDirectoryChanged(listing.hostDir, nullptr);
     return;
   }
+  KeptDirectoryChanged(listing.hostDir, &info);
   listing.stamp.changed = info.st_ctim;
   listing.stamp.settled = ChangeSettled(info.st_ctim);
 }
@@ -308,7 +310,10 @@ void ApplyChange(const char* hostPath, bool added, bool restamp) {
   const char* name;
   if (!SplitHostPath(hostPath, dir, name)) return;
   KeptListing* listing = FindListing(dir);
-  if (listing == nullptr) return;
+  if (listing == nullptr) {
+    KeptDirectoryChanged(dir, nullptr);
+    return;
+  }
   const size_t length = std::strlen(name);
   ListedEntry* entries = gPool + listing->start;
   ListedEntry* end = entries + listing->count;

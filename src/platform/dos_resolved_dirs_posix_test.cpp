@@ -156,4 +156,35 @@ TEST_F(DosResolvedDirsTest, SearchReadsOnlyItsDirectoryAndFollowsAReplacedOne) {
   EXPECT_EQ(DosFindFirst("NET\\QUEUE\\*.ITM", kAttrArchive, rec), kDosPathNotFound);
 }
 
+TEST_F(DosResolvedDirsTest, OneMomentFollowsOwnChangesAndEndsWithItsScope) {
+  MakeDirs(Path("nsv"));
+  for (const char* name : {"BIG.000", "BIG.001", "BIG.002", "OTHER.TXT"})
+    WriteFile(Path("nsv/") + name, "x");
+  Settle();
+  // Deleting what a search finds, as one moment: every match is found once and deleted, and a
+  // file made meanwhile by this process is found too.
+  std::string found;
+  DosBeginOneMoment();
+  DosSearchRec rec{};
+  for (int code = DosFindFirst("NSV\\BIG.0??", kAttrArchive, rec); code == kDosOk;
+       code = DosFindNext(rec)) {
+    found += std::string(rec.Name) + " ";
+    ASSERT_EQ(DosDelete((std::string("NSV\\") + rec.Name).c_str()), kDosOk);
+    if (std::string(rec.Name) == "BIG.001") {
+      int handle = -1;
+      ASSERT_EQ(DosCreate("NSV\\BIG.009", handle), kDosOk);
+      ASSERT_EQ(DosClose(handle), kDosOk);
+    }
+  }
+  DosEndOneMoment();
+  EXPECT_EQ(found, "BIG.000 BIG.001 BIG.002 BIG.009 ");
+  EXPECT_EQ(DosFindFirst("NSV\\BIG.0??", kAttrArchive, rec), kDosFileNotFound);
+  EXPECT_EQ(Host("NSV\\OTHER.TXT"), Path("nsv/OTHER.TXT"));
+
+  // After the moment, the directory is checked at every use again: one replaced is followed.
+  fs::rename(Path("nsv"), Path("old"));
+  MakeDirs(Path("Nsv"));
+  EXPECT_EQ(Host("NSV\\OTHER.TXT"), Path("Nsv/OTHER.TXT"));
+}
+
 }  // namespace
