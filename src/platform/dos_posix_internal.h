@@ -96,6 +96,8 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
 // kept directories checked in the present moment take info, a stat of it made after the change,
 // as their check; without one (nullptr) they are checked again at their next use.
 void KeptDirectoryChanged(const char* hostDir, const struct stat* info);
+// After a program this process ran: what was checked in the present moment is checked again.
+void EndMomentChecks();
 // A directory's stamp, taken as it is opened for reading.
 void TakeDirStamp(int fd, DirStamp& stamp);
 // Whether a change time lay a clear margin (a clock tick and more) before now, so that any later

@@ -187,4 +187,17 @@ TEST_F(DosResolvedDirsTest, OneMomentFollowsOwnChangesAndEndsWithItsScope) {
   EXPECT_EQ(Host("NSV\\OTHER.TXT"), Path("Nsv/OTHER.TXT"));
 }
 
+TEST_F(DosResolvedDirsTest, DirectoryUnderAJustChangedParentHoldsOnlyForItsMoment) {
+  // The tree is made just now: its directories' change times are not yet trusted.
+  MakeDirs(Path("data/nsv"));
+  WriteFile(Path("data/nsv/FILE.TXT"), "");
+  DosBeginOneMoment();
+  EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("data/nsv/FILE.TXT"));
+  EXPECT_EQ(Host("DATA\\NSV\\OTHER.TXT"), Path("data/nsv/OTHER.TXT"));
+  DosEndOneMoment();
+  // An exact-case twin made after the moment wins at the next use.
+  MakeDirs(Path("DATA/NSV"));
+  EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("DATA/NSV/FILE.TXT"));
+}
+
 }  // namespace
