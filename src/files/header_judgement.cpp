@@ -149,7 +149,7 @@ void FindRejoinParts(RejoinParts& parts) {
   parts.Matching = -1;
   parts.Twin.Clear();
   for (int n = 0; n < kMostParts; ++n) parts.Here[n] = false;
-  DosBeginOneMoment();  // the NSV directory is checked once for all the parts
+  DosBeginOneMoment();  // the NSV directory is checked once for the parts and their search
   for (int n = 0; n < parts.Count && n < kMostParts; ++n) {
     const int64_t size = OrdinaryFileSize(PartFileName(RunFileParts(), n));
     if (size < 0) continue;
@@ -160,11 +160,11 @@ void FindRejoinParts(RejoinParts& parts) {
       parts.WrongSize = size;
     }
   }
-  DosEndOneMoment();
   if (parts.Present == parts.Count && parts.WrongPart < 0) {
     parts.Matching =
         MatchingFiles(PartFilesPattern(RunState.NsvDir, RunState.NamePart), parts.Twin);
   }
+  DosEndOneMoment();
 }
 
 JoinState JoinStateOf(const RejoinParts& parts) {
