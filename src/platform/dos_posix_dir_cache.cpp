@@ -193,6 +193,16 @@ void EndMomentChecks() {
   if (gMomentDepth > 0) gMoment = ++gMomentsTaken;
 }
 
+const struct stat* MomentDirInfo(const char* hostDir) {
+  if (gMoment == 0) return nullptr;
+  for (const CachedDir& entry : CachedSlots()) {
+    if (entry.used && entry.checkedInMoment == gMoment && std::strcmp(entry.host, hostDir) == 0) {
+      return &entry.checkedInfo;
+    }
+  }
+  return nullptr;
+}
+
 void KeptDirectoryChanged(const char* hostDir, const struct stat* info) {
   if (gMoment == 0) return;
   for (CachedDir& entry : CachedSlots()) {

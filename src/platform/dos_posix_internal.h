@@ -98,6 +98,9 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
 void KeptDirectoryChanged(const char* hostDir, const struct stat* info);
 // After a program this process ran: what was checked in the present moment is checked again.
 void EndMomentChecks();
+// What the check of a kept host directory gave in the present moment (its stat then, or after
+// this process's last change to it), or nullptr when none was made in it.
+const struct stat* MomentDirInfo(const char* hostDir);
 // A directory's stamp, taken as it is opened for reading.
 void TakeDirStamp(int fd, DirStamp& stamp);
 // Whether a change time lay a clear margin (a clock tick and more) before now, so that any later

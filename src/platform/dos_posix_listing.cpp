@@ -239,6 +239,10 @@ namespace {
 
 // The kept listing of the directory (its key) while it holds, else nullptr (and forgotten).
 KeptListing* HoldingListing(const char* hostDir, const struct stat* dirInfo) {
+  // Within one moment the check of the directory made for its path stands for this one. (Not
+  // before a change: that looks at the directory itself, so that the listing it changes and
+  // restamps holds no change of another process unseen.)
+  if (dirInfo == nullptr) dirInfo = MomentDirInfo(hostDir);
   KeptListing* listing = FindListing(hostDir);
   if (listing != nullptr && !StampHolds(*listing, dirInfo)) {
     listing->used = false;
