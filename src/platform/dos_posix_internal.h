@@ -72,6 +72,12 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
                        bool& exists, DirStamp* readFrom = nullptr,
                        const struct stat* dirInfo = nullptr);
 
+// What the last call of AppendResolvedName found by looking at the entry itself (an lstat of
+// its exact spelling), if it was hostPath: so that a service that has just resolved a path need
+// not look at its entry again. Given once: a second call, or any other resolution between,
+// gives false.
+bool TakeEntryJustLookedAt(const char* hostPath, struct stat& info);
+
 // The host directory of a DOS path whose every component names a directory (the directory
 // part of a search pattern): 0 when it exists and is a directory, else a DOS error number as
 // DosHostPath gives it, or 3.

@@ -200,4 +200,23 @@ TEST_F(DosResolvedDirsTest, DirectoryUnderAJustChangedParentHoldsOnlyForItsMomen
   EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("DATA/NSV/FILE.TXT"));
 }
 
+TEST_F(DosResolvedDirsTest, AnEntryIsLookedAtAgainByEveryService) {
+  MakeDirs(Path("nsv"));
+  WriteFile(Path("nsv/PART.001"), "four");
+  Settle();
+  // A path resolved by one service, then the file changed: the next service sees the change.
+  char host[kHostPathMax];
+  ASSERT_EQ(DosHostPath("NSV\\PART.001", host, sizeof host), kDosOk);
+  WriteFile(Path("nsv/PART.001"), "eight...");
+  DosSearchRec rec{};
+  ASSERT_EQ(DosFindFirst("NSV\\PART.001", kAttrArchive, rec), kDosOk);
+  EXPECT_EQ(rec.FullSize, 8);
+  ASSERT_EQ(DosHostPath("NSV\\PART.001", host, sizeof host), kDosOk);
+  fs::permissions(Path("nsv/PART.001"), fs::perms::owner_read);
+  EXPECT_EQ(DosDelete("NSV\\PART.001"), kDosAccessDenied);
+  fs::permissions(Path("nsv/PART.001"), fs::perms::owner_all);
+  EXPECT_EQ(DosDelete("NSV\\PART.001"), kDosOk);
+  EXPECT_FALSE(fs::exists(Path("nsv/PART.001")));
+}
+
 }  // namespace
