@@ -69,6 +69,10 @@ while [ $# -gt 0 ]; do
     --bin) bin=${2:-}; shift ;;
     --keep) keep=1 ;;
     --no-mount) no_mount=1 ;;
+    -h | --help)
+      # The usage and the options, as the head of this script gives them.
+      sed -n '/^#   bash scripts\/soak.sh/,/^# The last line/{/^# The last line/d;s/^# \{0,1\}//;p}' "$0"
+      exit 0 ;;
     *) echo "soak: unknown option $1 (see the head of $0)" >&2; exit 2 ;;
   esac
   shift

@@ -540,6 +540,54 @@ TEST_F(StagedFaults, ComspecMissingOnTheDayOfAStep) {
   ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
 }
 
+// A FIFO that no one writes (or a directory) where a run reads a file it did not make: the
+// record beside the staged file, the relay configuration, the file to send. Each run says one
+// line and ends at once (a run that waited would be stopped by `timeout`, status 124), and so
+// does parlowen-status; once the file is back the transfer goes on.
+TEST_F(StagedFaults, AFifoInAFilesPlaceHoldsNoRun) {
+  WriteFile(sender_ + "/STG.DAT", staged_);
+  ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
+  struct Case {
+    const char* name;  // in the sender's directory
+    bool fifo;         // else a directory
+    std::vector<std::string> words;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"STG.STG", true, {"-r"}, 0, "Staged header STG.HDR left alone: no record STG.STG"},
+      {"Recvzip.CFG", true, {"-r"}, 1, "Fatal File Not Found Error!"},
+      {"SEND.ZIP", true, {"-s", "7", "SEND.ZIP"}, 1, "Can not send SEND.ZIP: file not found."},
+      {"SEND.ZIP",
+       false,
+       {"-s", "7", "SEND.ZIP"},
+       1,
+       "Can not send SEND.ZIP: it is a directory, not a file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string place = sender_ + "/" + c.name;
+    const std::string aside = place + ".aside";
+    if (Exists(place)) std::filesystem::rename(place, aside);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_directory(place);
+    }
+    RunOptions options = SenderOptions();
+    options.prefix = {"timeout", "20"};
+    const RunResult run = RunOn("11", c.words, options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    const RunResult status = testsupport::Run(
+        {"timeout", "20", testsupport::BinDir() + "/parlowen-status"}, SenderOptions());
+    EXPECT_NE(status.status, 124) << "parlowen-status waited";
+    std::filesystem::remove(place);
+    if (Exists(aside)) std::filesystem::rename(aside, place);
+  }
+  ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
+}
+
 // ---- Unreadable or missing pieces --------------------------------------------------------
 
 // Root may read any directory, so the opening of NsvDir is made to fail with EACCES. The scan
@@ -696,8 +744,9 @@ void PrintTo(const JunkCase& c, std::ostream* out) {
 class JunkPart : public Faults, public ::testing::WithParamInterface<JunkCase> {};
 
 // A 100 MB file (sparse) named like a part of the file: in place of a real part, where it does
-// not match the part's check and is set aside (unread: its size alone tells), or beyond the last
-// part. The scan reports it and joins nothing; only the set-aside junk changes its name.
+// not match the part's check and is set aside (unread: its size alone tells), and nothing is
+// joined; or beyond the last part, where it is another transfer's part to the header with
+// checks: it waits under a name of its own while the file is joined, and is put back whole.
 TEST_P(JunkPart, IsNeverJoined) {
   const JunkCase& c = GetParam();
   SendAndDeliver();
@@ -717,21 +766,27 @@ TEST_P(JunkPart, IsNeverJoined) {
     EXPECT_EQ(received.status, 0) << received.err << received.out;
     EXPECT_EQ(Sizes(Nsv7()), expected) << received.err;
     console = received.err;
+    EXPECT_FALSE(Exists(Nsv7() + "/BIG.DAT"));
   } else {
-    console = ExpectReceiveTouchesNothing(ReceiverOptions());
+    const RunResult received = Receive(ReceiverOptions());
+    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    console = received.err;
+    const auto sizes = Sizes(Nsv7());
+    EXPECT_EQ(sizes.count(PartName(c.part)) == 1 ? sizes.at(PartName(c.part)) : 0,
+              100 * 1024 * 1024)
+        << received.err;
+    EXPECT_EQ(ListDir(Nsv7()), (std::vector<std::string>{PartName(c.part), "BIG.DAT"}));
+    EXPECT_TRUE(ReadFile(Nsv7() + "/BIG.DAT") == source_) << "the joined file differs";
   }
   EXPECT_NE(console.find(c.says), std::string::npos) << console;
-  EXPECT_FALSE(Exists(Nsv7() + "/BIG.DAT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, JunkPart,
-    ::testing::Values(JunkCase{"InPlaceOfAPart", 5,
-                               "Part BIG.005 does not match its check: set aside as ", true},
-                      JunkCase{"BeyondTheLastPart", 50,
-                               "Found 11 files BIG.0?"
-                               "? for 10 parts: BIG.DAT is not joined.\r\n",
-                               false}),
+    ::testing::Values(
+        JunkCase{"InPlaceOfAPart", 5, "Part BIG.005 does not match its check: set aside as ", true},
+        JunkCase{"BeyondTheLastPart", 50,
+                 "Part BIG.050 is not one of the 10 parts of BIG.DAT: it waits as ", false}),
     [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
