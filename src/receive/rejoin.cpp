@@ -133,10 +133,12 @@ void SayJoinedNameInTheWay() {
 }
 
 bool PartsAndHeaderStillHere(int count) {
-  for (int n = 0; n < count; ++n) {
-    if (OrdinaryFileSize(PartInNsvDir(n)) < 0) return false;
-  }
-  return OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0;
+  DosBeginOneMoment();  // the NSV directory is checked once for all of them
+  bool here = true;
+  for (int n = 0; here && n < count; ++n) here = OrdinaryFileSize(PartInNsvDir(n)) >= 0;
+  here = here && OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0;
+  DosEndOneMoment();
+  return here;
 }
 
 // The note of this join, in the lock file, before anything of it is made.
