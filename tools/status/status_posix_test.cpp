@@ -817,7 +817,11 @@ TEST_F(Status, ReadsTheNsvDirectoryAsOftenWhateverItHolds) {
   int filled = 0;
   std::vector<long> reads;
   for (int files : {20, 400}) {
-    for (; filled < files; ++filled) PutInNsv("U" + std::to_string(1000000 + filled) + ".TXT", "");
+    for (; filled < files; ++filled) {
+      std::string name = std::to_string(1000000 + filled);
+      name.insert(name.begin(), 'U');
+      PutInNsv(name + ".TXT", "");
+    }
     // A directory changed within the last 20 ms is read again at each step of a search (its
     // change time cannot vouch for a listing yet); once settled, one listing serves the run.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
