@@ -79,10 +79,38 @@ bool CheckLineOf(const std::string& line, const std::string& prefix, uint32_t& c
   return true;
 }
 
+// Blanks and tabs only (or nothing).
+bool BlankLine(const std::string& line) {
+  return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+// "TRANSFER ", 14 digits, '-', 8 capital hexadecimal digits; then the end, or one blank and more.
+bool IdentityLineOf(const std::string& line) {
+  const std::string word = "TRANSFER ";
+  const size_t end = word.size() + 14 + 1 + 8;
+  if (line.size() < end || line.compare(0, word.size(), word) != 0) return false;
+  for (size_t i = word.size(); i < word.size() + 14; ++i) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  if (line[word.size() + 14] != '-') return false;
+  for (size_t i = word.size() + 15; i < end; ++i) {
+    const char c = line[i];
+    if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'F')) return false;
+  }
+  return line.size() == end || (line[end] == ' ' && line.size() > end + 1);
+}
+
 ChecksFound ReadChecksAsLaidOut(reference::LineFile& file, int partCount, TransferChecks& checks) {
   if (file.AtEnd()) return ChecksFound::kNone;
   const std::string first = file.ReadTextLine(255);
-  if (first.compare(0, 6, "CRC32 ") != 0) return ChecksFound::kNone;
+  if (first.compare(0, 6, "CRC32 ") != 0) {
+    // Only a header that ends after its size line (blank lines allowed) is judged by size.
+    if (!BlankLine(first)) return ChecksFound::kDamaged;
+    while (!file.AtEnd()) {
+      if (!BlankLine(file.ReadTextLine(255))) return ChecksFound::kDamaged;
+    }
+    return ChecksFound::kNone;
+  }
   if (partCount < 0 || partCount > 100) return ChecksFound::kDamaged;
   if (!CheckLineOf(first, "CRC32 ", checks.File)) return ChecksFound::kDamaged;
   for (int n = 0; n < partCount; ++n) {
@@ -90,6 +118,8 @@ ChecksFound ReadChecksAsLaidOut(reference::LineFile& file, int partCount, Transf
     std::snprintf(prefix, sizeof prefix, "CRC32 .%03d ", n);
     if (!CheckLineOf(file.ReadTextLine(255), prefix, checks.Part[n])) return ChecksFound::kDamaged;
   }
+  // At most the transfer's identity follows the last part's line.
+  if (!file.AtEnd() && !IdentityLineOf(file.ReadTextLine(255))) return ChecksFound::kDamaged;
   if (!file.AtEnd()) return ChecksFound::kDamaged;
   checks.Parts = static_cast<int16_t>(partCount);
   return ChecksFound::kValid;

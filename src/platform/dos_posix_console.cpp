@@ -1,4 +1,4 @@
-// The console (standard error), the keyboard break and standard output.
+// The console (standard error) and the keyboard break.
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
@@ -47,8 +47,4 @@ int DosConsoleClear() {
   if (!isatty(2)) return kDosOk;
   static const char kClear[] = "\x1b[H\x1b[2J";
   return WriteAll(2, kClear, sizeof kClear - 1);
-}
-
-int DosStdoutWrite(const char* buf, int count) {
-  return WriteAll(1, buf, count);
 }
