@@ -60,7 +60,9 @@ bool StartsWithCheckWord(const Joined& line) {
 }
 
 bool ReadFileCheckLine(const Joined& line, uint32_t& crc) {
-  return StartsWithCheckWord(line) && ReadCheckDigits(Joined(line.Data() + kLineHead), crc);
+  // The whole line: a byte after the digits (a NUL too) makes it none.
+  return line.Length() == kLineHead + kCheckDigits && StartsWithCheckWord(line) &&
+         ReadCheckDigits(Joined(line.Data() + kLineHead), crc);
 }
 
 bool ReadPartCheckLine(const Joined& line, int part, uint32_t& crc) {

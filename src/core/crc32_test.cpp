@@ -95,6 +95,16 @@ TEST(CheckLines, ReadersRefuseWhatIsNotTheLayout) {
     EXPECT_EQ(crc, 7u) << '"' << c.line << '"';
     EXPECT_EQ(StartsWithCheckWord(line), c.checkLine) << '"' << c.line << '"';
   }
+  // Bytes after the digits, a NUL among them, make no check line either.
+  static const char kWithNul[] = "CRC32 1A2B3C4D\0\0000";
+  for (const int part : {-1, 0}) {
+    Joined line;
+    const char* digits = part < 0 ? kWithNul : "CRC32 .000 1A2B3C4D\0";
+    line.Assign(digits, part < 0 ? static_cast<int>(sizeof kWithNul) - 1 : 20);
+    uint32_t crc = 7;
+    EXPECT_FALSE(part < 0 ? ReadFileCheckLine(line, crc) : ReadPartCheckLine(line, part, crc));
+    EXPECT_EQ(crc, 7u);
+  }
 }
 
 }  // namespace
