@@ -1,7 +1,5 @@
 // Start and end of the program (the command line is taken for dos_command_line.cpp).
-#include <errno.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
