@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -62,6 +63,66 @@ bool AllGone(const std::vector<pid_t>& pids, std::chrono::seconds bound) {
   }
 }
 
+// Waits until the condition holds, up to the bound; whether it came to hold.
+template <typename Condition>
+bool Eventually(Condition holds, std::chrono::seconds bound) {
+  auto end = std::chrono::steady_clock::now() + bound;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether binkd is receiving a file into its temporary inbound: its data file (.dt) has bytes.
+bool ReceivingIntoTempInbound(const std::string& dir) {
+  for (const std::string& name : ts::FilesBelow(dir)) {
+    if (EndsWith(name, ".dt") && !ts::ReadFile(dir + "/" + name).empty()) return true;
+  }
+  return false;
+}
+
+// Whether a flag of a session under way is in the outbound (binkd's .bsy or .csy).
+bool SessionFlagIn(const std::string& outbound) {
+  for (const std::string& name : ts::FilesBelow(outbound)) {
+    if (EndsWith(name, ".bsy") || EndsWith(name, ".csy")) return true;
+  }
+  return false;
+}
+
+// What in binkd's temporary inbound is not binkd's own keeping of a file it did not receive
+// whole. binkd keeps such a partial file for a later session to resume (or until it is old):
+// its record NAME.hr, one line "FILE SIZE TIME ADDRESS", and its data so far in NAME.dt, no more
+// than SIZE bytes; a record whose data never began (no .dt, or an empty one) it keeps as well.
+// Only partial files of the transfer's own files (STEM.HDR, STEM.000 ...) are binkd's here.
+std::vector<std::string> NotBinkdsPartialFiles(const std::string& dir, const std::string& stem) {
+  std::vector<std::string> others;
+  const std::vector<std::string> files = ts::FilesBelow(dir);
+  auto has = [&](const std::string& name) {
+    return std::find(files.begin(), files.end(), name) != files.end();
+  };
+  for (const std::string& name : files) {
+    const std::string key = name.substr(0, name.size() - 3);
+    bool binkds = false;
+    if (EndsWith(name, ".hr")) {
+      std::istringstream record(ts::ReadFile(dir + "/" + name));
+      std::string file, time, address;
+      long long size = -1;
+      record >> file >> size >> time >> address;
+      const long long data = has(key + ".dt") ? ts::ReadFile(dir + "/" + key + ".dt").size() : 0;
+      binkds = file.rfind(stem + ".", 0) == 0 && size >= 0 && !address.empty() && data <= size;
+    } else if (EndsWith(name, ".dt")) {
+      binkds = has(key + ".hr");
+    }
+    if (!binkds) others.push_back(name);
+  }
+  return others;
+}
+
 class OverBinkp : public ::testing::Test {
  protected:
   void StartTwoNodes(const std::vector<std::string>& extraAtSender = {}) {
@@ -72,13 +133,15 @@ class OverBinkp : public ::testing::Test {
   }
 
   // Nothing of the transfer is left anywhere but the joined file: no spool copy, no list or
-  // flag in either outbound, no partial file, no part or header in the NSV directories.
+  // flag in either outbound, no part or header in the NSV directories, and in the temporary
+  // inbounds nothing but what binkd itself keeps of a file it received only in part.
   void ExpectNothingLeft(const std::string& joined) {
+    const std::string stem = joined.substr(0, joined.find('.'));
     for (int node : {1, 7}) {
       SCOPED_TRACE("node " + std::to_string(node));
       EXPECT_EQ(ts::FilesBelow(net_.Spool(node)), std::vector<std::string>{});
       EXPECT_EQ(ts::FilesBelow(net_.Outbound(node)), std::vector<std::string>{});
-      EXPECT_EQ(ts::FilesBelow(net_.TempInbound(node)), std::vector<std::string>{});
+      EXPECT_EQ(NotBinkdsPartialFiles(net_.TempInbound(node), stem), std::vector<std::string>{});
     }
     EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)), std::vector<std::string>{});
     EXPECT_EQ(ts::FilesBelow(net_.Nsv(7)), std::vector<std::string>{joined});
@@ -137,10 +200,10 @@ TEST_F(OverBinkp, StagedTransferOverFourDaysJoins) {
   ExpectNothingLeft("MAP.ZIP");
 }
 
-// The session breaks mid-file (the polling binkd is stopped with SIGTERM while receiving): for
-// the sender the connection drops, the part stays listed in its spool; the receiver keeps the
-// partial file in its temporary inbound when it was mid-file. The next poll completes it and the
-// file joins whole.
+// The session breaks mid-file (the polling binkd is stopped with SIGTERM while it receives a
+// part): for the sender the connection drops, the part stays listed in its spool; the receiver
+// may keep the partial file in its temporary inbound. Once both ends have let go of the session
+// the next poll completes the transfer and the file joins whole.
 TEST_F(OverBinkp, ASessionKilledMidTransferEndsWholeAtTheNextPoll) {
   StartTwoNodes({"limit-rate all 400k *"});
   const std::string data = ts::RandomBytes(40 * 30720, 14);
@@ -148,28 +211,25 @@ TEST_F(OverBinkp, ASessionKilledMidTransferEndsWholeAtTheNextPoll) {
   ASSERT_EQ(net_.Parlowen(1, {"-s", "7", "SLOW.ZIP"}).status, 0);
 
   pid_t poll = net_.StartPoll(7, 1);
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ts::FilesBelow(net_.TempInbound(7)).empty() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool receiving = Eventually([&] { return ReceivingIntoTempInbound(net_.TempInbound(7)); },
+                                    std::chrono::seconds(30));
   kill(-poll, SIGTERM);
-  auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(poll, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > bound) kill(-poll, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!Eventually([&] { return waitpid(poll, nullptr, WNOHANG) != 0; }, std::chrono::seconds(10))) {
+    kill(-poll, SIGKILL);
+    waitpid(poll, nullptr, 0);
   }
-  // The session broke before the file was whole. binkd may have been between two files at that
-  // moment, so a partial file in its temporary inbound is likely but not certain; either way the
-  // next polls must end with the whole file and nothing left anywhere.
+  ASSERT_TRUE(receiving) << ts::ReadFile(net_.NodeDir(7) + "/binkd.log");
   EXPECT_FALSE(ts::Exists(net_.Nsv(7) + "/SLOW.ZIP"));
   EXPECT_FALSE(ts::FilesBelow(net_.Spool(1)).empty());
 
-  // The sender's side of the broken session may hold the node's busy flag a moment longer, so a
-  // poll can find nothing to take: a few polls, a short pause between them.
-  for (int attempt = 0; attempt < 6 && !ts::Exists(net_.Nsv(7) + "/SLOW.ZIP"); ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The sender's end of the broken session may hold its busy flag a while (until it sees the
+  // connection gone); a poll before that finds the node busy. Each poll waits for both ends'
+  // flags to go; a poll that finds the node busy all the same is followed by another.
+  for (int attempt = 0; attempt < 3 && !ts::Exists(net_.Nsv(7) + "/SLOW.ZIP"); ++attempt) {
+    ASSERT_TRUE(Eventually(
+        [&] { return !SessionFlagIn(net_.Outbound(1)) && !SessionFlagIn(net_.Outbound(7)); },
+        std::chrono::seconds(30)))
+        << ts::ReadFile(net_.NodeDir(1) + "/binkd.log");
     ts::RunResult polled = net_.Poll(7, 1);
     EXPECT_EQ(polled.status, 0) << polled.err;
   }
