@@ -709,7 +709,7 @@ last_step_kills() {
     next=$(sed -n 4p "$header" | tr -d '\r')
     [ "$next" -ge $(((size + part_size - 1) / part_size)) ] 2>/dev/null || continue
     [ $((RANDOM % 3)) = 0 ] && continue
-    killable last-step "$(random_delay 250)" 60 "$work/n$n/runs.log" "$work/n$n" \
+    killable last-step "$(random_delay 60)" 60 "$work/n$n/runs.log" "$work/n$n" \
       flock -w 20 "$work/n$n/.parlowen.lock" "$node_runner" "$work/n$n.env" at-day parlowen -r &
     batch+=($!)
   done
