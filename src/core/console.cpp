@@ -30,10 +30,6 @@ void Say(const Joined& text, std::source_location where) {
   ConsoleWrite(text.Data(), text.Length(), where);
 }
 
-void SayChar(char c, std::source_location where) {
-  ConsoleWrite(&c, 1, where);
-}
-
 void SayNumber(int32_t value, std::source_location where) {
   Say(NumberToText(value, Joined::kCapacity), where);
 }

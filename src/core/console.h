@@ -10,8 +10,6 @@
 void ClearScreen(std::source_location where = std::source_location::current());
 // Writes a text at the cursor, without a line end.
 void Say(const Joined& text, std::source_location where = std::source_location::current());
-// Writes one character at the cursor (a progress dot).
-void SayChar(char c, std::source_location where = std::source_location::current());
 // Writes a number in plain decimal, without a line end.
 void SayNumber(int32_t value, std::source_location where = std::source_location::current());
 // Ends the line: CR LF.

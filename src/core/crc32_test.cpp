@@ -1,4 +1,5 @@
-// CRC-32 against the values zip and PNG give for known inputs, whole and in pieces.
+// CRC-32 against the values zip and PNG give for known inputs, whole and in pieces; the check's
+// digits and lines written and read back, and what their readers refuse.
 #include "core/crc32.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,64 @@ TEST(Crc32, PiecesGiveTheValueOfTheWhole) {
     running = Crc32Update(running, bytes.data() + at, static_cast<int>(count));
   }
   EXPECT_EQ(Crc32Final(running), Crc(bytes));
+}
+
+TEST(CheckLines, WrittenLinesReadBack) {
+  for (uint32_t crc : {0x00000000u, 0x1A2B3C4Du, 0xFFFFFFFFu, 0x0000BEEFu}) {
+    const Joined digits = CheckDigits(crc);
+    EXPECT_EQ(digits.Length(), 8);
+    uint32_t back = 0;
+    EXPECT_TRUE(ReadCheckDigits(digits, back));
+    EXPECT_EQ(back, crc);
+    back = 0;
+    EXPECT_TRUE(ReadFileCheckLine(FileCheckLine(crc), back));
+    EXPECT_EQ(back, crc);
+    for (int part : {0, 9, 10, 99}) {
+      back = 0;
+      EXPECT_TRUE(ReadPartCheckLine(PartCheckLine(part, crc), part, back)) << part;
+      EXPECT_EQ(back, crc) << part;
+    }
+  }
+  EXPECT_EQ(std::string(FileCheckLine(0x1A2B3C4Du).CStr()), "CRC32 1A2B3C4D");
+  EXPECT_EQ(std::string(PartCheckLine(7, 0x89ABCDEFu).CStr()), "CRC32 .007 89ABCDEF");
+}
+
+// Lines that are not exactly the layout: refused by their reader, the check left alone; a line
+// that begins with the word and a blank is still a check line (a damaged one).
+TEST(CheckLines, ReadersRefuseWhatIsNotTheLayout) {
+  struct Case {
+    const char* line;
+    int part;  // -1: the whole file's line
+    bool checkLine;
+  } cases[] = {
+      {"CRC32 1a2b3c4d", -1, true},
+      {"CRC32 1A2B3C4", -1, true},
+      {"CRC32 1A2B3C4D0", -1, true},
+      {"CRC32  1A2B3C4D", -1, true},
+      {"CRC32 1A2B3C4G", -1, true},
+      {"CRC32 .000 1A2B3C4D", -1, true},
+      {"crc32 1A2B3C4D", -1, false},
+      {"CRC321A2B3C4D", -1, false},
+      {"CRC32", -1, false},
+      {"", -1, false},
+      {"CRC32 .001 1A2B3C4D", 0, true},
+      {"CRC32 .000 1A2B3C4", 0, true},
+      {"CRC32 .000  1A2B3C4D", 0, true},
+      {"CRC32 .0001A2B3C4D", 0, true},
+      {"CRC32 000 01A2B3C4D", 0, true},
+      {"CRC32 1A2B3C4D", 0, true},
+      {"CRC32 .010 1A2B3C4D", 1, true},
+      {"CRC .000 1A2B3C4D", 0, false},
+  };
+  for (const Case& c : cases) {
+    uint32_t crc = 7;
+    const Joined line(c.line);
+    const bool read =
+        c.part < 0 ? ReadFileCheckLine(line, crc) : ReadPartCheckLine(line, c.part, crc);
+    EXPECT_FALSE(read) << '"' << c.line << '"';
+    EXPECT_EQ(crc, 7u) << '"' << c.line << '"';
+    EXPECT_EQ(StartsWithCheckWord(line), c.checkLine) << '"' << c.line << '"';
+  }
 }
 
 }  // namespace

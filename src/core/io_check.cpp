@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "core/numbers.h"
 #include "core/text.h"
 #include "platform/dos.h"
 
@@ -60,9 +61,7 @@ uint16_t SourceFileNumber(const char* path) {
 }
 
 void AppendHex4(Joined& text, uint32_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  if (value > 0xFFFF) value = 0xFFFF;
-  for (int shift = 12; shift >= 0; shift -= 4) text.Append(kDigits[(value >> shift) & 0xF]);
+  text.Append(HexText(value > 0xFFFF ? 0xFFFF : value, 4));
 }
 
 void AppendThreeDigits(Joined& text, int number) {

@@ -165,10 +165,6 @@ void StartLog() {
   WriteStartLine();
 }
 
-bool LogOpen() {
-  return Keeping;
-}
-
 void LogConsoleText(const char* chars, int count) {
   if (Keeping) Append(Pending, chars, count);
 }

@@ -19,8 +19,6 @@ inline constexpr int kLogLineMax = 600;
 // Reads PARLOWEN_LOG and, when it names a file, writes the start line with the command line and
 // the current directory, and has the end line written at every end of the program.
 void StartLog();
-// Whether this run keeps a log that could be written so far.
-bool LogOpen();
 
 // The console's share: the text of the line being written, and its end.
 void LogConsoleText(const char* chars, int count);

@@ -99,3 +99,26 @@ int32_t TextToNumber(const Joined& text, int16_t& code) {
   code = result.Code;
   return result.Value;
 }
+
+Joined HexText(uint32_t value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  Joined text;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    text.Append(kDigits[(value >> shift) & 0xFu]);
+  }
+  return text;
+}
+
+bool ReadHexText(const Joined& text, int digits, uint32_t& value) {
+  if (text.Length() != digits) return false;
+  uint32_t result = 0;
+  for (int i = 0; i < digits; ++i) {
+    const char c = text[i];
+    if (c >= 'a' && c <= 'f') return false;  // capitals only
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return false;
+    result = result << 4 | static_cast<uint32_t>(digit);
+  }
+  value = result;
+  return true;
+}

@@ -125,4 +125,30 @@ TEST(PartFileName, NamesThePartsBesideTheSplitFile) {
   for (const Case& c : cases) EXPECT_EQ(Str(PartFileName(c.file, c.part)), c.name);
 }
 
+// Capital hexadecimal written with a fixed number of digits and read back; what is not exactly
+// that many capital digits is refused and leaves the value alone.
+TEST(HexText, WritesFixedDigitsAndReadsOnlyThatForm) {
+  struct Written {
+    uint32_t value;
+    int digits;
+    const char* text;
+  } written[] = {
+      {0x1A2B3C4Du, 8, "1A2B3C4D"}, {0u, 8, "00000000"},  {0xFFFFFFFFu, 8, "FFFFFFFF"},
+      {0x00ABCDEFu, 8, "00ABCDEF"}, {0x1234u, 4, "1234"}, {0x12345u, 4, "2345"},
+  };
+  for (const Written& c : written) {
+    EXPECT_EQ(Str(HexText(c.value, c.digits)), c.text);
+    uint32_t back = 0;
+    EXPECT_TRUE(ReadHexText(Joined(c.text), c.digits, back)) << c.text;
+    EXPECT_EQ(back, c.value & (c.digits == 8 ? 0xFFFFFFFFu : 0xFFFFu)) << c.text;
+  }
+  const char* refused[] = {"",         "1A2B3C4",  "1A2B3C4D0", "1a2b3c4d",
+                           "1A2B3C4G", "1A2B C4D", "-1A2B3C4",  "0x1A2B3C"};
+  for (const char* text : refused) {
+    uint32_t value = 7;
+    EXPECT_FALSE(ReadHexText(Joined(text), 8, value)) << '"' << text << '"';
+    EXPECT_EQ(value, 7u) << '"' << text << '"';
+  }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The part-count rule and the part-file name rule: parts of 30720 bytes, numbered from 0, named
+// The part-count rule and the part-file name rule: parts of kPartSize bytes, numbered from 0, named
 // beside the file that was split with the extensions .000 to .099.
 #include "core/part_files.h"
 

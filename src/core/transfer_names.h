@@ -1,6 +1,7 @@
-// The names and limits of a transfer: where its headers lie, the fixed names of the answer file
-// and the notice, the staged header's mark, the size of a part and the most parts a file has.
-// Every place that builds one of these names or checks one of these limits takes it from here.
+// The names and limits of a transfer: where its headers, parts and joined file lie, the fixed
+// names of the answer file, the notice and the hidden files of NsvDir, the staged header's mark,
+// the command tails that hand a file to the relay tool, the size of a part and the most parts a
+// file has. Every place that builds one of these names, forms or limits takes it from here.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,9 @@
 #include "core/path_rule.h"
 #include "core/text.h"
 
-// The size of one part of a transfer, "30k".
+// The size of one part of a transfer, "30k": whole kilobytes, as Split is told it.
 inline constexpr int32_t kPartSize = 30720;
+static_assert(kPartSize % 1024 == 0, "Split cuts parts of whole kilobytes");
 // The part-file names .000 to .099 cover parts 0 to 99.
 inline constexpr int kMostParts = 100;
 // The largest file a transfer carries: 100 parts of 30720 bytes, 3,072,000 bytes.
@@ -40,6 +42,22 @@ inline constexpr char kRecordMark[] = "30k Part Transfer Record";
 
 // The command tail that has Split cut the file named in the answer file.
 inline constexpr char kSplitTail[] = "/c Split <SEND.HDR>NUL";
+// The answer that tells Split the size of a part, in kilobytes: "30".
+Joined SplitPartSizeAnswer();
+
+// The relay tool's send of one file (a header or a part) to the node: "/c Recvzip -nNODE FILE>NUL".
+Joined RelaySendTail(const Text<6>& node, const Joined& file);
+// The relay tool's mail of the notice to the node, its answer read from the answer file:
+// "/c Recvzip -nNODE -m Message.KVT <Send.HDR>NUL".
+Joined RelayMailTail(const Text<6>& node);
+
+// The hidden files of NsvDir: dot-files, which no DOS name, search, copy pattern or arrival can
+// reach. The lock that keeps one run at a time on the node, which also carries the note of a
+// join under way; the memory of the files joined there, and the temporary file it is written
+// through.
+inline constexpr char kLockFileName[] = ".parlowen-lock";
+inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
+inline constexpr char kJoinedMemoryTemporaryName[] = ".parlowen-joined.new";
 
 // The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
 // send writes it.
@@ -47,5 +65,11 @@ Joined RejoinHeaderPath(const Text<8>& name);
 // The header of the file of base name `name` in the NSV directory nsvDir (closed with a
 // backslash): a staged header, or an arrived rejoin header.
 Joined NsvHeaderPath(const Joined& nsvDir, const Text<8>& name);
+// The pattern that matches every part file of the file of base name `name` in dir (empty, or
+// closed with a backslash): DIR\NAME.0??, as the copy joins them and del deletes them.
+Joined PartFilesPattern(const Joined& dir, const Text<8>& name);
+// The file that a rejoin header announces, joined in the NSV directory nsvDir (closed with a
+// backslash) under its own name: NSV\NAME.EXT.
+Joined JoinedFilePath(const Joined& nsvDir, const Text<8>& name, const Text<4>& ext);
 // The record of the staged transfer of the file: NAME.STG beside it.
 Joined StagedRecordPath(const PathParts& file);

@@ -9,7 +9,7 @@ void WriteSplitAnswers(const Joined& fullPath) {
   CreateOutFile(kAnswerFile);
   PutTextLine("y");
   PutTextLine(fullPath);
-  PutTextLine("30");
+  PutTextLine(SplitPartSizeAnswer());
   CloseOutFile();
 }
 

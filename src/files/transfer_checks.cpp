@@ -11,46 +11,8 @@
 
 namespace {
 
-constexpr char kCheckWord[] = "CRC32 ";
-constexpr int kCheckWordLength = 6;
-constexpr int kHexDigits = 8;
 // A read of a file to check: a part's worth divides into whole reads.
 constexpr int kReadSize = 4096;
-
-void AppendHex(Joined& line, uint32_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 28; shift >= 0; shift -= 4) line.Append(kDigits[(value >> shift) & 0xFu]);
-}
-
-bool ReadHex(const char* digits, uint32_t& value) {
-  uint32_t result = 0;
-  for (int i = 0; i < kHexDigits; ++i) {
-    const char c = digits[i];
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    result = (result << 4) | static_cast<uint32_t>(digit);
-  }
-  value = result;
-  return true;
-}
-
-bool StartsWithCheckWord(const Joined& line) {
-  return line.Length() >= kCheckWordLength && Joined(kCheckWord) == Text<kCheckWordLength>(line);
-}
-
-// The part's extension as its check line names it: ".000" to ".099".
-Joined PartWord(int part) {
-  Joined word = ".0";
-  word.Append(static_cast<char>('0' + part / 10));
-  word.Append(static_cast<char>('0' + part % 10));
-  return word;
-}
 
 // Reads the open handle to its end, taking the bytes into the running CRC of the whole and of
 // each part; gives the DOS error number of a failed read.
@@ -119,34 +81,6 @@ int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length) {
   DosClose(handle);
   crc = Crc32Final(running);
   return result;
-}
-
-Joined FileCheckLine(uint32_t crc) {
-  Joined line = kCheckWord;
-  AppendHex(line, crc);
-  return line;
-}
-
-Joined PartCheckLine(int part, uint32_t crc) {
-  Joined line = kCheckWord;
-  line.Append(PartWord(part));
-  line.Append(' ');
-  AppendHex(line, crc);
-  return line;
-}
-
-bool ReadFileCheckLine(const Joined& line, uint32_t& crc) {
-  return line.Length() == kCheckWordLength + kHexDigits && StartsWithCheckWord(line) &&
-         ReadHex(line.Data() + kCheckWordLength, crc);
-}
-
-bool ReadPartCheckLine(const Joined& line, int part, uint32_t& crc) {
-  const Joined word = PartWord(part);
-  const int digitsAt = kCheckWordLength + word.Length() + 1;
-  if (line.Length() != digitsAt + kHexDigits || !StartsWithCheckWord(line)) return false;
-  if (!(Text<4>(Joined(line.Data() + kCheckWordLength)) == word)) return false;
-  if (line[digitsAt - 1] != ' ') return false;
-  return ReadHex(line.Data() + digitsAt, crc);
 }
 
 ChecksFound ReadCheckLines(const Joined* lines, int count, int partCount, TransferChecks& checks) {

@@ -1,4 +1,4 @@
-// The checks of a transfer: the CRC-32 (core/crc32.h) of the whole file and of each of its
+// The checks of a transfer: the check (core/crc32.h) of the whole file and of each of its
 // parts, so that the destination can tell a right part from a wrong one of the right size (a
 // stray from an earlier transfer of the same name, a damaged copy, a peer's).
 //
@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "core/crc32.h"
 #include "core/text.h"
 #include "core/transfer_names.h"
 
@@ -42,13 +43,6 @@ enum class ChecksFound {
 int ComputeTransferChecks(const Joined& dosPath, TransferChecks& checks);
 // The CRC-32 of the whole file at the DOS path and its length. 0, or the DOS error number.
 int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length);
-
-// The line of the whole file's check, "CRC32 1A2B3C4D", and of part n's, "CRC32 .000 89ABCDEF".
-Joined FileCheckLine(uint32_t crc);
-Joined PartCheckLine(int part, uint32_t crc);
-// True, and the check, when the line is exactly that layout (for part n).
-bool ReadFileCheckLine(const Joined& line, uint32_t& crc);
-bool ReadPartCheckLine(const Joined& line, int part, uint32_t& crc);
 
 // The check lines, one after the other, for a file of partCount parts: the lines after a
 // header's size line or after a record's fifth. Sets checks.Parts to partCount when valid.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/numbers.h"
+#include "core/transfer_names.h"
 #include "platform/dos.h"
 
 namespace {
@@ -27,13 +29,14 @@ constexpr const char* kUsageBody[] = {
     "30k Part Send USAGE: Parlowen.Exe [-p] [Destination Node] [Filename.???]",
 };
 
-// Each line ends in CR LF, as every line of the program does.
+// Each line ends in CR LF, as every line of the program does. {part}, {largest} and {lock} stand
+// for the size of a part, the largest file and the lock file's name.
 constexpr const char* kHelp[] = {
     "Usage: parlowen -r",
     "  or:  parlowen -s NODE FILE",
     "  or:  parlowen -p NODE FILE",
     "Carry one file of any size to one node of a store-and-forward network: the file",
-    "is cut into parts of 30720 bytes, each part goes to the node through the relay",
+    "is cut into parts of {part} bytes, each part goes to the node through the relay",
     "tool Recvzip, and parlowen -r at the node joins the parts again.",
     "",
     "  -r            receive: run after every network connection. Joins every file",
@@ -46,7 +49,7 @@ constexpr const char* kHelp[] = {
     "                and the last step the rejoin header.",
     "      --help     show this help and exit",
     "      --version  show the version, copyright and licence and exit",
-    "NODE is 1 to 6 letters and digits; FILE the DOS path of a file of 1 to 3072000",
+    "NODE is 1 to 6 letters and digits; FILE the DOS path of a file of 1 to {largest}",
     "bytes ('/' is read as '\\'). Without words, with two or with more than three,",
     "parlowen shows its usage screen; one or three words whose first is not -r, -s",
     "or -p give \"Invalid Parameters!\". The console is standard error.",
@@ -70,7 +73,7 @@ constexpr const char* kHelp[] = {
     "  NSV\\NAME.HDR        a rejoin header that arrived, or this node's staged header",
     "  NAME.000 to .099    the parts: beside the file, and in the NSV directory",
     "  NAME.STG            the record of a staged transfer, beside the staged file",
-    "  NSV\\.parlowen-lock  the lock that keeps one run at a time on a node",
+    "  NSV\\{lock}  the lock that keeps one run at a time on a node",
     "  Send.HDR, Message.KVT  answers for Split and the notice mail of a send,",
     "                      made in the current directory and deleted again",
     "",
@@ -88,8 +91,34 @@ constexpr const char* kHelp[] = {
     "or in share/doc/parlowen/ under the prefix it was installed to.",
 };
 
-void WriteStdoutLine(const char* line) {
-  DosStdoutWrite(line, static_cast<int>(std::strlen(line)));
+// A line of the help, the limits and names of a transfer in place of their marks.
+Joined HelpLine(const char* line) {
+  const struct {
+    const char* Mark;
+    Joined Value;
+  } kMarks[] = {
+      {"{part}", DecimalText(kPartSize)},
+      {"{largest}", DecimalText(kLargestFile)},
+      {"{lock}", Joined(kLockFileName)},
+  };
+  Joined text;
+  for (const char* at = line; *at != '\0';) {
+    bool marked = false;
+    for (const auto& mark : kMarks) {
+      const size_t length = std::strlen(mark.Mark);
+      if (std::strncmp(at, mark.Mark, length) != 0) continue;
+      text.Append(mark.Value);
+      at += length;
+      marked = true;
+      break;
+    }
+    if (!marked) text.Append(*at++);
+  }
+  return text;
+}
+
+void WriteStdoutLine(const Joined& line) {
+  DosStdoutWrite(line.Data(), line.Length());
   DosStdoutWrite("\r\n", 2);
 }
 
@@ -105,5 +134,5 @@ void ShowUsage() {
 }
 
 void ShowHelp() {
-  for (const char* line : kHelp) WriteStdoutLine(line);
+  for (const char* line : kHelp) WriteStdoutLine(HelpLine(line));
 }

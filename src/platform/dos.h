@@ -240,38 +240,37 @@ bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOu
 
 // ---- One run at a time ---------------------------------------------------------------------
 
-// Takes the process's exclusive lock on a directory, held until the process ends: a lock file
-// in the directory, under a name that no DOS name or search can reach, locked with the host's
-// advisory lock. The host drops the lock however the process ends, so a killed process never
-// leaves the directory locked; DosExit and the keyboard break also remove the lock file. While
-// another process holds the lock, waits for it for DosLockWaitSeconds() at most, and less when a
-// keyboard break is pending. Gives 0 when held (also when this process holds it already), 3 when
-// the directory does not exist, 33 when another process held it for the whole wait, 80 when
-// something other than an ordinary file of its own lies under the lock file's name (a symbolic
-// link, a directory, a device, a second name of another file), 4 or 5 when the lock file cannot
-// be opened. A process locks one directory at most.
-int DosLockDirectory(const char* dosDir);
-// The run's note in the lock file of the directory it holds locked: replaces the file's content
-// with the count bytes (count 0 clears it). A note left at the end of the process keeps the lock
-// file, so that the next process to lock the directory can read it; an empty one is removed with
-// the lock. Gives 0, 6 when no directory is locked, or the error of the write.
-int DosWriteLockNote(const char* text, int count);
-// Reads the note in the lock file of the directory (at most cap - 1 bytes, NUL-terminated) into
-// buf and its length: taking no lock, so a process that only reports can read it too. No lock
-// file is an empty note. Gives 0, 3 when the directory does not exist, 80 when the lock file's
-// name is taken by something other than an ordinary file, or the error of the read.
-int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length);
+// Takes the process's exclusive lock on a directory, held until the process ends: the lock file
+// lockName in the directory, a name that no DOS name or search can reach (a dot-file), locked
+// with the host's advisory lock. The host drops the lock however the process ends, so a killed
+// process never leaves the directory locked; DosExit and the keyboard break also remove the lock
+// file, unless it holds something (DosWriteLockFile). While another process holds the lock,
+// waits for it for DosLockWaitSeconds() at most, and less when a keyboard break is pending.
+// Gives 0 when held (also when this process holds it already), 3 when the directory does not
+// exist, 33 when another process held it for the whole wait, 80 when something other than an
+// ordinary file of its own lies under the lock file's name (a symbolic link, a directory, a
+// device, a second name of another file), 4 or 5 when the lock file cannot be opened. A process
+// locks one directory at most.
+int DosLockDirectory(const char* dosDir, const char* lockName);
+// Replaces the content of the lock file of the directory this process holds locked with the
+// count bytes (count 0 empties it). A lock file left with content at the end of the process
+// stays, so that the next process to lock the directory can read it (DosReadHiddenFile); an
+// empty one is removed with the lock. Gives 0, 6 when no directory is locked, or the error of
+// the write.
+int DosWriteLockFile(const char* text, int count);
 // The seconds DosLockDirectory waits: PARLOWEN_LOCK_WAIT when it is a whole number from 0 to
 // 3600, else 60.
 int DosLockWaitSeconds();
-// The memory of the files joined in the directory this process holds locked: a hidden file
-// beside the lock file, under a name that no DOS name, search or arrival can reach. Replaces
-// its content with the count bytes, written whole: through a temporary file that then takes the
-// memory's name, so that a process killed anywhere leaves the old memory or the new one. Gives
-// 0, 6 when no directory is locked, or the error of the write.
-int DosWriteJoinedMemory(const char* text, int count);
-// Reads the memory of the directory (at most cap - 1 bytes, NUL-terminated) into buf and its
-// length, taking no lock. No memory is an empty one. Gives 0, 3 when the directory does not
-// exist, 80 when something other than an ordinary file lies under the memory's name, or the
-// error of the read.
-int DosReadJoinedMemory(const char* dosDir, char* buf, int cap, int& length);
+// Replaces the content of the small hidden file `name` beside the lock file of the directory
+// this process holds locked (a dot-file, which no DOS name, search or arrival can reach) with
+// the count bytes, written whole: through the temporary file temporaryName beside it, which then
+// takes the name, so that a process killed anywhere leaves the old content or the new. Gives 0,
+// 6 when no directory is locked, 80 when something other than an ordinary file of its own lies
+// under either name, or the error of the write.
+int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* text, int count);
+// Reads the small hidden file `name` of the directory whole (at most cap - 1 bytes,
+// NUL-terminated) into buf and its length, taking no lock, so that a process that only reports
+// can read it too; the lock file's content is read so as well. No file is an empty one. Gives 0,
+// 3 when the directory does not exist, 80 when something other than an ordinary file lies under
+// the name, or the error of the read.
+int DosReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int& length);

@@ -21,6 +21,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kLockFile[] = ".parlowen-lock";
+// A small hidden file beside the lock, and the temporary file it is written through.
+constexpr char kMemory[] = ".parlowen-joined";
+constexpr char kMemoryTemporary[] = ".parlowen-joined.new";
 
 // A child process that takes the lock on a directory and holds it until told to end.
 class Holder {
@@ -37,7 +40,7 @@ class Holder {
         if (fd != report_[1] && fd != hold[0]) close(fd);
       }
       setenv("PARLOWEN_LOCK_WAIT", waitSeconds.c_str(), 1);
-      const char result = static_cast<char>(DosLockDirectory(dosDir.c_str()));
+      const char result = static_cast<char>(DosLockDirectory(dosDir.c_str(), kLockFile));
       (void)!write(report_[1], &result, 1);
       if (result != kDosOk) _exit(0);
       if (then != nullptr) then();
@@ -190,7 +193,7 @@ TEST_F(DosLockTest, ANoteLeftInTheLockFileWaitsForTheNextHolder) {
   const auto readNote = [this] {
     char note[64];
     int length = -1;
-    EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+    EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length), kDosOk);
     EXPECT_EQ(static_cast<int>(std::strlen(note)), length);
     return std::string(note);
   };
@@ -198,8 +201,8 @@ TEST_F(DosLockTest, ANoteLeftInTheLockFileWaitsForTheNextHolder) {
   Holder holder;
   ASSERT_EQ(holder.Start(Dos("nsv"), "0",
                          [] {
-                           DosWriteLockNote("a longer first note\r\n", 21);
-                           DosWriteLockNote("joining A.ZIP 5 -\r\n", 19);
+                           DosWriteLockFile("a longer first note\r\n", 21);
+                           DosWriteLockFile("joining A.ZIP 5 -\r\n", 19);
                          }),
             kDosOk);
   // The child reports the lock before it writes its note.
@@ -214,10 +217,10 @@ TEST_F(DosLockTest, ANoteLeftInTheLockFileWaitsForTheNextHolder) {
   EXPECT_EQ(readNote(), "joining A.ZIP 5 -\r\n");
 
   Holder next;
-  ASSERT_EQ(next.Start(Dos("nsv"), "0", [] { DosWriteLockNote("", 0); }), kDosOk);
+  ASSERT_EQ(next.Start(Dos("nsv"), "0", [] { DosWriteLockFile("", 0); }), kDosOk);
   next.End();
   EXPECT_FALSE(Exists(Path("nsv/") + kLockFile));
-  EXPECT_EQ(DosWriteLockNote("x", 1), kDosInvalidHandle) << "no directory is locked";
+  EXPECT_EQ(DosWriteLockFile("x", 1), kDosInvalidHandle) << "no directory is locked";
 }
 
 // The memory of joined files: written whole by the holder (its result left as the note, for the
@@ -227,29 +230,31 @@ TEST_F(DosLockTest, TheMemoryOfJoinedFilesIsWrittenWholeAndOnlyByTheHolder) {
   const auto readMemory = [this](int expected) {
     char memory[64];
     int length = -1;
-    EXPECT_EQ(DosReadJoinedMemory(Dos("nsv").c_str(), memory, sizeof memory, length), expected);
+    EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kMemory, memory, sizeof memory, length),
+              expected);
     return std::string(memory, static_cast<size_t>(length));
   };
   const auto writeInHolder = [this] {
     Holder holder;
     EXPECT_EQ(holder.Start(Dos("nsv"), "0",
                            [] {
-                             const int result =
-                                 DosWriteJoinedMemory("03 04 5 00000000 A.ZIP\r\n", 24);
+                             const int result = DosWriteHiddenFile(
+                                 kMemory, kMemoryTemporary, "03 04 5 00000000 A.ZIP\r\n", 24);
                              const char note[2] = {static_cast<char>('0' + result / 10),
                                                    static_cast<char>('0' + result % 10)};
-                             DosWriteLockNote(note, 2);
+                             DosWriteLockFile(note, 2);
                            }),
               kDosOk);
     holder.End();
     char note[8];
     int length = 0;
-    DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length);
+    DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length);
     std::filesystem::remove(Path("nsv/") + kLockFile);
     return std::string(note);
   };
   EXPECT_EQ(readMemory(kDosOk), "");  // no memory: nothing remembered
-  EXPECT_EQ(DosWriteJoinedMemory("x", 1), kDosInvalidHandle) << "no directory is locked";
+  EXPECT_EQ(DosWriteHiddenFile(kMemory, kMemoryTemporary, "x", 1), kDosInvalidHandle)
+      << "no directory is locked";
   WriteFile(Path("nsv/.parlowen-joined.new"), "left by a killed run, and longer than the memory");
   EXPECT_EQ(writeInHolder(), "00");
   EXPECT_EQ(readMemory(kDosOk), "03 04 5 00000000 A.ZIP\r\n");
@@ -307,7 +312,8 @@ TEST_F(DosLockTest, APlantedLockFileIsRefused) {
     EXPECT_EQ(holder.Start(Dos("nsv"), "0"), kDosFileExists);
     char note[64];
     int length = -1;
-    EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosFileExists);
+    EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length),
+              kDosFileExists);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(testsupport::ReadFile(target), "joining A.ZIP 5 -\r\n");
     EXPECT_FALSE(Exists(Path("nowhere")));

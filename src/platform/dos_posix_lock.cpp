@@ -8,9 +8,11 @@
 // most one process holds the lock on the file that the name leads to. A tool's lock on a host
 // file (DosHostLockFile) is the same lock on a file that stays.
 //
-// The lock file also carries the run's note (DosWriteLockNote): what a run killed midway must
-// tell the next one. A note left in it keeps the file at the end of the run, so that the next
-// run finds it; an empty one is removed as before.
+// The lock file may also carry what its holder writes into it (DosWriteLockFile): what a run
+// killed midway must tell the next one. Content left in it keeps the file at the end of the run,
+// so that the next run finds it; an empty one is removed as before. Small hidden files beside it
+// are written whole through a temporary file and read whole (DosWriteHiddenFile,
+// DosReadHiddenFile); their callers name them.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,13 +31,6 @@ using namespace dosposix;
 
 namespace {
 
-// A dot-file: hidden from every DOS search, and no DOS name, so no header, part or arrival
-// can take it.
-constexpr char kLockFileName[] = ".parlowen-lock";
-// The memory of the files joined in the directory (DosWriteJoinedMemory), and the temporary file
-// it is written through: dot-files too.
-constexpr char kMemoryFileName[] = ".parlowen-joined";
-constexpr char kMemoryTemporaryName[] = ".parlowen-joined.new";
 constexpr long kPollNanoseconds = 50L * 1000 * 1000;
 
 int gLockFd = -1;
@@ -106,44 +101,6 @@ int WaitForLock(const char* path, int waitSeconds, int& fd) {
   }
 }
 
-// The hidden file `name` in the directory, read whole into buf (at most cap - 1 bytes,
-// NUL-terminated), taking no lock. No file is an empty one; 80 when something other than an
-// ordinary file of one name lies under the name.
-int ReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int& length) {
-  length = 0;
-  if (cap > 0) buf[0] = '\0';
-  char hostDir[kHostPathMax];
-  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved != kDosOk) return resolved;
-  char path[kHostPathMax];
-  if (!JoinHostPath(hostDir, name, path, sizeof path)) return kDosPathNotFound;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return kDosOk;
-    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
-    return DosErrorFromErrno(errno, HostOp::kOpen);
-  }
-  int result = kDosOk;
-  if (!OwnOrdinaryFile(fd)) {
-    result = kDosFileExists;
-  } else {
-    while (length < cap - 1) {
-      const ssize_t got = read(fd, buf + length, static_cast<size_t>(cap - 1 - length));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        result = DosErrorFromErrno(errno, HostOp::kRead);
-        break;
-      }
-      if (got == 0) break;
-      length += static_cast<int>(got);
-    }
-  }
-  close(fd);
-  if (result != kDosOk) length = 0;
-  if (cap > 0) buf[length] = '\0';
-  return result;
-}
-
 // The host path of the hidden file `name` beside the lock file of the directory held locked.
 bool BesideLockFile(const char* name, char* out) {
   char dir[kHostPathMax];
@@ -157,16 +114,16 @@ bool BesideLockFile(const char* name, char* out) {
 
 }  // namespace
 
-int DosLockDirectory(const char* dosDir) {
+int DosLockDirectory(const char* dosDir, const char* lockName) {
   if (gLockFd >= 0) return kDosOk;
   char hostDir[kHostPathMax];
   const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
   if (resolved != kDosOk) return resolved;
-  if (!JoinHostPath(hostDir, kLockFileName, gLockPath, sizeof gLockPath)) return kDosPathNotFound;
+  if (!JoinHostPath(hostDir, lockName, gLockPath, sizeof gLockPath)) return kDosPathNotFound;
   return WaitForLock(gLockPath, DosLockWaitSeconds(), gLockFd);
 }
 
-int DosWriteLockNote(const char* text, int count) {
+int DosWriteLockFile(const char* text, int count) {
   if (gLockFd < 0) return kDosInvalidHandle;
   if (ftruncate(gLockFd, 0) != 0) return DosErrorFromErrno(errno, HostOp::kWrite);
   if (count == 0) return kDosOk;
@@ -175,15 +132,11 @@ int DosWriteLockNote(const char* text, int count) {
   return written == count ? kDosOk : kDosDiskWriteError;
 }
 
-int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
-  return ReadHiddenFile(dosDir, kLockFileName, buf, cap, length);
-}
-
-int DosWriteJoinedMemory(const char* text, int count) {
+int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* text, int count) {
   if (gLockFd < 0) return kDosInvalidHandle;
   char path[kHostPathMax];
   char temporary[kHostPathMax];
-  if (!BesideLockFile(kMemoryFileName, path) || !BesideLockFile(kMemoryTemporaryName, temporary)) {
+  if (!BesideLockFile(name, path) || !BesideLockFile(temporaryName, temporary)) {
     return kDosPathNotFound;
   }
   // A temporary file of its own (a link planted under its name is refused; one that a killed run
@@ -216,8 +169,39 @@ int DosWriteJoinedMemory(const char* text, int count) {
   return result;
 }
 
-int DosReadJoinedMemory(const char* dosDir, char* buf, int cap, int& length) {
-  return ReadHiddenFile(dosDir, kMemoryFileName, buf, cap, length);
+int DosReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int& length) {
+  length = 0;
+  if (cap > 0) buf[0] = '\0';
+  char hostDir[kHostPathMax];
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
+  char path[kHostPathMax];
+  if (!JoinHostPath(hostDir, name, path, sizeof path)) return kDosPathNotFound;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return kDosOk;
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
+    return DosErrorFromErrno(errno, HostOp::kOpen);
+  }
+  int result = kDosOk;
+  if (!OwnOrdinaryFile(fd)) {
+    result = kDosFileExists;
+  } else {
+    while (length < cap - 1) {
+      const ssize_t got = read(fd, buf + length, static_cast<size_t>(cap - 1 - length));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        result = DosErrorFromErrno(errno, HostOp::kRead);
+        break;
+      }
+      if (got == 0) break;
+      length += static_cast<int>(got);
+    }
+  }
+  close(fd);
+  if (result != kDosOk) length = 0;
+  if (cap > 0) buf[length] = '\0';
+  return result;
 }
 
 int DosHostLockFile(const char* hostPath, int waitSeconds) {

@@ -8,9 +8,11 @@
 // refused) until that waiter has ended too. So at any time at most one process holds the lock.
 // A tool's lock on a host file (DosHostLockFile) is the same lock on a file that stays.
 //
-// The locked byte lies far past the end of the file, so that the run's note (DosWriteLockNote),
-// which the file also carries, stays readable through another handle while the lock is held. A
-// note left in it keeps the file at the end of the run, so that the next run finds it.
+// The locked byte lies far past the end of the file, so that what its holder writes into it
+// (DosWriteLockFile) stays readable through another handle while the lock is held. Content left
+// in it keeps the file at the end of the run, so that the next run finds it. Small hidden files
+// beside it are written whole through a temporary file and read whole (DosWriteHiddenFile,
+// DosReadHiddenFile); their callers name them.
 #include <windows.h>
 
 #include <cstring>
@@ -23,12 +25,6 @@ using namespace doswin32;
 
 namespace {
 
-// A dot-file, hidden: no DOS name, so no header, part or arrival can take it.
-constexpr char kLockFileName[] = ".parlowen-lock";
-// The memory of the files joined in the directory (DosWriteJoinedMemory), and the temporary file
-// it is written through: hidden dot-files too.
-constexpr char kMemoryFileName[] = ".parlowen-joined";
-constexpr char kMemoryTemporaryName[] = ".parlowen-joined.new";
 constexpr DWORD kPollMilliseconds = 50;
 // The locked byte: beyond any note.
 constexpr DWORD kLockedByte = 0x7FFFFFFF;
@@ -92,10 +88,86 @@ int WaitForLock(const char* path, DWORD attributes, int waitSeconds, HANDLE& fil
   }
 }
 
-// The hidden file `name` in the directory, read whole into buf (at most cap - 1 bytes,
-// NUL-terminated), taking no lock. No file is an empty one; 80 when something other than an
-// ordinary file of one name lies under the name.
-int ReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int& length) {
+// The host path of the hidden file `name` beside the lock file of the directory held locked.
+bool BesideLockFile(const char* name, char* out) {
+  const char* slash = std::strrchr(gLockPath, '\\');
+  if (slash == nullptr) return false;
+  const size_t length = static_cast<size_t>(slash - gLockPath) + 1;
+  if (length + std::strlen(name) + 1 > static_cast<size_t>(kHostPathMax)) return false;
+  std::memcpy(out, gLockPath, length);
+  std::memcpy(out + length, name, std::strlen(name) + 1);
+  return true;
+}
+
+}  // namespace
+
+int DosLockDirectory(const char* dosDir, const char* lockName) {
+  if (gLock != INVALID_HANDLE_VALUE) return kDosOk;
+  char hostDir[kHostPathMax];
+  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
+  if (resolved != kDosOk) return resolved;
+  const DWORD attributes = HostAttributes(hostDir);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return kDosPathNotFound;
+  }
+  int length = static_cast<int>(std::strlen(hostDir));
+  while (length > 0 && hostDir[length - 1] == '\\') --length;
+  const int nameLength = static_cast<int>(std::strlen(lockName));
+  if (length + 1 + nameLength + 1 > kHostPathMax) return kDosPathNotFound;
+  std::memcpy(gLockPath, hostDir, static_cast<size_t>(length));
+  gLockPath[length] = '\\';
+  std::memcpy(gLockPath + length + 1, lockName, static_cast<size_t>(nameLength) + 1);
+  return WaitForLock(gLockPath, FILE_ATTRIBUTE_HIDDEN, DosLockWaitSeconds(), gLock);
+}
+
+int DosWriteLockFile(const char* text, int count) {
+  if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(gLock, start, nullptr, FILE_BEGIN) || !SetEndOfFile(gLock)) {
+    return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
+  if (count == 0) return kDosOk;
+  DWORD written = 0;
+  if (!WriteFile(gLock, text, static_cast<DWORD>(count), &written, nullptr)) {
+    return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
+  return written == static_cast<DWORD>(count) ? kDosOk : kDosDiskWriteError;
+}
+
+int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* text, int count) {
+  if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+  char path[kHostPathMax];
+  char temporary[kHostPathMax];
+  if (!BesideLockFile(name, path) || !BesideLockFile(temporaryName, temporary)) {
+    return kDosPathNotFound;
+  }
+  // A temporary file of its own, written and flushed before it takes the memory's name, so that
+  // a process killed anywhere leaves the old memory or the new one, whole.
+  if (NameTakenByOther(temporary) || NameTakenByOther(path)) return kDosFileExists;
+  DeleteFileA(temporary);
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), HostOp::kOpen);
+  int result = kDosOk;
+  DWORD written = 0;
+  if (count > 0 && !WriteFile(file, text, static_cast<DWORD>(count), &written, nullptr)) {
+    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  } else if (count > 0 && written != static_cast<DWORD>(count)) {
+    result = kDosDiskWriteError;
+  }
+  if (result == kDosOk && !FlushFileBuffers(file)) {
+    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
+  CloseHandle(file);
+  if (result == kDosOk &&
+      !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
+  if (result != kDosOk) DeleteFileA(temporary);
+  return result;
+}
+
+int DosReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int& length) {
   length = 0;
   if (cap > 0) buf[0] = '\0';
   char hostDir[kHostPathMax];
@@ -138,92 +210,6 @@ int ReadHiddenFile(const char* dosDir, const char* name, char* buf, int cap, int
   if (result != kDosOk) length = 0;
   if (cap > 0) buf[length] = '\0';
   return result;
-}
-
-// The host path of the hidden file `name` beside the lock file of the directory held locked.
-bool BesideLockFile(const char* name, char* out) {
-  const char* slash = std::strrchr(gLockPath, '\\');
-  if (slash == nullptr) return false;
-  const size_t length = static_cast<size_t>(slash - gLockPath) + 1;
-  if (length + std::strlen(name) + 1 > static_cast<size_t>(kHostPathMax)) return false;
-  std::memcpy(out, gLockPath, length);
-  std::memcpy(out + length, name, std::strlen(name) + 1);
-  return true;
-}
-
-}  // namespace
-
-int DosLockDirectory(const char* dosDir) {
-  if (gLock != INVALID_HANDLE_VALUE) return kDosOk;
-  char hostDir[kHostPathMax];
-  const int resolved = dosshared::SearchDirectory(dosDir, hostDir, sizeof hostDir);
-  if (resolved != kDosOk) return resolved;
-  const DWORD attributes = HostAttributes(hostDir);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return kDosPathNotFound;
-  }
-  int length = static_cast<int>(std::strlen(hostDir));
-  while (length > 0 && hostDir[length - 1] == '\\') --length;
-  if (length + 1 + static_cast<int>(sizeof kLockFileName) > kHostPathMax) return kDosPathNotFound;
-  std::memcpy(gLockPath, hostDir, static_cast<size_t>(length));
-  gLockPath[length] = '\\';
-  std::memcpy(gLockPath + length + 1, kLockFileName, sizeof kLockFileName);
-  return WaitForLock(gLockPath, FILE_ATTRIBUTE_HIDDEN, DosLockWaitSeconds(), gLock);
-}
-
-int DosWriteLockNote(const char* text, int count) {
-  if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
-  LARGE_INTEGER start = {};
-  if (!SetFilePointerEx(gLock, start, nullptr, FILE_BEGIN) || !SetEndOfFile(gLock)) {
-    return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
-  }
-  if (count == 0) return kDosOk;
-  DWORD written = 0;
-  if (!WriteFile(gLock, text, static_cast<DWORD>(count), &written, nullptr)) {
-    return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
-  }
-  return written == static_cast<DWORD>(count) ? kDosOk : kDosDiskWriteError;
-}
-
-int DosReadLockNote(const char* dosDir, char* buf, int cap, int& length) {
-  return ReadHiddenFile(dosDir, kLockFileName, buf, cap, length);
-}
-
-int DosWriteJoinedMemory(const char* text, int count) {
-  if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
-  char path[kHostPathMax];
-  char temporary[kHostPathMax];
-  if (!BesideLockFile(kMemoryFileName, path) || !BesideLockFile(kMemoryTemporaryName, temporary)) {
-    return kDosPathNotFound;
-  }
-  // A temporary file of its own, written and flushed before it takes the memory's name, so that
-  // a process killed anywhere leaves the old memory or the new one, whole.
-  if (NameTakenByOther(temporary) || NameTakenByOther(path)) return kDosFileExists;
-  DeleteFileA(temporary);
-  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), HostOp::kOpen);
-  int result = kDosOk;
-  DWORD written = 0;
-  if (count > 0 && !WriteFile(file, text, static_cast<DWORD>(count), &written, nullptr)) {
-    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
-  } else if (count > 0 && written != static_cast<DWORD>(count)) {
-    result = kDosDiskWriteError;
-  }
-  if (result == kDosOk && !FlushFileBuffers(file)) {
-    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
-  }
-  CloseHandle(file);
-  if (result == kDosOk &&
-      !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);
-  }
-  if (result != kDosOk) DeleteFileA(temporary);
-  return result;
-}
-
-int DosReadJoinedMemory(const char* dosDir, char* buf, int cap, int& length) {
-  return ReadHiddenFile(dosDir, kMemoryFileName, buf, cap, length);
 }
 
 int DosHostLockFile(const char* hostPath, int waitSeconds) {

@@ -21,6 +21,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The lock file the lock tests take, a dot-file as every caller names it, and a small hidden
+// file beside it with the temporary file it is written through.
+constexpr char kLockFile[] = ".parlowen-lock";
+constexpr char kHidden[] = ".parlowen-joined";
+constexpr char kHiddenTemporary[] = ".parlowen-joined.new";
+
 std::string Backslashes(std::string text) {
   std::replace(text.begin(), text.end(), '/', '\\');
   return text;
@@ -207,17 +213,21 @@ TEST_F(DosExecTest, StartFailures) {
 // PARLOWEN_LOCK_CHILD on the directory PARLOWEN_LOCK_DIR. "take" takes the lock and ends through
 // DosExit, "take-and-die" takes it and ends as a killed process does, "try" only tries, "note"
 // takes it and leaves a note in the lock file, "clear" takes it and clears the note; each ends
-// with the result of DosLockDirectory as its exit status.
+// with the result of DosLockDirectory as its exit status. "hidden" takes it and ends with the
+// result of writing the hidden file beside it.
 TEST(DosLockChild, DISABLED_PlaysItsPart) {
   const char* part = std::getenv("PARLOWEN_LOCK_CHILD");
   const char* dir = std::getenv("PARLOWEN_LOCK_DIR");
   if (part == nullptr || dir == nullptr) GTEST_SKIP() << "started by DosLockTest only";
-  const int result = DosLockDirectory(dir);
+  const int result = DosLockDirectory(dir, kLockFile);
   if (std::string(part) == "take-and-die") TerminateProcess(GetCurrentProcess(), result);
   if (result == kDosOk && std::string(part) == "note") {
-    DosWriteLockNote("joining A.ZIP 5 -\r\n", 19);
+    DosWriteLockFile("joining A.ZIP 5 -\r\n", 19);
   }
-  if (result == kDosOk && std::string(part) == "clear") DosWriteLockNote("", 0);
+  if (result == kDosOk && std::string(part) == "clear") DosWriteLockFile("", 0);
+  if (result == kDosOk && std::string(part) == "hidden") {
+    DosExit(DosWriteHiddenFile(kHidden, kHiddenTemporary, "03 04 5 00000000 A.ZIP\r\n", 24));
+  }
   DosExit(result);
 }
 
@@ -250,14 +260,14 @@ class DosLockTest : public DosExecTest {
 };
 
 TEST_F(DosLockTest, OneProcessAtATimeAndTheLockEndsWithItsProcess) {
-  EXPECT_EQ(DosLockDirectory(Dos("missing").c_str()), kDosPathNotFound);
+  EXPECT_EQ(DosLockDirectory(Dos("missing").c_str(), kLockFile), kDosPathNotFound);
   MakeDirs(Path("nsv"));
   EXPECT_EQ(Child("take", "0"), kDosOk);
   EXPECT_FALSE(LockFileThere()) << "a run that ended left its lock file";
   EXPECT_EQ(Child("take-and-die", "0"), kDosOk);
   EXPECT_TRUE(LockFileThere());
   // The killed holder holds nothing: this process takes the lock at once.
-  ASSERT_EQ(DosLockDirectory(Dos("nsv").c_str()), kDosOk);
+  ASSERT_EQ(DosLockDirectory(Dos("nsv").c_str(), kLockFile), kDosOk);
   const DWORD start = GetTickCount();
   EXPECT_EQ(Child("try", "1"), kDosLockViolation);
   EXPECT_GE(GetTickCount() - start, 900u);
@@ -276,15 +286,35 @@ TEST_F(DosLockTest, ANoteWaitsForTheNextHolderAndAPlantedLockFileIsRefused) {
   int length = -1;
   EXPECT_EQ(Child("note", "0"), kDosOk);
   EXPECT_TRUE(LockFileThere());
-  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length), kDosOk);
   EXPECT_EQ(std::string(note), "joining A.ZIP 5 -\r\n");
   EXPECT_EQ(Child("clear", "0"), kDosOk);
   EXPECT_FALSE(LockFileThere());
-  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosOk);
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length), kDosOk);
   EXPECT_EQ(length, 0);
   MakeDirs(Path("nsv/.parlowen-lock"));
   EXPECT_EQ(Child("try", "0"), kDosFileExists);
-  EXPECT_EQ(DosReadLockNote(Dos("nsv").c_str(), note, sizeof note, length), kDosFileExists);
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kLockFile, note, sizeof note, length),
+            kDosFileExists);
+}
+
+// A hidden file beside the lock: written whole by the holder, in place of a temporary file
+// a killed run left, readable without the lock, and reached by no DOS search.
+TEST_F(DosLockTest, AHiddenFileBesideTheLockIsWrittenWholeByTheHolder) {
+  MakeDirs(Path("nsv"));
+  char text[64];
+  int length = -1;
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kHidden, text, sizeof text, length), kDosOk);
+  EXPECT_EQ(length, 0);
+  WriteFile(Path("nsv/.parlowen-joined.new"),
+            "left by a killed run, and longer than the new content");
+  EXPECT_EQ(Child("hidden", "0"), kDosOk);
+  EXPECT_EQ(DosReadHiddenFile(Dos("nsv").c_str(), kHidden, text, sizeof text, length), kDosOk);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "03 04 5 00000000 A.ZIP\r\n");
+  EXPECT_EQ(HostAttributes(Path("nsv/.parlowen-joined.new")), INVALID_FILE_ATTRIBUTES);
+  DosSearchRec rec{};
+  EXPECT_EQ(DosFindFirst((Dos("nsv") + "\\*.*").c_str(), kAttrArchive | kAttrHidden, rec),
+            kDosFileNotFound);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The memory of joined files: read and written whole, in a fixed buffer.
 #include "receive/joined_memory.h"
 
+#include "core/crc32.h"
 #include "core/numbers.h"
 #include "core/run_state.h"
-#include "files/transfer_checks.h"
+#include "core/transfer_names.h"
 #include "platform/dos.h"
 
 namespace {
@@ -44,11 +45,11 @@ bool ReadEntry(const char* at, const char* end, RememberedJoin& entry) {
       !Blank(at, end) || !ReadDigits(at, end, 10, size) || !Blank(at, end)) {
     return false;
   }
-  constexpr int kHexDigits = 8;
-  if (end - at < kHexDigits + 2) return false;
+  constexpr int kDigits = 8;
+  if (end - at < kDigits + 2) return false;
   uint32_t crc = 0;
-  if (!ReadFileCheckLine("CRC32 " + Joined(Text<kHexDigits>(Joined(at))), crc)) return false;
-  at += kHexDigits;
+  if (!ReadCheckDigits(Joined(Text<kDigits>(Joined(at))), crc)) return false;
+  at += kDigits;
   if (!Blank(at, end)) return false;
   const int nameLength = static_cast<int>(end - at);
   if (month < 1 || month > 12 || day < 1 || day > 31 || size > INT32_MAX || nameLength < 1 ||
@@ -67,7 +68,9 @@ void ReadMemory(Memory& memory) {
   static char text[kMemoryMax + 1];
   int length = 0;
   memory.Count = 0;
-  if (DosReadJoinedMemory(RunState.NsvDir.CStr(), text, sizeof text, length) != kDosOk) return;
+  if (DosReadHiddenFile(RunState.NsvDir.CStr(), kJoinedMemoryName, text, sizeof text, length) !=
+      kDosOk)
+    return;
   const char* end = text + length;
   for (const char* line = text; line < end && memory.Count < kMostRemembered;) {
     const char* lineEnd = line;
@@ -93,7 +96,7 @@ Joined EntryLine(const RememberedJoin& entry) {
   line.Append(' ');
   AppendTwoDigits(line, entry.Day);
   line.Append(" " + DecimalText(entry.Size) + " ");
-  line.Append(Joined(FileCheckLine(entry.Crc).Data() + 6));
+  line.Append(CheckDigits(entry.Crc));
   line.Append(' ');
   line.Append(entry.NameLine);
   line.Append("\r\n");
@@ -137,7 +140,7 @@ int RememberJoin(const Text<79>& nameLine, int32_t size, uint32_t crc) {
   entry.Day = static_cast<int16_t>(RunState.TodayDay);
   const Joined line = EntryLine(entry);
   for (int i = 0; i < line.Length(); ++i) text[length++] = line[i];
-  return DosWriteJoinedMemory(text, length);
+  return DosWriteHiddenFile(kJoinedMemoryName, kJoinedMemoryTemporaryName, text, length);
 }
 
 int CountRemembered() {

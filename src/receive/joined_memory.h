@@ -4,8 +4,8 @@
 // has joined a file whose header carries check lines remembers it, so that a second copy of the
 // same transfer is removed instead of being joined again.
 //
-// The memory is a hidden file in NsvDir, .parlowen-joined, under a name that no DOS name or
-// arrival can reach (DosWriteJoinedMemory), written whole by the run that holds NsvDir locked.
+// The memory is a hidden file in NsvDir, .parlowen-joined (kJoinedMemoryName), under a name that
+// no DOS name or arrival can reach, written whole by the run that holds NsvDir locked.
 // It keeps the last kMostRemembered joins, one line each, the oldest first:
 //
 //   03 04 70000 1A2B3C4D S351.DAT          month, day, size, the file's CRC-32, the name line
@@ -19,8 +19,6 @@
 #include "core/text.h"
 
 inline constexpr int kMostRemembered = 100;
-// The memory's name in NsvDir, as the operator sees it.
-inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 
 struct RememberedJoin {
   Text<79> NameLine;  // the header's name line, as read

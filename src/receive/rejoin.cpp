@@ -10,7 +10,7 @@
 // joins.
 //
 // A header with check lines has every part checked before the join and the joined file after
-// it: a part that fails is set aside (received_names.h) so that its right copy can arrive, and a
+// it: a part that fails is set aside (header_judgement.h) so that its right copy can arrive, and a
 // joined file that fails is deleted. From just before the copy until the parts and the header are
 // gone, the lock file notes the join (run_lock.h), so that a run killed anywhere in between is
 // finished or redone by the next one, never joined twice.
@@ -30,7 +30,7 @@
 #include "core/part_files.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
-#include "files/received_names.h"
+#include "files/header_judgement.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
 #include "receive/joined_memory.h"
@@ -101,7 +101,7 @@ void SayWhyTheJoinWaits(const HeaderPlan& plan) {
 bool NameWhatWasNotDeleted(bool withParts) {
   bool allGone = true;
   DosSearchRec part;
-  for (bool found = withParts && FindEntry(RunState.NsvDir + RunState.NamePart + kPartPattern,
+  for (bool found = withParts && FindEntry(PartFilesPattern(RunState.NsvDir, RunState.NamePart),
                                            kAttrArchive, part);
        found; found = FindNextEntry(part)) {
     SayLine(AnnouncedName() + " is joined, but its part " + RunState.NsvDir + part.Name +
@@ -115,10 +115,6 @@ bool NameWhatWasNotDeleted(bool withParts) {
     allGone = false;
   }
   return allGone;
-}
-
-Joined JoinedFile() {
-  return RunState.NsvDir + RunState.NamePart + RunState.ExtPart;
 }
 
 void SayJoinedNameInTheWay() {
@@ -145,10 +141,6 @@ void NoteThisJoin(const HeaderPlan& plan) {
   NoteJoinStarting(note);
 }
 
-Joined CrcWord(uint32_t crc) {
-  return Joined(FileCheckLine(crc).Data() + 6);
-}
-
 // A file joined from a header with checks is remembered, before its parts and header go, so
 // that a second copy of its transfer is known for one. A run killed before this is written has
 // the join finished by the next run, which writes it then (or, when the joined file has been
@@ -164,7 +156,7 @@ void RememberThisJoin(const HeaderPlan& plan) {
 
 void DeletePartsAndHeaderFiles(bool withParts) {
   if (withParts) {
-    RunCommand("/c del " + RunState.NsvDir + RunState.NamePart + kPartPattern + ">NUL");
+    RunCommand("/c del " + PartFilesPattern(RunState.NsvDir, RunState.NamePart) + ">NUL");
   }
   RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
 }
@@ -186,7 +178,7 @@ void RemoveSecondCopy(const HeaderPlan& plan) {
   NoteThisJoin(plan);
   const Joined when = RememberedDay(plan.Remembered);
   SayLine(AnnouncedName() + " was joined here on " + when + " from the same bytes (CRC-32 " +
-          CrcWord(plan.Sums.File) + "): this second copy of its transfer is removed.");
+          CheckDigits(plan.Sums.File) + "): this second copy of its transfer is removed.");
   const bool withParts = plan.PartCount > 0;
   DeletePartsAndHeaderFiles(withParts);
   LogOutcome("removed a second copy of " + AnnouncedName() + ": joined here on " + when +
@@ -199,14 +191,15 @@ bool JoinedFileMatches(const HeaderPlan& plan, int64_t size) {
   if (plan.Checks != ChecksFound::kValid) return true;
   uint32_t crc = 0;
   int64_t length = 0;
-  return FileCrc32(JoinedFile(), crc, length) == kDosOk && length == size && crc == plan.Sums.File;
+  return FileCrc32(AnnouncedFilePath(), crc, length) == kDosOk && length == size &&
+         crc == plan.Sums.File;
 }
 
 // Joins the parts; true when the joined file is whole and counts as joined.
 bool JoinAndDeleteParts(const HeaderPlan& plan) {
-  const Joined joined = JoinedFile();
+  const Joined joined = AnnouncedFilePath();
   NoteThisJoin(plan);
-  RunCommand("/c copy " + RunState.NsvDir + RunState.NamePart + kPartPattern + "/b " + joined +
+  RunCommand("/c copy " + PartFilesPattern(RunState.NsvDir, RunState.NamePart) + "/b " + joined +
              ">NUL");
   const bool copied = CommandSucceeded();
   const int64_t size = OrdinaryFileSize(joined);
@@ -239,7 +232,7 @@ bool JoinAndDeleteParts(const HeaderPlan& plan) {
 bool MakeEmptyFile(const HeaderPlan& plan) {
   NoteThisJoin(plan);
   int handle = kNoHandle;
-  const int made = DosCreateNew(JoinedFile().CStr(), handle);
+  const int made = DosCreateNew(AnnouncedFilePath().CStr(), handle);
   if (made == kDosOk) DosClose(handle);
   if (made != kDosOk) {
     ClearJoinNote();
@@ -303,9 +296,9 @@ void SayNoRoom(const HeaderPlan& plan) {
 // A killed run's join: the start of it under the file's name is deleted, so that the plan can go
 // on as for a free name. False when it stays.
 bool DeletePartMadeFile() {
-  RunCommand("/c del " + JoinedFile() + ">NUL");
-  if (OrdinaryFileSize(JoinedFile()) >= 0) {
-    SayLine("Joining " + AnnouncedName() + " failed: " + JoinedFile() +
+  RunCommand("/c del " + AnnouncedFilePath() + ">NUL");
+  if (OrdinaryFileSize(AnnouncedFilePath()) >= 0) {
+    SayLine("Joining " + AnnouncedName() + " failed: " + AnnouncedFilePath() +
             ", made in part by an interrupted join, could not be deleted.");
     LogWaiting(AnnouncedName(), "the part-made file of an interrupted join could not be deleted");
     return false;

@@ -46,17 +46,13 @@ void StartPlan(const Text<8>& headerName, const ScanReach& reach, HeaderPlan& pl
   plan.IsRemembered = false;
 }
 
-Joined JoinedPath() {
-  return RunState.NsvDir + RunState.NamePart + RunState.ExtPart;
-}
-
 // The file under the joined name has the size and, when crc is given, the CRC-32.
 bool JoinedFileIs(int32_t size, bool hasCrc, uint32_t crc) {
-  if (OrdinaryFileSize(JoinedPath()) != size) return false;
+  if (OrdinaryFileSize(AnnouncedFilePath()) != size) return false;
   if (!hasCrc) return true;
   uint32_t found = 0;
   int64_t length = 0;
-  return FileCrc32(JoinedPath(), found, length) == kDosOk && length == size && found == crc;
+  return FileCrc32(AnnouncedFilePath(), found, length) == kDosOk && length == size && found == crc;
 }
 
 // Reads up to count bytes, as many as the file still holds; false on a failed read.
@@ -108,10 +104,10 @@ bool SameBytesAsParts(int joined, int16_t count) {
 // True when the file under the joined name is no longer than the announced size and holds the
 // first bytes of the parts.
 bool JoinedFileStartsTheParts(int32_t size, int16_t count) {
-  const int64_t length = OrdinaryFileSize(JoinedPath());
+  const int64_t length = OrdinaryFileSize(AnnouncedFilePath());
   if (length < 0 || length > size) return false;
   int joined = kNoHandle;
-  if (DosOpenRead(JoinedPath().CStr(), joined) != kDosOk) return false;
+  if (DosOpenRead(AnnouncedFilePath().CStr(), joined) != kDosOk) return false;
   const bool same = SameBytesAsParts(joined, count);
   DosClose(joined);
   return same;
@@ -153,7 +149,7 @@ bool PlanInterruptedJoin(HeaderPlan& plan, ScanReach& reach) {
   if (!note.Noted || !(note.File == plan.File)) return false;
   reach.InterruptedMet = true;
   plan.Interrupted = true;
-  if (OrdinaryFileSize(JoinedPath()) < 0) return false;
+  if (OrdinaryFileSize(AnnouncedFilePath()) < 0) return false;
   if (note.Size == RunState.FileSize && JoinedFileIs(note.Size, note.HasCrc, note.Crc)) {
     plan.Action = ScanAction::kFinishJoin;
     return true;

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "core/text.h"
+#include "files/header_judgement.h"
 #include "files/header_reader.h"
-#include "files/received_names.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "receive/joined_memory.h"

@@ -6,42 +6,20 @@
 #include "relay/run_lock.h"
 
 #include "core/console.h"
+#include "core/crc32.h"
 #include "core/io_check.h"
 #include "core/numbers.h"
 #include "core/run_state.h"
+#include "core/transfer_names.h"
 #include "platform/dos.h"
 #include "relay/relay_config.h"
 #include "relay/unmapped_drive.h"
 
 namespace {
 
-constexpr char kLockFileName[] = ".parlowen-lock";
 constexpr char kJoining[] = "joining";
 // The longest note: "joining " 8.3 name, a size of 11 characters, 8 digits, CR LF.
 constexpr int kNoteMax = 64;
-
-void AppendHex(Joined& line, uint32_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 28; shift >= 0; shift -= 4) line.Append(kDigits[(value >> shift) & 0xFu]);
-}
-
-bool ReadHex(const Joined& word, uint32_t& value) {
-  if (word.Length() != 8) return false;
-  value = 0;
-  for (int i = 0; i < 8; ++i) {
-    const char c = word[i];
-    uint32_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    value = (value << 4) | digit;
-  }
-  return true;
-}
 
 // The next word of text from `at` on, up to a blank, CR or the end; at moves past one blank.
 Joined NextWord(const char* text, int length, int& at) {
@@ -62,14 +40,14 @@ bool ReadNote(const char* text, int length, JoinNote& note) {
   note.Size = TextToNumber(size, code);
   if (code != 0) return false;
   note.HasCrc = !(crc == "-");
-  if (note.HasCrc && !ReadHex(crc, note.Crc)) return false;
+  if (note.HasCrc && !ReadCheckDigits(crc, note.Crc)) return false;
   note.File = file;
   note.Noted = true;
   return true;
 }
 
 void WriteNote(const Joined& text) {
-  const int result = DosWriteLockNote(text.Data(), text.Length());
+  const int result = DosWriteLockFile(text.Data(), text.Length());
   if (result != kDosOk) RuntimeError(result, std::source_location::current());
 }
 
@@ -80,7 +58,7 @@ Joined LockFilePath() {
 }
 
 void LockNsvDir() {
-  const int result = DosLockDirectory(RunState.NsvDir.CStr());
+  const int result = DosLockDirectory(RunState.NsvDir.CStr(), kLockFileName);
   if (result == kDosOk) return;
   if (result == kDosPathNotFound) {
     const Joined where =
@@ -111,7 +89,8 @@ void ReadJoinNote(JoinNote& note) {
   note = JoinNote();
   char text[kNoteMax + 1];
   int length = 0;
-  const int read = DosReadLockNote(RunState.NsvDir.CStr(), text, sizeof text, length);
+  const int read =
+      DosReadHiddenFile(RunState.NsvDir.CStr(), kLockFileName, text, sizeof text, length);
   note.LockFileTaken = read == kDosFileExists;
   if (read != kDosOk) return;
   if (!ReadNote(text, length, note)) note = JoinNote();
@@ -120,7 +99,7 @@ void ReadJoinNote(JoinNote& note) {
 void NoteJoinStarting(const JoinNote& note) {
   Joined text = Joined(kJoining) + " " + note.File + " " + DecimalText(note.Size) + " ";
   if (note.HasCrc) {
-    AppendHex(text, note.Crc);
+    text.Append(CheckDigits(note.Crc));
   } else {
     text.Append('-');
   }

@@ -23,7 +23,7 @@
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
-#include "files/received_names.h"
+#include "files/header_judgement.h"
 #include "files/rejoin_header.h"
 #include "files/staged_header.h"
 #include "files/whole_file.h"
@@ -40,7 +40,7 @@ void RunOrStop(const Joined& tail) {
 }
 
 Joined SendTail(const Joined& file) {
-  return "/c Recvzip -n" + RunState.Node + " " + file + ">NUL";
+  return RelaySendTail(RunState.Node, file);
 }
 
 bool PartFilePresent(const Joined& partFile) {

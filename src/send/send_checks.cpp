@@ -8,6 +8,8 @@
 // give the check that was taken of the file before it was cut.
 #include "send/send_checks.h"
 
+#include <cstring>
+
 #include "core/console.h"
 #include "core/directory_search.h"
 #include "core/numbers.h"
@@ -207,9 +209,9 @@ void RefuseNameTheDestinationRefuses() {
   }
 }
 
-// Whether the file holds exactly an answer file of a send, in either form: "y", a path and "30"
-// for Split, or "s" for the mail command, each line with CR LF. Read directly, at most a few
-// bytes more than the longest answer file.
+// Whether the file holds exactly an answer file of a send, in either form: "y", a path and the
+// part size in kilobytes for Split, or "s" for the mail command, each line with CR LF. Read
+// directly, at most a few bytes more than the longest answer file.
 bool HoldsAnAnswerFile(const char* path) {
   int handle = kNoHandle;
   if (DosOpenRead(path, handle) != kDosOk) return false;
@@ -224,15 +226,15 @@ bool HoldsAnAnswerFile(const char* path) {
   if (!readable) return false;
   if (length == 3) return bytes[0] == 's' && bytes[1] == '\r' && bytes[2] == '\n';
   constexpr int kHead = 3;  // "y" CR LF
-  constexpr int kTail = 6;  // CR LF "30" CR LF
-  if (length < kHead + 1 + kTail || length > kHead + 79 + kTail) return false;
+  const Joined tail = "\r\n" + SplitPartSizeAnswer() + "\r\n";
+  const int tailLength = tail.Length();
+  if (length < kHead + 1 + tailLength || length > kHead + 79 + tailLength) return false;
   if (bytes[0] != 'y' || bytes[1] != '\r' || bytes[2] != '\n') return false;
-  for (int i = kHead; i < length - kTail; ++i) {
+  for (int i = kHead; i < length - tailLength; ++i) {
     if (bytes[i] == '\r' || bytes[i] == '\n') return false;
   }
-  const char* tail = bytes + length - kTail;
-  return tail[0] == '\r' && tail[1] == '\n' && tail[2] == '3' && tail[3] == '0' &&
-         tail[4] == '\r' && tail[5] == '\n';
+  return std::memcmp(bytes + length - tailLength, tail.Data(), static_cast<size_t>(tailLength)) ==
+         0;
 }
 
 }  // namespace
@@ -252,7 +254,7 @@ void RefuseUnsendableFile() {
 // file's of the same base name, or a user's) stop the send.
 void RefusePartFilesInTheWay() {
   DosSearchRec entry;
-  if (FindEntry(RunState.DirPart + RunState.NamePart + kPartPattern, kAttrArchive, entry)) {
+  if (FindEntry(PartFilesPattern(RunState.DirPart, RunState.NamePart), kAttrArchive, entry)) {
     SayLine("Can not send " + RunState.FileName + ": part file " + RunState.DirPart + entry.Name +
             " is in the way; move or delete it first.");
     DosExit(1);

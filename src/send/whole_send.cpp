@@ -85,7 +85,7 @@ void RemoveWhatWasMade() {
 void SendRejoinHeader() {
   Progress.HeaderMade = true;
   WriteRejoinHeader(RejoinHeaderPath(RunState.NamePart), NameLine(), RunState.FileSize, &Checks);
-  RunCommand("/c Recvzip -n" + RunState.Node + " " + RejoinHeaderPath(RunState.NamePart) + ">NUL");
+  RunCommand(RelaySendTail(RunState.Node, RejoinHeaderPath(RunState.NamePart)));
   if (RunState.DosStatus > 0) StopInterpreterMissing();
   if (!CommandSucceeded()) StopRelayFailed(RejoinHeaderPath(RunState.NamePart));
 }
@@ -123,7 +123,7 @@ void AnnounceParts() {
 void SendParts() {
   for (uint16_t index = 0; index < static_cast<uint16_t>(RunState.PartCount); ++index) {
     const Joined part = PartFileName(RunFileParts(), index);
-    RunCommand("/c Recvzip -n" + RunState.Node + " " + part + ">NUL");
+    RunCommand(RelaySendTail(RunState.Node, part));
     if (!CommandSucceeded()) StopRelayFailed(part);
     Say(".");
   }
@@ -133,7 +133,7 @@ void SendParts() {
 }
 
 void RemoveSentFiles() {
-  RunCommand("/c Del " + RunState.DirPart + RunState.NamePart + kPartPattern + ">NUL");
+  RunCommand("/c Del " + PartFilesPattern(RunState.DirPart, RunState.NamePart) + ">NUL");
   RunCommand("/c Del " + RejoinHeaderPath(RunState.NamePart) + ">NUL");
   RunCommand(Joined("/c Del ") + kAnswerFile + ">NUL");
   if (RunState.DosStatus > 0) StopInterpreterMissing();
@@ -144,8 +144,7 @@ void MailNotice() {
   WriteNotice(RunState.PartCount, NameLine());
   Progress.AnswerMade = true;
   WriteMailAnswer();
-  RunWithInputFile("/c Recvzip -n" + RunState.Node + " -m " + kNoticeFile + " <" + kAnswerFile +
-                   ">NUL");
+  RunWithInputFile(RelayMailTail(RunState.Node));
   if (!CommandSucceeded()) {
     StopSend("Can not mail the notice for " + RunState.FileName + " to node " + RunState.Node +
                  ": the relay tool failed.",

@@ -19,7 +19,7 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "doscmd/program_lookup.h"
-#include "files/received_names.h"
+#include "files/header_judgement.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
 #include "platform/dos_host_files.h"

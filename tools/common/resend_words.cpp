@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "core/crc32.h"
 #include "core/part_files.h"
-#include "files/transfer_checks.h"
 
 namespace {
 
@@ -68,15 +68,10 @@ Joined PartsWord(const bool* marked, int from, int to, int room, int& next) {
 }
 
 bool ReadCheckWord(const char* word, uint32_t& crc) {
-  if (std::strlen(word) != 8) return false;
-  Joined line = "CRC32 ";
+  if (std::strlen(word) > 8) return false;
+  Joined capitals;
   for (const char* c = word; *c != '\0'; ++c) {
-    line.Append(*c >= 'a' && *c <= 'f' ? static_cast<char>(*c - 'a' + 'A') : *c);
+    capitals.Append(*c >= 'a' && *c <= 'f' ? static_cast<char>(*c - 'a' + 'A') : *c);
   }
-  return ReadFileCheckLine(line, crc);
-}
-
-Joined CheckWord(uint32_t crc) {
-  const Joined line = FileCheckLine(crc);
-  return Joined(line.Data() + 6);
+  return ReadCheckDigits(capitals, crc);
 }

@@ -35,5 +35,3 @@ Joined PartsWord(const bool* marked, int from, int to, int room, int& next);
 
 // True, and the CRC, when the word is eight hexadecimal digits (either case).
 bool ReadCheckWord(const char* word, uint32_t& crc);
-// The CRC as a CRC word: eight capital hexadecimal digits.
-Joined CheckWord(uint32_t crc);

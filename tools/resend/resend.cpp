@@ -12,8 +12,8 @@
 #include "core/path_rule.h"
 #include "core/run_state.h"
 #include "core/transfer_names.h"
+#include "files/header_judgement.h"
 #include "files/name_line.h"
-#include "files/received_names.h"
 #include "files/rejoin_header.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
@@ -191,8 +191,8 @@ void CheckTheFile() {
   if (read != kDosOk) Refuse("it cannot be read" + DosErrorSuffix(read) + ".");
   if (Checks.Parts != RunState.PartCount) Refuse(Joined("it changed while it was read."));
   if (Asked.Checked && Checks.File != Asked.Check) {
-    Refuse("it is not the file the destination waits for: its CRC-32 is " + CheckWord(Checks.File) +
-           ", the rejoin header's " + CheckWord(Asked.Check) +
+    Refuse("it is not the file the destination waits for: its CRC-32 is " +
+           CheckDigits(Checks.File) + ", the rejoin header's " + CheckDigits(Asked.Check) +
            " (the file has changed since it was sent).");
   }
   // A staged transfer under way keeps the checks its set-up took in its record beside the file:
@@ -201,8 +201,8 @@ void CheckTheFile() {
   if (ReadStagedRecord(StagedRecordPath(RunFileParts()), record) && record.HasChecks &&
       record.Checks.File != Checks.File) {
     Refuse("it is not the file its staged transfer carries: its CRC-32 is " +
-           CheckWord(Checks.File) + ", the record " + StagedRecordPath(RunFileParts()) + "'s " +
-           CheckWord(record.Checks.File) + " (the file has changed since it was staged).");
+           CheckDigits(Checks.File) + ", the record " + StagedRecordPath(RunFileParts()) + "'s " +
+           CheckDigits(record.Checks.File) + " (the file has changed since it was staged).");
   }
 }
 
@@ -258,7 +258,7 @@ void JudgeHeader() {
 
 // One file to the node, by the command tail of parlowen -s.
 void Send(const Joined& file) {
-  RunCommand("/c Recvzip -n" + RunState.Node + " " + file + ">NUL");
+  RunCommand(RelaySendTail(RunState.Node, file));
   if (RunState.DosStatus > 0) {
     StopSend("the command interpreter (COMSPEC) could not be started" +
              DosErrorSuffix(RunState.DosStatus) + "; nothing more was sent.");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/resend_words.h"
+#include "core/crc32.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(ResendWords, CheckWords) {
   uint32_t crc = 0;
   EXPECT_TRUE(ReadCheckWord("1a2B3c4D", crc));
   EXPECT_EQ(crc, 0x1A2B3C4Du);
-  EXPECT_EQ(std::string(CheckWord(crc).CStr()), "1A2B3C4D");
+  EXPECT_EQ(std::string(CheckDigits(crc).CStr()), "1A2B3C4D");
   for (const char* bad : {"1A2B3C4", "1A2B3C4D5", "1A2B3C4G", "", "0x1A2B3C"}) {
     EXPECT_FALSE(ReadCheckWord(bad, crc)) << bad;
   }

@@ -40,7 +40,7 @@ int ResendCommandLines(const HeaderPlan& plan, Joined* lines, int capacity) {
   const Joined nodeWord = node > 0 ? DecimalText(node) : Joined("NODE");
   uint32_t crc = 0;
   const Joined checkWords =
-      HeaderFileCheck(plan, crc) ? " " + Joined(kCheckOption) + " " + CheckWord(crc) : Joined("");
+      HeaderFileCheck(plan, crc) ? " " + Joined(kCheckOption) + " " + CheckDigits(crc) : Joined("");
   const Joined command = "    " + Joined(kResendProgram) + " " + nodeWord + " " + plan.File + " ";
   const int room = kLineWidth - command.Length() - checkWords.Length();
 

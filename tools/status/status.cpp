@@ -12,7 +12,7 @@
 #include "core/run_state.h"
 #include "core/today.h"
 #include "core/transfer_names.h"
-#include "files/received_names.h"
+#include "files/header_judgement.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
@@ -222,7 +222,7 @@ void ReportRejoinHeader(const HeaderPlan& plan) {
            " bytes in " + Parts(plan.PartCount));
     Report("  second copy: " + plan.File + " was joined here on " +
            DateText(plan.Remembered.Month, plan.Remembered.Day) + " from the same bytes (CRC-32 " +
-           Joined(FileCheckLine(plan.Sums.File).Data() + 6) + "); the next -r removes " +
+           CheckDigits(plan.Sums.File) + "); the next -r removes " +
            (plan.PartCount > 0 ? "this copy's parts and " : "its ") + "header");
     return;
   }

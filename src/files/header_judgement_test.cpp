@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "files/received_names.h"
+#include "files/header_judgement.h"
 
 namespace {
 

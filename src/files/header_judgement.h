@@ -19,6 +19,8 @@ bool PathPartsNameTheFile(const Text<79>& nameLine);
 // name in capitals, DirPart NsvDir, FullPath the two joined. Nothing of the current directory
 // goes in: the join happens in NsvDir only.
 void SetJoinedFileParts(const Text<79>& nameLine);
+// The file that the rejoin header announces, in NsvDir, its path parts set by SetJoinedFileParts.
+Joined AnnouncedFilePath();
 
 // Why a rejoin header found as headerName.HDR, whose name line is in FileName, must not be
 // acted on; nullptr when it may. sizeIsNumber tells whether its size line was a number. Sets

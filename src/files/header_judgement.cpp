@@ -7,7 +7,7 @@
 // joined only when every part is in NsvDir with its size, nothing else matches the pattern that
 // the copy joins, and no file of its name is there to be written over. A staged transfer moves
 // one step on each calendar day that differs from its last step's.
-#include "files/received_names.h"
+#include "files/header_judgement.h"
 
 #include "core/directory_search.h"
 #include "core/numbers.h"
@@ -73,7 +73,11 @@ void SetJoinedFileParts(const Text<79>& nameLine) {
   Text<67> dirPart;
   SplitPath(capitals, dirPart, RunState.NamePart, RunState.ExtPart);
   RunState.DirPart = RunState.NsvDir;
-  RunState.FullPath = RunState.DirPart + RunState.NamePart + RunState.ExtPart;
+  RunState.FullPath = AnnouncedFilePath();
+}
+
+Joined AnnouncedFilePath() {
+  return JoinedFilePath(RunState.NsvDir, RunState.NamePart, RunState.ExtPart);
 }
 
 const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeIsNumber) {
@@ -130,8 +134,7 @@ int64_t OrdinaryFileSize(const Joined& path) {
 
 bool JoinedNameInTheWay() {
   DosSearchRec entry;
-  return FindEntry(RunState.NsvDir + RunState.NamePart + RunState.ExtPart,
-                   kAttrArchive | kAttrDirectory, entry);
+  return FindEntry(AnnouncedFilePath(), kAttrArchive | kAttrDirectory, entry);
 }
 
 void FindRejoinParts(RejoinParts& parts) {
@@ -153,7 +156,8 @@ void FindRejoinParts(RejoinParts& parts) {
     }
   }
   if (parts.Present == parts.Count && parts.WrongPart < 0) {
-    parts.Matching = MatchingFiles(RunState.NsvDir + RunState.NamePart + kPartPattern, parts.Twin);
+    parts.Matching =
+        MatchingFiles(PartFilesPattern(RunState.NsvDir, RunState.NamePart), parts.Twin);
   }
 }
 
