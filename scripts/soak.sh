@@ -255,6 +255,7 @@ start_daemon() {
   (cd "$work/n$n" && exec setsid "${base_env[@]}" "$binkd" -s "$work/n$n/binkd.cfg") \
     >"$work/n$n/daemon.out" 2>&1 </dev/null &
   daemons+=($!)
+  echo "$!" >>"$work/groups"
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/${port[$n]}") 2>/dev/null && return 0
     sleep 0.1
@@ -262,6 +263,13 @@ start_daemon() {
   say "FAIL: binkd of node $n does not listen on port ${port[$n]}: $(cat "$work/n$n/daemon.out")"
   exit 1
 }
+# A keeper in a session of its own stops the daemons and every run of the soak (their process
+# groups, in the file groups) within a second should the soak itself be killed with SIGKILL,
+# which no trap sees (a test driver's time limit); at the soak's own end stop_all ends it.
+# shellcheck disable=SC2016
+setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  while read -r group; do kill -KILL -- "-$group" 2>/dev/null; done <"$2/groups"' keeper "$$" "$work" \
+  </dev/null >/dev/null 2>&1 &
 day_number=0
 day_of() { date -u -d "2027-03-01 +$1 days" +%F; }
 day_of 0 >"$day_file"
