@@ -33,10 +33,11 @@
 #            file among them, unless its right file comes later).
 #
 # A -s that fails is sent again the next day (up to three times), as an operator who was told
-# would; a -p that did not set up is set up again. A send that fails for good is counted under
-# "sends failed", not under stuck: its sender was told at once, and nothing is expected of it;
-# what it left must be reported too. No fault of the soak destroys a part on its way (a drop
-# never replaces a file), so every other transfer must end joined.
+# would; a -p that did not set up is set up again. The full disk lasts two days and a send is
+# tried on three or four, so a send that fails for good was refused by something that stays: it
+# is stuck too (the figure "sends failed" among them), and what it left must be reported. No
+# fault of the soak destroys a part on its way (a drop never replaces a file): every transfer
+# must end joined.
 #
 # And every file left in a node's NSV directory, inbound, temporary inbound, outbound, spool,
 # and Parlowen's own files in the directory it runs in, must be named by parlowen-status at that
@@ -907,9 +908,7 @@ done
 # The lines of the status report about header NAME.HDR: its block up to the next empty line.
 status_block() { awk -v h="$2:" 'toupper($1) == toupper(h) { on = 1 } on && /^$/ { exit } on' "$1"; }
 
-stuck_count=0 lost_count=0 failed_count=0  # (the lost are counted among the stuck too)
-failed_list="$work/failed-sends.txt"
-: >"$failed_list"
+stuck_count=0 lost_count=0 failed_count=0  # (the lost and the failed sends are among the stuck)
 for id in "${transfer_ids[@]}"; do
   state=${t_state[$id]}
   [ "$state" = joined ] && continue
@@ -919,15 +918,14 @@ for id in "${transfer_ids[@]}"; do
     reason=$(status_block "${status_of[${t_from[$id]}]}" "$header" | sed -n '2,$p' | tr -s ' ' | paste -s -d ';')
     [ -n "$reason" ] && reason="at the sender: $reason"
   fi
+  stuck_count=$((stuck_count + 1))
   if [ "$state" = failed ] || [ "$state" = setup ]; then
     failed_count=$((failed_count + 1))
-    [ -n "$reason" ] && printf 'failed send %s (#%s, %s to %s), left: %s\n' "${t_name[$id]}" "$id" \
-      "${t_from[$id]}" "${t_to[$id]}" "$reason" >>"$failed_list"
+    why=$(grep -v '^ *$' "$work/logs/${t_kind[$id]}$id.log" 2>/dev/null | tail -n 1)
+    problem "stuck, its send failed for good: ${t_name[$id]} (#$id, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $why${reason:+; left: $reason}"
   elif [ -n "$reason" ]; then
-    stuck_count=$((stuck_count + 1))
     problem "stuck: ${t_name[$id]} (#$id, ${t_size[$id]} bytes, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $reason"
   else
-    stuck_count=$((stuck_count + 1))
     lost_count=$((lost_count + 1))
     problem "lost: ${t_name[$id]} (#$id, ${t_size[$id]} bytes, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): not joined, and parlowen-status says nothing of it"
   fi
@@ -979,10 +977,9 @@ disk="disk full: node $full_node for $((free_day - fill_day)) days by $disk_mode
 same_name="same-name sends: $(fault_figure same-name) times, $(awk '/^same-name/ { n += $2 } END { print n + 0 }' "$faults") files"
 summary="seed $seed, size $size, $node_count nodes, $((fault_days + quiet_days)) days ($fault_days with faults);"
 summary="$summary sent $sent_count, joined $joined_count, wrong $wrong_count, twice $twice_count,"
-summary="$summary stuck $stuck_count (lost $lost_count of them), unreported $unreported, sends failed $failed_count;"
+summary="$summary stuck $stuck_count (of them lost $lost_count, sends failed $failed_count), unreported $unreported;"
 summary="$summary $kills; $drops; $same_name; $disk; $elapsed s"
 
-[ -s "$failed_list" ] && sed 's/^/soak: /' "$failed_list" | head -n 30
 grep -E 'WRONG|TWICE' "$events" | head -n 20 | sed 's/^/soak: /'
 if [ -s "$problems" ] || [ "$wrong_count" -gt 0 ] || [ "$twice_count" -gt 0 ]; then
   head -n 40 "$problems" | sed 's/^/soak: /'
