@@ -94,7 +94,7 @@ void LookUpIntoRunState(bool showNetworkNumber) {
   const RelayConfigPlace place = RelayConfigFromEnvironment();
   RunState.ConfigPath = place.Path;
   // An ordinary file only: a hidden or system file or a directory counts as missing.
-  SearchFirst(Text<79>(RunState.ConfigPath), kAttrArchive);
+  SearchFirst(Text<kRelayConfigPathMax>(RunState.ConfigPath), kAttrArchive);
   if (RunState.DosStatus > 0) FatalNotFoundBecause(ConfigNotFoundLine(place));
   IoResult = OpenRelayConfig(place, RunState.InFile);
   CheckIo();
@@ -137,7 +137,7 @@ int16_t RelayBlockNumber(const RelayConfigPlace& place) {
 int OpenRelayConfig(const RelayConfigPlace& place, TextFile& in) {
   const int earlier = IoResult;
   IoResult = 0;
-  BindFile(in, Text<79>(place.Path));
+  BindFile(in, Text<kRelayConfigPathMax>(place.Path));
   OpenForReading(in);
   const int result = IoResult;
   IoResult = earlier;
@@ -195,7 +195,7 @@ RelayConfigResult LookUpRelayConfig(const RelayConfigPlace& place, RelayConfig& 
   config = RelayConfig();
   config.Place = place;
   DosSearchRec entry;
-  if (!FindEntry(Text<79>(place.Path), kAttrArchive, entry)) {
+  if (!FindEntry(Text<kRelayConfigPathMax>(place.Path), kAttrArchive, entry)) {
     result.Outcome = RelayConfigOutcome::kMissing;
     result.Problem = place.Path + " not found (an ordinary file is needed)";
     return result;

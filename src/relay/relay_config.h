@@ -38,6 +38,8 @@ RelayConfigPlace RelayConfigFromEnvironment();
 int16_t RelayBlockNumber(const RelayConfigPlace& place);
 
 inline constexpr int kRelayBlockLines = 5;
+// The characters of the configuration's path that count: a longer path is cut there.
+inline constexpr int kRelayConfigPathMax = 79;
 // The longest NSV directory that works, its closing backslash included: parlowen keeps 30
 // characters of it.
 inline constexpr int kNsvDirMax = 30;
@@ -48,8 +50,8 @@ struct RelayBlock {
   Joined Lines[kRelayBlockLines];
 };
 
-// Binds `in` to the place's file (its first 79 characters) and opens it for reading. Gives 0,
-// or the DOS error of the open (the channel then stays closed).
+// Binds `in` to the place's file (its first kRelayConfigPathMax characters) and opens it for
+// reading. Gives 0, or the DOS error of the open (the channel then stays closed).
 int OpenRelayConfig(const RelayConfigPlace& place, TextFile& in);
 // From the start of the opened file: passes over the blocks before the place's block, reads the
 // first `lines` lines of that block into `block` (the others stay empty), and closes `in`.

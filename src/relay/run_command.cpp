@@ -14,16 +14,16 @@ int CommandExitStatus = -1;
 
 namespace {
 
-// The interpreter program: COMSPEC, looked up anew for every command, of which the first 79
-// characters count.
-Text<79> InterpreterProgram() {
-  return Text<79>(EnvironmentValue("COMSPEC"));
+// The interpreter program: COMSPEC, looked up anew for every command, of which the first
+// kInterpreterPathMax characters count.
+Text<kInterpreterPathMax> InterpreterProgram() {
+  return Text<kInterpreterPathMax>(EnvironmentValue("COMSPEC"));
 }
 
 }  // namespace
 
 Joined InterpreterNotStartedLine() {
-  const Text<79> program = InterpreterProgram();
+  const Text<kInterpreterPathMax> program = InterpreterProgram();
   if (program.Empty()) {
     return "COMSPEC is not set: it names the command interpreter (doscmd) that runs Recvzip and "
            "Split.";
@@ -52,7 +52,7 @@ void SayHowTheInterpreterEnded() {
 
 void RunCommand(const Joined& tail) {
   CommandExitStatus = -1;
-  const Text<79> program = InterpreterProgram();
+  const Text<kInterpreterPathMax> program = InterpreterProgram();
   if (program.Empty()) {
     RunState.DosStatus = kDosFileNotFound;
     LogCommand(tail, kDosFileNotFound, -1);

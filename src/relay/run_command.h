@@ -3,6 +3,9 @@
 
 #include "core/text.h"
 
+// The characters of COMSPEC that count: a longer value is cut there.
+inline constexpr int kInterpreterPathMax = 79;
+
 // Looks up COMSPEC anew, starts it with the tail as its one argument and waits for it. Sets
 // RunState.DosStatus (0 when it started, else the DOS code of the failed start) and
 // CommandExitStatus.

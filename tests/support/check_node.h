@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,13 @@ inline std::string LineWith(const std::string& out, const std::vector<std::strin
     if (LineHolds(line, fragments)) return line;
   }
   return "";
+}
+
+// The problem lines of a report.
+inline int ProblemLines(const std::string& out) {
+  int count = 0;
+  for (const std::string& line : OutputLines(out)) count += line.rfind("problem: ", 0) == 0 ? 1 : 0;
+  return count;
 }
 
 // A node 1 of a network of nodes 1 and 7, its run's options and the check's words.
@@ -115,5 +123,31 @@ struct CheckNode {
     return Run(argv, options);
   }
 };
+
+// A mistake an operator makes in setting a node up, and the problem line parlowen-check must
+// give for it: the fragments of the line, in order (the subject, what was found, the fix).
+struct CheckMistake {
+  const char* name;
+  std::function<void(CheckNode&)> make;
+  std::function<std::vector<std::string>(const CheckNode&)> line;
+};
+
+// Each mistake at a node of its own: its line and exit status 1; under -q the line again and no
+// ok line.
+inline void ExpectEachMistakeFound(const std::vector<CheckMistake>& mistakes) {
+  for (const CheckMistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.name);
+    CheckNode node;
+    mistake.make(node);
+    const RunResult result = node.Check();
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(LineWith(result.out, mistake.line(node)), "") << result.out << result.err;
+    node.words.insert(node.words.begin(), "-q");
+    const RunResult quiet = node.Check();
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_NE(LineWith(quiet.out, mistake.line(node)), "") << quiet.out;
+    EXPECT_EQ(LineWith(quiet.out, {"ok: "}), "") << quiet.out;
+  }
+}
 
 }  // namespace testsupport

@@ -31,7 +31,3 @@
 
 // The whole tool, over the command line of DosParamStr; gives the exit status.
 int CheckMain();
-
-// The interpreters a run can go through: doscmd, and on Windows cmd.exe, judged by the last
-// component of COMSPEC in any case.
-bool IsCommandInterpreterName(const std::string& comspec);

@@ -1,6 +1,6 @@
 // How parlowen-check reads the relay configuration: through the lookup the program and the
 // tools use, by value, so that a failure is a finding to report and not the end of the run.
-// Every call of the check into the relay configuration's code is here.
+// The reader's limits and rules (relay/relay_config.h) the checks use as they stand.
 #pragma once
 
 #include <string>

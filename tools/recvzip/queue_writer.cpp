@@ -1,9 +1,11 @@
 // Writing one item into the network's queue: a queue number taken by creating its temporary
 // file, the whole item written there, then renamed to its queue name without replacing
 // anything. Many runs may queue at once. The format is described in common/queue_item.h.
+#include "recvzip/queue_writer.h"
+
+#include "common/tool_io.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
-#include "recvzip/recvzip.h"
 
 namespace {
 
@@ -242,4 +244,24 @@ bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& 
     return false;
   }
   return true;
+}
+
+bool QueueOnSimulatedNetwork(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& name,
+                             const Joined& sourcePath, Joined& error) {
+  // Only to a node of the registry: an item for any other node would wait in the queue for ever.
+  bool listed = false;
+  const int result = RegistryListsNode(node.NetworkDir, to, listed);
+  const Joined registry = node.NetworkDir + kRegistryName;
+  if (result != kDosOk) {
+    error = "Recvzip: cannot read the network's registry " + registry + DosErrorSuffix(result) +
+            ": is " + node.NetworkDir + " a network (relaynet init)?";
+    return false;
+  }
+  if (!listed) {
+    error = "Recvzip: node " + DecimalText(static_cast<int64_t>(to)) +
+            " is not on the network: " + registry +
+            " has no line for it (relaynet node adds one); nothing queued";
+    return false;
+  }
+  return QueueItem(node, to, kind, name, sourcePath, error);
 }

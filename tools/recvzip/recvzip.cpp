@@ -6,9 +6,8 @@
 #include "core/numbers.h"
 #include "platform/dos.h"
 #include "recvzip/binkp/arrivals.h"
-#include "recvzip/binkp/binkp_config.h"
-#include "recvzip/binkp/binkp_queue.h"
-#include "relay/relay_config.h"
+#include "recvzip/node_config.h"
+#include "recvzip/transport.h"
 
 namespace {
 
@@ -98,69 +97,28 @@ bool IsArrivalsForm(Joined& inbound) {
   return true;
 }
 
-// The simulated network carries an item only to a node of its registry: one for any other node
-// would wait in the queue for ever, so it is refused here, with a line.
-bool NodeOnNetwork(const NodeConfig& node, int32_t to) {
-  bool listed = false;
-  const int result = RegistryListsNode(node.NetworkDir, to, listed);
-  const Joined registry = node.NetworkDir + kRegistryName;
-  if (result != kDosOk) {
-    ConsoleLine("Recvzip: cannot read the network's registry " + registry + DosErrorSuffix(result) +
-                ": is " + node.NetworkDir + " a network (relaynet init)?");
-    return false;
-  }
-  if (!listed) {
-    ConsoleLine("Recvzip: node " + DecimalText(static_cast<int64_t>(to)) +
-                " is not on the network: " + registry +
-                " has no line for it (relaynet node adds one); nothing queued");
-  }
-  return listed;
-}
-
-// A transfer's rejoin header: NAME.HDR.
-bool IsRejoinHeader(const Joined& name) {
-  const int length = name.Length();
-  return length > 4 && name[length - 4] == '.' && name[length - 3] == 'H' &&
-         name[length - 2] == 'D' && name[length - 1] == 'R';
-}
-
 void Question(const char* text) {
   int length = 0;
   while (text[length] != '\0') ++length;
   DosStdoutWrite(text, length);
 }
 
-}  // namespace
-
-bool ReadNodeConfig(NodeConfig& node, Joined& error) {
-  RelayConfig config;
-  const RelayConfigResult found = LookUpRelayConfig(RelayConfigFromEnvironment(), config);
-  const Joined& path = config.Place.Path;
-  if (found.Outcome == RelayConfigOutcome::kMissing ||
-      found.Outcome == RelayConfigOutcome::kOpenFailed) {
-    const int code =
-        found.Outcome == RelayConfigOutcome::kMissing ? kDosFileNotFound : found.DosError;
-    error = "Recvzip: no configuration: cannot open " + path + DosErrorSuffix(code);
-    return false;
+// "-i INBOUND": what binkd received, into this node's NSV directory.
+int TakeInArrivalsOfNode(const Joined& inbound) {
+  NodeConfig node;
+  Joined error;
+  if (!ReadNodeConfig(node, error)) {
+    ConsoleLine(error);
+    return 1;
   }
-  if (found.Outcome == RelayConfigOutcome::kReadFailed) {
-    error = "Recvzip: " + found.Problem;
-    return false;
+  if (node.NsvDir.Empty()) {
+    ConsoleLine("Recvzip: " + node.NsvProblem);
+    return 1;
   }
-  node.ThisNode = NodeNumberOfLine(config.Block.Lines[0]);
-  if (node.ThisNode == 0) {
-    error = "Recvzip: " + path + " gives no node number (1 to 65535) for this network";
-    return false;
-  }
-  node.NetworkDir = ClosedDirectory(FirstWord(config.Block.Lines[2]));
-  if (node.NetworkDir.Empty()) {
-    error = "Recvzip: " + path + " names no network directory for this network";
-    return false;
-  }
-  node.NsvDir = config.NsvDir;
-  node.NsvProblem = found.Problem;
-  return true;
+  return TakeInArrivals(node.NsvDir, inbound);
 }
+
+}  // namespace
 
 int RecvzipMain() {
   if (AnswerHostOption("recvzip.exe", kUsage)) return 0;
@@ -169,21 +127,11 @@ int RecvzipMain() {
     DosParamStr(n, word, sizeof word);
     if (IsUnknownLongOption(word)) return RefuseUnknownOption("recvzip.exe", word);
   }
+  Joined inbound;
+  if (IsArrivalsForm(inbound)) return TakeInArrivalsOfNode(inbound);
   Request request;
   Joined error;
   NodeConfig node;
-  Joined inbound;
-  if (IsArrivalsForm(inbound)) {
-    if (!ReadNodeConfig(node, error)) {
-      ConsoleLine(error);
-      return 1;
-    }
-    if (node.NsvDir.Empty()) {
-      ConsoleLine("Recvzip: " + node.NsvProblem);
-      return 1;
-    }
-    return TakeInArrivals(node.NsvDir, inbound);
-  }
   if (!ParseCommandLine(request, error)) {
     ConsoleLine(error);
     return 1;
@@ -205,21 +153,10 @@ int RecvzipMain() {
       return 1;
     }
   }
-  const bool overBinkp = BinkpConfigPresent(node.NetworkDir);
-  if (!overBinkp && !NodeOnNetwork(node, request.To)) return 1;
   const ItemKind kind = request.Mail ? ItemKind::kMail : ItemKind::kFile;
-  bool queued = overBinkp
-                    ? QueueForBinkd(node.NetworkDir, request.To, kind, name, request.File, error)
-                    : QueueItem(node, request.To, kind, name, request.File, error);
-  if (!queued) {
+  if (!TransportFor(node.NetworkDir).Queue(node, request.To, kind, name, request.File, error)) {
     ConsoleLine(error);
     return 1;
-  }
-  if (overBinkp && IsRejoinHeader(name)) {
-    // Once a transfer: parlowen sends its header once (the whole send first, a staged
-    // transfer's last step), where a line for each of its parts would bury the console.
-    ConsoleLine("Recvzip: " + name + " queued; binkd will send it at its next session with node " +
-                DecimalText(static_cast<int64_t>(request.To)));
   }
   Joined done = (request.Mail ? "Mail " : "File ") + name + " queued for node " +
                 DecimalText(static_cast<int64_t>(request.To)) + ".\r\n";

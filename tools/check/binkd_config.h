@@ -1,20 +1,8 @@
-// The two files of a binkp node that parlowen-check reads beside the relay configuration: the
-// hook's settings and binkd's configuration, each taken apart into what the check compares.
+// binkd's configuration as parlowen-check takes it apart (the hook's settings: hook_settings.h).
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
-
-// The hook's settings: KEY=VALUE lines. Blank lines and lines whose first character is '#' are
-// passed over; a value in one pair of single or double quotes is taken without them. Any other
-// line is a bad line.
-struct HookSettings {
-  std::map<std::string, std::string> Values;
-  std::map<std::string, int> LineOf;  // the line number of each key's (last) line
-  std::vector<std::pair<int, std::string>> BadLines;
-};
-HookSettings ParseHookSettings(const std::string& text);
 
 // binkd's configuration, as far as the hook's part in it goes: the inbound lines and the exec
 // lines that run parlowen-binkd-hook. Words are separated by blanks; '#' starts a comment; a
