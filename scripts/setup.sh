@@ -3,13 +3,16 @@
 # Run as root (CI does); otherwise it only names what is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev faketime libfaketime strace tmux
-  wine64 g++-mingw-w64-x86-64-posix googletest binkd crashmail groff-base dpkg-dev lintian
-  shellcheck logrotate util-linux)
+  wine wine64 g++-mingw-w64-x86-64-posix googletest binkd crashmail groff-base dpkg-dev lintian
+  shellcheck logrotate util-linux mandoc)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "All ${#packages[@]} Debian packages that the build and tests need are installed."
+  exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing Debian packages: ${missing[*]} (install them as root: apt-get install ${missing[*]})" >&2
   exit 1

@@ -29,15 +29,17 @@ constexpr const char* kUsageBody[] = {
     "30k Part Send USAGE: Parlowen.Exe [-p] [Destination Node] [Filename.???]",
 };
 
-// Each line ends in CR LF, as every line of the program does. {part}, {largest} and {lock} stand
-// for the size of a part, the largest file and the lock file's name.
+// Each line ends in CR LF, as every line of the program does. {part}, {most}, {largest} and
+// {lock} stand for the size of a part, the most parts of a file, the largest file and the lock
+// file's name.
 constexpr const char* kHelp[] = {
     "Usage: parlowen -r",
     "  or:  parlowen -s NODE FILE",
     "  or:  parlowen -p NODE FILE",
-    "Carry one file of any size to one node of a store-and-forward network: the file",
-    "is cut into parts of {part} bytes, each part goes to the node through the relay",
-    "tool Recvzip, and parlowen -r at the node joins the parts again.",
+    "Carry one file of up to {largest} bytes to one node of a store-and-forward",
+    "network: the file is cut into at most {most} parts of {part} bytes, each part goes",
+    "to the node through the relay tool Recvzip, and parlowen -r at the node joins",
+    "the parts again.",
     "",
     "  -r            receive: run after every network connection. Joins every file",
     "                whose parts have all arrived in the NSV directory, and takes the",
@@ -98,6 +100,7 @@ Joined HelpLine(const char* line) {
     Joined Value;
   } kMarks[] = {
       {"{part}", DecimalText(kPartSize)},
+      {"{most}", DecimalText(kMostParts)},
       {"{largest}", DecimalText(kLargestFile)},
       {"{lock}", Joined(kLockFileName)},
   };

@@ -28,7 +28,8 @@ const Program kPrograms[] = {
      "\r\n",
      {"COMSPEC", "PATH", "RECVZIP", "WWIV_NET", "PARLOWEN_DRIVES", "PARLOWEN_LOCK_WAIT",
       "PARLOWEN_LOG", "Files:", "Recvzip.CFG", "NAME.STG", ".parlowen-lock", "255",
-      "/usr/share/doc/parlowen/", "share/doc/parlowen/ under the prefix"}},
+      "/usr/share/doc/parlowen/", "share/doc/parlowen/ under the prefix",
+      "Carry one file of up to 3072000 bytes", "at most 100 parts of 30720 bytes"}},
     {"doscmd", "Usage: doscmd /c COMMAND-LINE\r\n", "\r\n", {"PATH", "PARLOWEN_DRIVES", "copy"}},
     {"split.exe",
      "Usage: split.exe (no words)\r\n",
@@ -88,13 +89,14 @@ TEST(HostOptions, HelpAndVersionAloneAnswerOnStandardOutput) {
   }
 }
 
-// recvzip.exe and relaynet answer through their own usage texts; their version line comes first.
-TEST(HostOptions, TheRelayToolsNameTheirVersionFirst) {
+// recvzip.exe and relaynet answer "--help" through their own usage texts, and "--version" as
+// every program does.
+TEST(HostOptions, TheRelayToolsAnswerHelpAndVersion) {
   for (const char* name : {"recvzip.exe", "relaynet"}) {
     TempDir dir;
     RunResult version = RunIn(dir, {name, "--version"});
     EXPECT_EQ(version.status, 0) << name;
-    EXPECT_EQ(version.out.rfind(std::string(name) + " " + PARLOWEN_VERSION, 0), 0u) << name;
+    EXPECT_EQ(version.out, name + kVersionTail) << name;
     RunResult help = RunIn(dir, {name, "--help"});
     EXPECT_EQ(help.status, 0) << name;
     EXPECT_NE(help.out, "") << name;

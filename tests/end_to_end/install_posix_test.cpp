@@ -107,10 +107,14 @@ TEST_F(Installed, ProgramsManualPagesAndGuidesUnderThePrefix) {
         << program;
   }
   const std::string doc = Prefix() + "/share/doc/parlowen/";
-  EXPECT_EQ(ReadFile(doc + "README.md"), ReadFile(SourceDir() + "/README.md"));
   for (const char* guide :
        {"guide.md", "binkp.md", "windows.md", "differences.md", "developers.md"}) {
     EXPECT_EQ(ReadFile(doc + guide), ReadFile(SourceDir() + "/docs/" + guide)) << guide;
+  }
+  for (const std::string& example : ListDir(SourceDir() + "/docs/examples")) {
+    EXPECT_EQ(ReadFile(doc + "examples/" + example),
+              ReadFile(SourceDir() + "/docs/examples/" + example))
+        << example;
   }
   EXPECT_NE(ReadFile(doc + "copyright").find("Copyright: 2026 The Parlowen developers\n"),
             std::string::npos);
@@ -119,8 +123,45 @@ TEST_F(Installed, ProgramsManualPagesAndGuidesUnderThePrefix) {
                 .find("\nExecStart=" + Prefix() + "/bin/parlowen-binkd-hook %E/parlowen/%i.conf\n"),
             std::string::npos);
   EXPECT_TRUE(Exists(Prefix() + "/lib/systemd/user/parlowen-daily@.timer"));
-  EXPECT_EQ(ReadFile(Prefix() + "/share/parlowen/logrotate/parlowen"),
-            ReadFile(SourceDir() + "/docs/logrotate/parlowen"));
+  EXPECT_EQ(ReadFile(Prefix() + "/etc/logrotate.d/parlowen"),
+            ReadFile(SourceDir() + "/packaging/logrotate/parlowen"));
+}
+
+// The links of a Markdown text to files ("](FILE)" and "](FILE#PART)"; not to places on the web
+// or in the same text).
+std::vector<std::string> LinkedFiles(const std::string& text) {
+  std::vector<std::string> files;
+  for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+    const size_t end = text.find_first_of(")#", at + 2);
+    const std::string target = text.substr(at + 2, end - at - 2);
+    if (!target.empty() && target.find("://") == std::string::npos) files.push_back(target);
+  }
+  return files;
+}
+
+// The README links to files in the source tree, and the installed README to the installed
+// files beside it: its text is the same but for those links.
+TEST_F(Installed, TheReadmesLinksLeadToFilesWhereItLies) {
+  const std::string doc = Prefix() + "/share/doc/parlowen/";
+  const std::string source = ReadFile(SourceDir() + "/README.md");
+  const std::string installed = ReadFile(doc + "README.md");
+  ASSERT_EQ(LinkedFiles(source).size(), LinkedFiles(installed).size());
+  ASSERT_GE(LinkedFiles(source).size(), 6u);
+  for (const std::string& file : LinkedFiles(source)) {
+    EXPECT_TRUE(Exists(SourceDir() + "/" + file)) << file;
+  }
+  for (const std::string& file : LinkedFiles(installed)) {
+    EXPECT_TRUE(Exists(doc + file)) << file;
+  }
+  std::string unlinked = source;
+  for (const std::string& file : LinkedFiles(source)) {
+    unlinked.replace(unlinked.find("](" + file), file.size() + 2, "](");
+  }
+  std::string installedUnlinked = installed;
+  for (const std::string& file : LinkedFiles(installed)) {
+    installedUnlinked.replace(installedUnlinked.find("](" + file), file.size() + 2, "](");
+  }
+  EXPECT_EQ(installedUnlinked, unlinked);
 }
 
 // The EXAMPLES of parlowen(1), as the page shows them, in a new shell with the installed
@@ -256,10 +297,11 @@ TEST_F(Installed, TheBinkpGuideCarriesAFileThroughTwoDaemons) {
   ExpectTheBinkpGuideCarriedItsFile(home_.Path(), RunBinkpGuide(home_.Path()));
 }
 
-// The README's first transfer, then the guide's walkthrough, then the binkp guide, each from a
-// fresh shell in the same home, one after another: none is in the way of the next.
+// The README's first transfer twice, then the guide's walkthrough, then the binkp guide, each
+// from a fresh shell in the same home, one after another: none is in the way of the next, nor
+// of itself.
 TEST_F(Installed, TheGuidesRunOneAfterAnother) {
-  for (const char* name : {"first", "walkthrough"}) {
+  for (const char* name : {"first", "first", "walkthrough"}) {
     const std::string block = GuideBlock(name);
     ASSERT_NE(block, "") << name << ": no such block, or more than one";
     RunResult walked = NewShell(home_.Path(), home_.Path(), block);

@@ -1,6 +1,6 @@
-// The manual pages in docs/: groff finds nothing to warn about in any of them, and parlowen(1),
-// the one place that lists the console lines, has every piece of text that the program's code
-// writes to the console.
+// The manual pages in docs/: groff and mandoc find nothing to warn about in any of them, and
+// parlowen(1), the one place that lists the console lines, has every piece of text that the
+// program's code writes to the console.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +46,18 @@ TEST(ManualPages, GroffWarnsOfNothing) {
     RunResult checked = testsupport::Run({"/usr/bin/groff", "-ww", "-man", "-z", page});
     EXPECT_EQ(checked.status, 0) << page;
     EXPECT_EQ(checked.err, "") << page;
+  }
+}
+
+// mandoc, the other reader of manual pages, neither: the date of each page is one it reads, and
+// nothing is worth a warning.
+TEST(ManualPages, MandocWarnsOfNothing) {
+  if (!Exists("/usr/bin/mandoc"))
+    GTEST_SKIP() << "mandoc is not installed (apt-get install mandoc)";
+  for (const std::string& page : ManualPages()) {
+    RunResult checked = testsupport::Run({"/usr/bin/mandoc", "-Tlint", "-Wwarning", page});
+    EXPECT_EQ(checked.status, 0) << page;
+    EXPECT_EQ(checked.out + checked.err, "") << page;
   }
 }
 

@@ -1,6 +1,7 @@
 // The Debian package: "cpack -G DEB" in the build under test makes it; lintian accepts it (no
 // error, no warning); dpkg installs it, the installed parlowen shows its usage screen and the
-// installed parlowen-check runs, and dpkg removes it again without a trace.
+// installed parlowen-check runs, and dpkg removes it again, keeping only the log's rotation (a
+// configuration file) until it is purged.
 //
 // dpkg works on a database of its own under a fresh root directory, so the test leaves this
 // machine's packages alone and runs beside other builds. With PARLOWEN_SYSTEM_PACKAGE_TEST=1
@@ -103,16 +104,21 @@ class Package : public ::testing::Test {
   std::string deb_;
 };
 
-// Debian's places, every program with its gzipped manual page, the guides, the copyright file
-// and the changelog, the daily run's units, and the programs stripped.
+// Debian's places, every program with its gzipped manual page, the guides, the sample
+// configuration files, the copyright file and the changelog, the daily run's units, the log's
+// rotation where logrotate reads it (a configuration file of the package), and the programs
+// stripped.
 TEST_F(Package, HoldsTheProgramsPagesAndGuidesUnderUsr) {
-  std::vector<std::string> expected = {"usr/lib/systemd/user/parlowen-daily@.service",
+  std::vector<std::string> expected = {"etc/logrotate.d/parlowen",
+                                       "usr/lib/systemd/user/parlowen-daily@.service",
                                        "usr/lib/systemd/user/parlowen-daily@.timer",
                                        "usr/share/doc/parlowen/README.md",
                                        "usr/share/doc/parlowen/changelog.gz",
                                        "usr/share/doc/parlowen/copyright",
-                                       "usr/share/lintian/overrides/parlowen",
-                                       "usr/share/parlowen/logrotate/parlowen"};
+                                       "usr/share/lintian/overrides/parlowen"};
+  for (const std::string& example : ListDir(SourceDir() + "/docs/examples")) {
+    expected.push_back("usr/share/doc/parlowen/examples/" + example);
+  }
   for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/docs")) {
     if (entry.path().extension() == ".md") {
       expected.push_back("usr/share/doc/parlowen/" + entry.path().filename().string());
@@ -148,6 +154,10 @@ TEST_F(Package, HoldsTheProgramsPagesAndGuidesUnderUsr) {
       << copyright;
   EXPECT_NE(ReadFile(SourceDir() + "/LICENSE").find("Copyright (c) 2026 The Parlowen developers\n"),
             std::string::npos);
+  EXPECT_EQ(ReadFile(unpacked / "etc/logrotate.d/parlowen"),
+            ReadFile(SourceDir() + "/packaging/logrotate/parlowen"));
+  RunResult control = testsupport::Run({"/usr/bin/dpkg-deb", "--info", deb_, "conffiles"});
+  EXPECT_EQ(control.out, "/etc/logrotate.d/parlowen\n") << control.err;
   // The service names the hook where the package puts it.
   EXPECT_NE(ReadFile(unpacked / "usr/lib/systemd/user/parlowen-daily@.service")
                 .find("\nExecStart=/usr/bin/parlowen-binkd-hook %E/parlowen/%i.conf\n"),
@@ -181,7 +191,8 @@ TEST_F(Package, LintianAcceptsIt) {
   }
 }
 
-// dpkg -i, the usage screen of the installed parlowen, dpkg -r: nothing of the package stays.
+// dpkg -i, the usage screen of the installed parlowen, dpkg -r: only the log's rotation stays,
+// as the operator's configuration; dpkg --purge: nothing of the package stays.
 TEST_F(Package, InstallsRunsAndRemovesCleanly) {
   TempDir root;
   MakeDirs(root / "var/lib/dpkg/info");
@@ -214,11 +225,16 @@ TEST_F(Package, InstallsRunsAndRemovesCleanly) {
   remove.insert(remove.end(), {"--remove", "parlowen"});
   RunResult removed = Dpkg(remove);
   ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
-  // Only dpkg's own records are left, and the package's directories are gone.
+  EXPECT_TRUE(Exists(root / "etc/logrotate.d/parlowen"));
+  EXPECT_FALSE(Exists(root / "usr/share/doc/parlowen"));
+  std::vector<std::string> purge = dpkg;
+  purge.insert(purge.end(), {"--purge", "parlowen"});
+  RunResult purged = Dpkg(purge);
+  ASSERT_EQ(purged.status, 0) << purged.out << purged.err;
+  // Only dpkg's own records are left.
   for (const std::string& file : FilesBelow(root.Path())) {
     EXPECT_EQ(file.rfind("var/lib/dpkg/", 0), 0u) << file << " stayed";
   }
-  EXPECT_FALSE(Exists(root / "usr/share/doc/parlowen"));
 }
 
 // The same with the system's own database, where CI asks for it.
@@ -239,6 +255,7 @@ TEST_F(SystemPackage, InstallsIntoTheSystemAndRemovesCleanly) {
   for (const std::string& program : kPrograms) {
     ASSERT_FALSE(Exists("/usr/bin/" + program)) << "/usr/bin/" << program << " is in the way";
   }
+  ASSERT_FALSE(Exists("/etc/logrotate.d/parlowen")) << "/etc/logrotate.d/parlowen is in the way";
 
   RunResult installed = Dpkg({"--install", deb_});
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
@@ -246,7 +263,7 @@ TEST_F(SystemPackage, InstallsIntoTheSystemAndRemovesCleanly) {
   RunOptions options;
   options.cwd = cwd.Path();
   RunResult usage = testsupport::Run({"/usr/bin/parlowen"}, options);
-  RunResult removed = Dpkg({"--remove", "parlowen"});
+  RunResult removed = Dpkg({"--purge", "parlowen"});
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.err.find("Recieve       USAGE: Parlowen.Exe [-r]"), std::string::npos)
       << usage.err;
@@ -256,6 +273,7 @@ TEST_F(SystemPackage, InstallsIntoTheSystemAndRemovesCleanly) {
     EXPECT_FALSE(Exists("/usr/share/man/man1/" + program + ".1.gz")) << program;
   }
   EXPECT_FALSE(Exists("/usr/share/doc/parlowen"));
+  EXPECT_FALSE(Exists("/etc/logrotate.d/parlowen"));
   EXPECT_NE(Dpkg({"--status", "parlowen"}).status, 0);
 }
 

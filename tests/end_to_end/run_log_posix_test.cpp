@@ -297,7 +297,7 @@ TEST(RunLog, ALogLostMidLineIsSaidAfterTheLine) {
   EXPECT_EQ(lines.back().text, "Sending REPORT.ZIP to Node 7. Parts:-> 4");
 }
 
-// The rotation that ships with the package (docs/logrotate/parlowen), forced between two runs:
+// The rotation that ships with the package (packaging/logrotate/parlowen), forced between two runs:
 // the first run's lines stay whole in the rotated file, and the second run starts a new log.
 TEST(RunLog, TheShippedRotationKeepsEveryLine) {
   const std::string logrotate = "/usr/sbin/logrotate";
@@ -306,7 +306,7 @@ TEST(RunLog, TheShippedRotationKeepsEveryLine) {
   net.AddNode(7);
   const std::string logs = net.Root() + "/logs";
   MakeDirs(logs);
-  std::string config = ReadFile(SourceDir() + "/docs/logrotate/parlowen");
+  std::string config = ReadFile(SourceDir() + "/packaging/logrotate/parlowen");
   const std::string shipped = "/var/log/parlowen/*.log";
   ASSERT_NE(config.find(shipped), std::string::npos);
   config.replace(config.find(shipped), shipped.size(), logs + "/*.log");

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/tool_io.h"
+#include "core/version.h"
 #include "relay/relay_config.h"
 #include "relaynet/relaynet.h"
 
@@ -167,7 +168,8 @@ int RelaynetMain(const std::vector<std::string>& words) {
     return 0;
   }
   if (words.size() == 1 && words[0] == "--version") {
-    std::cout << "relaynet " << PARLOWEN_VERSION << '\n';
+    std::cout.flush();
+    WriteVersionText("relaynet");
     return 0;
   }
   const std::string& command = words[0];
