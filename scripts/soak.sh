@@ -18,8 +18,9 @@
 #
 # Each day (faketime; every parlowen, hook and recvzip run sees the day, binkd's own clock is
 # left alone) the nodes send, poll each other (the pairs with something queued between them),
-# run the hook after each session (binkd's exec) and once a day as cron does, and the operator of each node takes joined files away out of the
-# NSV directory and checks them against the source (SHA-256). Then a quiet phase without faults
+# run the hook after each session (binkd's exec) and once a day as cron does, and the operator
+# of each node takes joined files away out of the NSV directory and checks them against the
+# source (SHA-256). Then a quiet phase without faults
 # polls and runs -r, bounded, until nothing is on its way. At the end, for every file sent:
 #
 #   joined   joined exactly once at its destination, byte-identical;
@@ -60,8 +61,9 @@
 #| --help          these lines
 #
 # The last line is the summary of figures. Exit status 0 only with no wrong file, no file
-# joined twice, none stuck (nor lost) and nothing unreported; 1 otherwise; 2 for a wrong option; 77 when
-# binkd, faketime or another program it needs is missing (the test suite's "skipped").
+# joined twice, none stuck (nor lost) and nothing unreported; 1 otherwise; 2 for a wrong
+# option; 77 when binkd, faketime or another program it needs is missing (the test suite's
+# "skipped").
 # Every command runs with a time limit; every binkd started here is stopped at the end, however
 # the run ends.
 set -uo pipefail
@@ -402,7 +404,11 @@ sha_of() { sha256sum "$1" | cut -d' ' -f1; }
 free_name() {
   local kind=$1 from=$2 to=$3 k id busy name
   for k in 0 1 2; do
-    if [ "$kind" = c ]; then name=$(printf 'C%02d%d.DAT' "$to" "$k"); else name=$(printf '%s%02d%02d%d.DAT' "${kind^^}" "$from" "$to" "$k"); fi
+    if [ "$kind" = c ]; then
+      name=$(printf 'C%02d%d.DAT' "$to" "$k")
+    else
+      name=$(printf '%s%02d%02d%d.DAT' "${kind^^}" "$from" "$to" "$k")
+    fi
     busy=0
     for id in "${transfer_ids[@]}"; do
       if [ "${t_to[$id]}" = "$to" ] && [ "${t_name[$id]}" = "$name" ] && [ "${t_state[$id]}" != joined ]; then
@@ -951,7 +957,7 @@ for n in "${nodes[@]}"; do
     case "$rel" in
       IN/*.pkt | IN/*.PKT | NET/BINKP.CFG | NSV/.parlowen-lock) continue ;;  # the tosser's; settings
       OUTB/*.hld) continue ;;  # binkd's hold flag of a node, no item
-      OUTB/*.csy) continue ;;  # binkd's call flag (a killed poll's): binkd's alone, nothing here waits for it
+      OUTB/*.csy) continue ;;  # binkd's call flag (a killed poll's): nothing here waits for it
       OUTB/*.?lo) [ -s "$path" ] || continue ;;  # a flow file that names nothing
       */*) ;;  # in the network's and Parlowen's directories: every file
       *)  # in the directory -r and -p run in: Parlowen's own kinds of file only
