@@ -8,8 +8,11 @@
 
 namespace {
 
-int Checked(int result, std::source_location where) {
-  if (result == kDosTooManyOpenFiles || result == kDosNotEnoughMemory) RuntimeError(result, where);
+int Checked(int result, const Joined& pattern, std::source_location where) {
+  if (result == kDosTooManyOpenFiles || result == kDosNotEnoughMemory) {
+    NoteFailedOperation("search", pattern);
+    RuntimeError(result, where);
+  }
   return result;
 }
 
@@ -17,21 +20,23 @@ int Checked(int result, std::source_location where) {
 
 void SearchFirst(const Joined& pattern, uint8_t attribute, std::source_location where) {
   Text<79> used = pattern;
-  RunState.DosStatus = Low16(Checked(DosFindFirst(used.CStr(), attribute, RunState.Found), where));
+  RunState.DosStatus =
+      Low16(Checked(DosFindFirst(used.CStr(), attribute, RunState.Found), used, where));
 }
 
 void SearchNext(std::source_location where) {
-  RunState.DosStatus = Low16(Checked(DosFindNext(RunState.Found), where));
+  RunState.DosStatus =
+      Low16(Checked(DosFindNext(RunState.Found), Joined(RunState.Found.Pattern), where));
 }
 
 bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry,
                std::source_location where) {
   Text<79> used = pattern;
-  return Checked(DosFindFirst(used.CStr(), attribute, entry), where) == kDosOk;
+  return Checked(DosFindFirst(used.CStr(), attribute, entry), used, where) == kDosOk;
 }
 
 bool FindNextEntry(DosSearchRec& entry, std::source_location where) {
-  return Checked(DosFindNext(entry), where) == kDosOk;
+  return Checked(DosFindNext(entry), Joined(entry.Pattern), where) == kDosOk;
 }
 
 Text<8> FoundBaseName() {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "platform/dos.h"
@@ -20,6 +21,49 @@ int IoResult = 0;
 namespace {
 
 void (*RuntimeErrorCleanUp)() = nullptr;
+
+// The latest failed operation and its path; empty when none was noted.
+const char* FailedOperation = nullptr;
+Joined FailedPath;
+
+// What a DOS error number means, for the log; "" for one without words here.
+const char* ErrorWords(int number) {
+  switch (number) {
+    case 2:
+      return "file not found";
+    case 3:
+      return "path not found";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied";
+    case 100:
+      return "read past the end of the file";
+    case 101:
+      return "disk write error (the disk is full)";
+    case 103:
+      return "file not open";
+    case 106:
+      return "invalid numeric format";
+    default:
+      return "";
+  }
+}
+
+// "Runtime error 005 at 0204:006B: lock C:\N1\NSV\.parlowen-lock failed: DOS error 5, access
+// denied".
+Joined RuntimeErrorCause(const Joined& line, int number) {
+  Joined cause;
+  cause.Append(line.Data(), line.Length() - 3);  // without ".\r\n"
+  cause.Append(": ");
+  if (FailedOperation != nullptr) {
+    cause = cause + FailedOperation + " " + FailedPath + " failed: ";
+  }
+  cause = cause + "DOS error " + DecimalText(number);
+  const char* words = ErrorWords(number);
+  if (words[0] != '\0') cause = cause + ", " + words;
+  return cause;
+}
 
 struct SourceFolder {
   const char* Path;  // the folder as it stands in a source path: "src/core/"
@@ -84,6 +128,11 @@ Text<9> RuntimePlace(const char* fileName, uint32_t line) {
   return place;
 }
 
+void NoteFailedOperation(const char* operation, const Joined& path) {
+  FailedOperation = operation;
+  FailedPath = path;
+}
+
 void SetRuntimeErrorCleanUp(void (*cleanUp)()) {
   RuntimeErrorCleanUp = cleanUp;
 }
@@ -102,5 +151,6 @@ void RuntimeError(int number, std::source_location where) {
   line.Append(RuntimePlace(where.file_name(), where.line()));
   line.Append(".\r\n");
   DosStdoutWrite(line.Data(), line.Length());
+  LogStopCause(RuntimeErrorCause(line, number));
   DosExit(number);
 }

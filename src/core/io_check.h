@@ -19,8 +19,14 @@ void CheckIo(std::source_location where = std::source_location::current());
 // The place of failure of a source file's line: "FFFF:LLLL", upper-case hexadecimal.
 Text<9> RuntimePlace(const char* fileName, uint32_t line);
 
+// The operation that failed ("create", "open", "read", "write", "close", "lock", "rename") and the
+// DOS path it failed on, noted by the operation for the log's line of a run-time error (the
+// screen keeps the one run-time error line). A later note replaces an earlier one.
+void NoteFailedOperation(const char* operation, const Joined& path);
+
 // Writes the run-time error line for the error number and ends the program with it, after the
-// clean-up procedure, when one is set.
+// clean-up procedure, when one is set. The log gets the line too, with the failed operation and
+// its path when one was noted.
 [[noreturn]] void RuntimeError(int number, std::source_location where);
 
 // The procedure that RuntimeError runs before the program ends: it removes the temporary files

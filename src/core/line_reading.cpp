@@ -64,6 +64,7 @@ int32_t ReadNumberLine() {
   int32_t value = TextToNumber(word, code);
   if (code != 0) {
     IoResult = kInvalidNumericFormat;
+    NoteFailedOperation("read a number from", file.Name);
     return 0;
   }
   SkipLine();

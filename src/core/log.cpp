@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/environment.h"
 #include "core/numbers.h"
+#include "core/today.h"
 #include "core/version.h"
 #include "platform/dos.h"
 
@@ -27,6 +28,8 @@ LogLine Pending;
 // The first failure, said on the console once the console is at the start of a line.
 int FailedCode = 0;
 bool FailureToSay = false;
+// A stop's cause given in the middle of a console line, written after the line.
+Joined CauseToWrite;
 
 void Append(LogLine& line, char c) {
   // The last byte is kept for the line end.
@@ -148,8 +151,16 @@ void WriteStartLine() {
   WriteLine('=', text.Chars, text.Length);
 }
 
+void WriteCauseAfterItsLine(bool maySay) {
+  if (CauseToWrite.Empty()) return;
+  const Joined cause = CauseToWrite;
+  CauseToWrite.Clear();
+  WriteLine('!', cause, maySay);
+}
+
 void EndLog(int status) {
   if (Pending.Length > 0) WritePending(false);
+  WriteCauseAfterItsLine(false);
   WriteLine('=', "end: exit status " + DecimalText(status), false);
 }
 
@@ -171,6 +182,7 @@ void LogConsoleText(const char* chars, int count) {
 
 void LogConsoleLineEnd() {
   if (Keeping) WritePending(true);
+  WriteCauseAfterItsLine(true);
   if (FailureToSay) SayFailure();
 }
 
@@ -183,6 +195,23 @@ void LogCommand(const Joined& tail, int startCode, int exitStatus) {
   Append(text, tail.Data(), tail.Length());
   Append(text, ending.Data(), ending.Length());
   WriteLine('$', text.Chars, text.Length);
+}
+
+void LogStopCause(const Joined& text) {
+  if (!Keeping) return;
+  CauseToWrite = text;
+  if (Pending.Length == 0) WriteCauseAfterItsLine(true);
+}
+
+void LogOutsideProgramLine(const Joined& text) {
+  if (!Keeping) {
+    LogPath = EnvironmentValue("PARLOWEN_LOG");
+    if (LogPath.Empty()) return;
+    Keeping = true;
+    Mode = "--";
+  }
+  // An outside program's log fails quietly: its own console line has been written already.
+  WriteLine('>', text, false);
 }
 
 void LogOutcome(const Joined& text) {
@@ -218,6 +247,8 @@ void LogSent(const Joined& file, int64_t bytes, int parts, const Joined& node) {
 }
 
 void LogSetUp(const Joined& file, int parts, const Joined& node) {
+  // One step a part and one for the rejoin header, the first on a later day.
   LogOutcome("set up " + file + " for node " + node + ": " + DecimalText(parts) +
-             " part(s), one a day from the next -r on a later day");
+             " part(s), one a day from the next -r on a later day: the last step on " +
+             DateInDays(parts + 1) + " at the soonest");
 }

@@ -5,7 +5,10 @@
 //
 // M is the kind of line: '=' the start and the end of the run, '-' a console line as it ended up
 // on the screen, '$' a command run through the interpreter and how it ended, '+' what became of
-// a file. MODE is "-r", "-s" or "-p", "--" for a run in no mode. Control characters are shown as
+// a file, '!' why the run stopped (the cause of a fatal stop, the failed operation of a run-time
+// error), '>' a line that an outside program run by the run (recvzip.exe, split.exe) wrote on
+// the console. MODE is "-r", "-s" or "-p", "--" for a run in no mode (and an outside program).
+// Control characters are shown as
 // '?'; a line is at most kLogLineMax bytes and LF-ended. A log that cannot be written never stops
 // the run: the console says so once, and the run goes on without it.
 #pragma once
@@ -27,6 +30,14 @@ void LogConsoleLineEnd();
 // A command tail, and how it ended: the interpreter's exit status, or the DOS error of a start
 // that failed.
 void LogCommand(const Joined& tail, int startCode, int exitStatus);
+
+// Why the run stops, a line of its own ('!'): written once the console line in progress has
+// ended, so that it follows that line.
+void LogStopCause(const Joined& text);
+
+// A console line of an outside program ('>'), for the programs that parlowen runs: appended to
+// the log that PARLOWEN_LOG names, with this process's id, without a start or an end line.
+void LogOutsideProgramLine(const Joined& text);
 
 // What became of a file, one plain line each.
 void LogOutcome(const Joined& text);

@@ -48,6 +48,7 @@ bool FillBuffer(TextFile& file) {
   if (file.BufferPos < file.BufferEnd) return true;
   int got = 0;
   IoResult = DosRead(file.Handle, file.Buffer, kBufferSize, got);
+  if (IoResult != 0) NoteFailedOperation("read", file.Name);
   file.BufferPos = 0;
   file.BufferEnd = static_cast<int16_t>(IoResult == 0 ? got : 0);
   if (IoResult != 0 || got == 0) {
@@ -81,7 +82,10 @@ void OpenChannel(TextFile& file, ChannelMode mode) {
   int handle = kNoHandle;
   IoResult = mode == ChannelMode::kReading ? DosOpenRead(file.Name.CStr(), handle)
                                            : DosCreate(file.Name.CStr(), handle);
-  if (IoResult != 0) return;
+  if (IoResult != 0) {
+    NoteFailedOperation(mode == ChannelMode::kReading ? "open" : "create", file.Name);
+    return;
+  }
   file.Handle = handle;
   file.Mode = mode;
   ResetBuffer(file);
@@ -109,6 +113,7 @@ void WriteChar(TextFile& file, char c) {
   }
   file.Buffer[file.BufferPos++] = c;
   if (file.BufferPos == kBufferSize) IoResult = FlushBuffer(file);
+  if (IoResult != 0) NoteFailedOperation("write", file.Name);
 }
 
 void WriteText(TextFile& file, const Joined& text) {
@@ -141,6 +146,7 @@ void CloseFile(TextFile& file) {
   file.Mode = ChannelMode::kClosed;
   ResetBuffer(file);
   IoResult = written != kDosOk ? written : closed;
+  if (IoResult != 0) NoteFailedOperation(written != kDosOk ? "write" : "close", file.Name);
 }
 
 int PeekChar(TextFile& file) {

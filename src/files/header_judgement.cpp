@@ -80,10 +80,14 @@ Joined AnnouncedFilePath() {
   return JoinedFilePath(RunState.NsvDir, RunState.NamePart, RunState.ExtPart);
 }
 
-const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeIsNumber) {
-  if (const char* fault = NameLineFault(RunState.FileName)) return fault;
-  SetJoinedFileParts(RunState.FileName);
+const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeLineThere, bool sizeIsNumber) {
+  // A drive or directory in the name line is dropped: the file is joined in NsvDir.
+  const Text<79> base = NameLineBase(RunState.FileName);
+  if (const char* fault = NameLineFault(base)) return fault;
+  SetJoinedFileParts(base);
   if (!(RunState.NamePart == headerName)) return kNotNamedAfterItsFile;
+  // A header of one line announces no size: not the empty file, which a size line of 0 does.
+  if (!sizeLineThere) return "it has no size line";
   if (!sizeIsNumber) return "its size line is not a number";
   return nullptr;
 }

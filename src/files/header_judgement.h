@@ -23,9 +23,10 @@ void SetJoinedFileParts(const Text<79>& nameLine);
 Joined AnnouncedFilePath();
 
 // Why a rejoin header found as headerName.HDR, whose name line is in FileName, must not be
-// acted on; nullptr when it may. sizeIsNumber tells whether its size line was a number. Sets
-// the path parts of the named file in NsvDir.
-const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeIsNumber);
+// acted on; nullptr when it may. sizeLineThere tells whether the header has a line after its
+// name line, sizeIsNumber whether that size line was a number. Sets the path parts of the named
+// file in NsvDir.
+const char* RejoinHeaderFault(const Text<8>& headerName, bool sizeLineThere, bool sizeIsNumber);
 
 // Why a staged header whose fields have been read, found as headerName.HDR, must not be acted
 // on; nullptr when it may. Sets the path parts of the named file.

@@ -70,6 +70,16 @@ const char* NameLineFault(const Text<79>& nameLine) {
   return nullptr;
 }
 
+Text<79> NameLineBase(const Text<79>& nameLine) {
+  int start = 0;
+  for (int i = 0; i < nameLine.Length(); ++i) {
+    if (nameLine[i] == ':' || nameLine[i] == '\\' || nameLine[i] == '/') start = i + 1;
+  }
+  Text<79> base;
+  base.Append(nameLine.Data() + start, nameLine.Length() - start);
+  return base;
+}
+
 bool PlainNode(const Text<6>& node) {
   if (node.Empty()) return false;
   for (int i = 0; i < node.Length(); ++i) {

@@ -13,5 +13,9 @@
 // The reason is a phrase such as "the file name carries a drive or directory".
 const char* NameLineFault(const Text<79>& nameLine);
 
+// The name line's base name and extension: what follows its last drive colon, backslash or
+// slash (a rejoin header's "C:\FOO\report.zip" names report.zip, joined in NsvDir).
+Text<79> NameLineBase(const Text<79>& nameLine);
+
 // True for a node of 1 to 6 letters and digits.
 bool PlainNode(const Text<6>& node);

@@ -60,6 +60,7 @@ int WriteTemporaryFile(const Joined& path, const Joined* lines, int count) {
 int PutTemporaryInPlace(const Joined& path) {
   const Joined temporary = TemporaryPathFor(path);
   const int renamed = DosRename(temporary.CStr(), path.CStr());
+  if (renamed != kDosOk) NoteFailedOperation("rename", temporary + " to " + path);
   if (renamed != kDosOk) return AbandonTemporary(temporary, renamed);
   return kDosOk;
 }

@@ -251,8 +251,8 @@ TEST(ReceiveScan, LeavesAHeaderWithANameThatIsNotPlainUntouched) {
   const Case cases[] = {
       {"X.HDR", "has the extension .HDR"},
       {"A B.ZIP", "is not a plain DOS name"},
-      {"..\\EVIL", "carries a drive or directory"},
-      {"C:\\X.ZIP", "carries a drive or directory"},
+      {"C:\\FOO\\", "is empty"},
+      {"..\\A B.ZIP", "is not a plain DOS name"},
       {"BAD|NAME", "is not a plain DOS name"},
       {";RM", "is not a plain DOS name"},
       {"A.ZIP>NUL&DEL", "is not a plain DOS name"},
@@ -269,6 +269,24 @@ TEST(ReceiveScan, LeavesAHeaderWithANameThatIsNotPlainUntouched) {
     site.Put("EVIL.000", std::string(100, 'e'));
     ExpectLeftAloneThenNextJoined(
         site, c.nameLine, "Header A.HDR left alone: the file name " + std::string(c.fault) + ".");
+  }
+}
+
+// A drive or directory in the name line is dropped: its base name and extension name the file,
+// joined in NsvDir, and the line is shown as it stands.
+TEST(ReceiveScan, JoinsANameLineWithADriveOrDirectoryInNsvDir) {
+  for (const char* nameLine : {"C:\\FOO\\a.zip", "..\\A.ZIP", "C:A.ZIP", "DIR/a.zip"}) {
+    SCOPED_TRACE(nameLine);
+    Site site;
+    const std::string bytes = RandomBytes(40000, 8);
+    site.PutHeader("A.HDR", nameLine, "40000");
+    site.PutParts("A", bytes);
+    RunResult result = site.Receive();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ScanConsole(result),
+              site.Console("FOUND.\r\nFile Name is " + std::string(nameLine) + "\r\n"));
+    EXPECT_EQ(site.Commands(), site.JoinCommands("A", ".ZIP"));
+    EXPECT_EQ(site.Snapshot(), (Files{{"A.ZIP", bytes}}));
   }
 }
 
@@ -449,7 +467,10 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
        "exec \"$PARLOWEN_REAL_COMSPEC\" \"$(printf '%s' \"$1\" | sed 's|\\.0?"
        "?/b|.000/b|')\"",
        true, "its parts and header are kept."},
-      {"failed copy", "exit 1", true, "its parts and header are kept."},
+      {"failed copy", "exit 1", true,
+       "its parts and header are kept.\r\nThe command interpreter COMSPEC=<C> ran the command and "
+       "ended with exit status 1: copy's own line above says why; without one, run parlowen-check "
+       "to see whether it can run copy."},
       {"another run joined meanwhile",
        "\"$PARLOWEN_REAL_COMSPEC\" \"$1\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.0?"
        "?\"; \"$PARLOWEN_REAL_COMSPEC\" \"/c del $NSV\\BIG.HDR\"; exit 1",
@@ -467,9 +488,13 @@ TEST(ReceiveScan, AFailedJoinDeletesOnlyWhatItsCopyMade) {
     Files before = site.Snapshot();
     RunResult result = site.Receive();
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining "
-                                                "BIG.ZIP failed: " +
-                                                std::string(c.line) + "\r\n"));
+    std::string line = c.line;
+    if (const size_t at = line.find("<C>"); at != std::string::npos) {
+      line.replace(at, 3, site.Dir() + "/faulty.sh");
+    }
+    EXPECT_EQ(
+        ScanConsole(result),
+        site.Console("FOUND.\r\nFile Name is BIG.ZIP\r\nJoining BIG.ZIP failed: " + line + "\r\n"));
     Lines expected = {site.JoinCommands("BIG", ".ZIP")[0]};
     if (c.label == std::string("short copy")) {
       expected.push_back("/c del " + site.NsvDos() + "BIG.ZIP>NUL");
@@ -729,40 +754,65 @@ TEST(ReceiveScan, AJoinedFileThatFailsItsCheckIsNotKept) {
   EXPECT_EQ(site.Snapshot(), before);
 }
 
-// A peer's send of an empty file is a header of size 0 and no parts: the empty file is made and
-// the header deleted, with or without check lines; files of the parts' pattern are not its own
-// and stay. A header cut off before its size line announces nothing and stays.
-TEST(ReceiveScan, AHeaderOfSizeZeroMakesTheEmptyFile) {
+// A header is judged by its size line: none (a header of one line) announces nothing and is left
+// alone with a line that says so; 0 announces the empty file, which is made and its header
+// deleted, with or without check lines, while files of the parts' pattern are not its own and
+// stay (parlowen-status and parlowen-check name them as strays); a number is joined from its
+// parts, or waits for them.
+TEST(ReceiveScan, AHeaderIsJudgedByItsSizeLine) {
+  const std::string part = RandomBytes(100, 6);
   struct Case {
     const char* label;
     std::string header;
-    bool made;
+    bool withPart;
+    std::string line;  // after "File Name is ZERO.TXT"; empty: none
+    bool emptyFileMade;
+    bool joined;
   };
+  const std::string leftAlone = "Header ZERO.HDR left alone: it has no size line.";
+  const std::string waiting = "Waiting for parts of ZERO.TXT: 0 of 1 here.";
   const Case cases[] = {
-      {"two lines", CrLf({"ZERO.TXT", "0"}), true},
-      {"with its check", CrLf({"ZERO.TXT", "0", "CRC32 00000000"}), true},
-      {"a check of another file", CrLf({"ZERO.TXT", "0", "CRC32 12345678"}), false},
-      {"no size line", CrLf({"ZERO.TXT"}), false},
+      {"no size line", CrLf({"ZERO.TXT"}), false, leftAlone, false, false},
+      {"no size line, a part beside it", CrLf({"ZERO.TXT"}), true, leftAlone, false, false},
+      {"0", CrLf({"ZERO.TXT", "0"}), false, "", true, false},
+      {"0, a part beside it", CrLf({"ZERO.TXT", "0"}), true, "", true, false},
+      {"0 with its check", CrLf({"ZERO.TXT", "0", "CRC32 00000000"}), true, "", true, false},
+      {"a number", CrLf({"ZERO.TXT", "100"}), false, waiting, false, false},
+      {"a number, its part beside it", CrLf({"ZERO.TXT", "100"}), true, "", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Site site;
     site.Put("ZERO.HDR", c.header);
-    site.Put("ZERO.000", "not a part of an empty file");
+    if (c.withPart) site.Put("ZERO.000", part);
     const Files before = site.Snapshot();
     RunResult result = site.Receive();
     EXPECT_EQ(result.status, 0) << result.err;
-    if (c.made) {
-      EXPECT_EQ(ScanConsole(result), site.Console("FOUND.\r\nFile Name is ZERO.TXT\r\n"));
+    EXPECT_EQ(ScanConsole(result),
+              site.Console("FOUND.\r\nFile Name is ZERO.TXT\r\n" +
+                           (c.line.empty() ? std::string() : c.line + "\r\n")));
+    Files after = before;
+    if (c.emptyFileMade) {
+      after.erase("ZERO.HDR");
+      after["ZERO.TXT"] = "";
       EXPECT_EQ(site.Commands(), Lines{"/c del " + site.NsvDos() + "ZERO.HDR>NUL"});
-      EXPECT_EQ(site.Snapshot(), (Files{{"ZERO.000", before.at("ZERO.000")}, {"ZERO.TXT", ""}}));
-      RunResult next = site.Receive();
-      EXPECT_EQ(ScanConsole(next), site.Console("NOT FOUND.\r\n"));
+    } else if (c.joined) {
+      after = Files{{"ZERO.TXT", part}};
     } else {
       EXPECT_TRUE(site.Commands().empty());
-      EXPECT_EQ(site.Snapshot(), before);
     }
+    EXPECT_EQ(site.Snapshot(), after);
   }
+}
+
+// A header whose check lines name another file than the empty one is left alone.
+TEST(ReceiveScan, AHeaderOfSizeZeroWithTheCheckOfAnotherFileStays) {
+  Site site;
+  site.Put("ZERO.HDR", CrLf({"ZERO.TXT", "0", "CRC32 12345678"}));
+  const Files before = site.Snapshot();
+  EXPECT_EQ(site.Receive().status, 0);
+  EXPECT_TRUE(site.Commands().empty());
+  EXPECT_EQ(site.Snapshot(), before);
 }
 
 // A lock file that a link or a directory has replaced is refused: nothing is read, written or

@@ -220,6 +220,7 @@ bool JoinAndDeleteParts(const HeaderPlan& plan) {
     LogWaiting(AnnouncedName(), "the joined file does not match its check; it was deleted");
   } else if (PartsAndHeaderStillHere(plan.PartCount)) {
     SayLine("Joining " + AnnouncedName() + " failed: its parts and header are kept.");
+    if (!copied) SayHowTheCommandFailed("copy");
     LogWaiting(AnnouncedName(), "the join failed; its parts and header are kept");
   } else {
     SayLine("Joining " + AnnouncedName() + " failed: its parts or header went away while it ran.");

@@ -217,17 +217,17 @@ void PlanJoinOfParts(HeaderPlan& plan, ScanReach& reach) {
 void PlanRejoin(HeaderPlan& plan, ScanReach& reach) {
   plan.Replaced = FindStagedRecord(plan.Header, plan.Record);
   // A size line of 0 announces an empty file; a header cut off before its size line, which
-  // reads as 0 too, announces nothing.
+  // reads as 0 too, announces nothing and is left alone.
   const bool sizeLineThere = PeekChar(RunState.InFile) >= 0;
   CheckIo();
   const bool sizeIsNumber = ReadRejoinSize();
-  if (const char* fault = RejoinHeaderFault(plan.Header, sizeIsNumber)) {
+  if (const char* fault = RejoinHeaderFault(plan.Header, sizeLineThere, sizeIsNumber)) {
     plan.Action = ScanAction::kLeftAlone;
     plan.Why = fault;
     return;
   }
   TakeFields(plan);
-  const bool empty = RunState.FileSize == 0 && sizeLineThere;
+  const bool empty = RunState.FileSize == 0;
   if (!empty && !RejoinSizeJoinable(RunState.FileSize)) {
     plan.Action = ScanAction::kNotJoinable;
     return;

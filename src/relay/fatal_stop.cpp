@@ -2,6 +2,7 @@
 #include "relay/fatal_stop.h"
 
 #include "core/console.h"
+#include "core/log.h"
 #include "platform/dos.h"
 
 void FatalNotFound() {
@@ -12,7 +13,6 @@ void FatalNotFound() {
 }
 
 void FatalNotFoundBecause(const Joined& cause) {
-  if (ConsoleMidLine()) SayLineEnd();
-  SayLine(cause);
+  LogStopCause(cause);
   FatalNotFound();
 }

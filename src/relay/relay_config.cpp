@@ -42,7 +42,7 @@ RelayConfigOutcome TakeNsvDir(const RelayConfigPlace& place, const RelayBlock& b
                               Joined& nsvDir, Joined& problem) {
   const Joined word = FirstWord(block.Lines[kNsvDirLine - 1]);
   if (word.Empty()) {
-    problem = NoNsvDirLine(place);
+    problem = NoNsvDirLine(place, block);
     return RelayConfigOutcome::kNoNsvDir;
   }
   if (!NsvDirFits(word)) {
@@ -66,19 +66,10 @@ Joined HostPathWords(const Joined& path) {
          "PARLOWEN_DRIVES and give its DOS path.";
 }
 
-// Why the configuration file was not found, for the line before the fatal stop: the variable,
-// the path tried, and what to do.
-Joined ConfigNotFoundLine(const RelayConfigPlace& place) {
-  if (EnvironmentValue("Recvzip").Empty()) {
-    return "RECVZIP is not set, and the current directory " +
-           SplitPath(ExpandPath(place.Path)).Dir +
-           " holds no Recvzip.CFG: run in the node's directory, or set RECVZIP to its DOS path.";
-  }
-  const Joined named = "RECVZIP names " + place.Path;
-  const Joined hostPath = HostPathWords(place.Path);
-  if (!hostPath.Empty()) return named + hostPath;
-  if (OnUnmappedDrive(place.Path)) return named + " " + UnmappedDriveWords(place.Path) + ".";
-  return named + ", which is not there (an ordinary file is needed).";
+// Whether a directory stands under the path (a search for directories also finds files).
+bool IsDirectory(const Joined& path) {
+  DosSearchRec entry;
+  return FindEntry(Text<79>(path), kAttrDirectory, entry) && (entry.Attr & kAttrDirectory) != 0;
 }
 
 void ShowNetworkNumber() {
@@ -149,6 +140,8 @@ int ReadRelayBlock(const RelayConfigPlace& place, TextFile& in, int lines, Relay
   IoResult = 0;
   for (Joined& line : block.Lines) line.Clear();
   int result = SkipLines(in, kRelayBlockLines * static_cast<int32_t>(RelayBlockNumber(place)));
+  block.Reached = result == 0 && PeekChar(in) >= 0;
+  if (result == 0) result = IoResult;
   for (int n = 0; n < lines && n < kRelayBlockLines && result == 0; ++n) {
     block.Lines[n] = ReadTextLineFrom(in, 255);
     result = IoResult;
@@ -181,9 +174,37 @@ bool NsvDirFits(const Joined& word) {
   return word.Length() + (closed ? 0 : 1) <= kNsvDirMax;
 }
 
-Joined NoNsvDirLine(const RelayConfigPlace& place) {
+Joined NoNsvDirLine(const RelayConfigPlace& place, const RelayBlock& block) {
+  const int16_t number = RelayBlockNumber(place);
+  if (!block.Reached && number > 0) {
+    const int32_t first = kRelayBlockLines * static_cast<int32_t>(number) + 1;
+    return "No block " + NumberToText(number, 6) + " in " + place.Path + ": the file ends before " +
+           "line " + NumberToText(first, 11) +
+           "; set WWIV_NET to the number of a network it holds.";
+  }
   return "No NSV directory in block " + NumberToText(RelayBlockNumber(place), 6) + " of " +
          place.Path + ": line 4 of the block is missing or empty (lines must end in CR LF).";
+}
+
+Joined ConfigNotFoundLine(const RelayConfigPlace& place) {
+  const bool directory = IsDirectory(place.Path);
+  if (EnvironmentValue("Recvzip").Empty()) {
+    const Joined here =
+        "RECVZIP is not set, and the current directory " + SplitPath(ExpandPath(place.Path)).Dir;
+    if (directory) {
+      return here +
+             " holds a directory Recvzip.CFG, not the configuration file: run in the "
+             "node's directory, or set RECVZIP to its DOS path.";
+    }
+    return here +
+           " holds no Recvzip.CFG: run in the node's directory, or set RECVZIP to its DOS path.";
+  }
+  const Joined named = "RECVZIP names " + place.Path;
+  if (directory) return named + ", which is a directory: it must name the configuration file.";
+  const Joined hostPath = HostPathWords(place.Path);
+  if (!hostPath.Empty()) return named + hostPath;
+  if (OnUnmappedDrive(place.Path)) return named + " " + UnmappedDriveWords(place.Path) + ".";
+  return named + ", which is not there (an ordinary file is needed).";
 }
 
 Joined NsvDirTooLongLine(const Joined& word) {

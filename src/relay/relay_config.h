@@ -48,6 +48,8 @@ inline constexpr int kNsvDirMax = 30;
 // is empty.
 struct RelayBlock {
   Joined Lines[kRelayBlockLines];
+  // Whether the file goes on past the earlier blocks: false when it ends before this block.
+  bool Reached = false;
 };
 
 // Binds `in` to the place's file (its first kRelayConfigPathMax characters) and opens it for
@@ -96,15 +98,18 @@ struct RelayConfigResult {
 RelayConfigResult LookUpRelayConfig(const RelayConfigPlace& place, RelayConfig& config);
 
 // The refusals of a block without a usable NSV directory, as parlowen words them.
-Joined NoNsvDirLine(const RelayConfigPlace& place);
+Joined NoNsvDirLine(const RelayConfigPlace& place, const RelayBlock& block);
 Joined NsvDirTooLongLine(const Joined& word);
+// Why the configuration file of the place was not found, and what to do: the variable, the path
+// tried (a host path given for it, a drive the map leaves out). The lookup's fatal stop logs it;
+// parlowen-check says it.
+Joined ConfigNotFoundLine(const RelayConfigPlace& place);
 
 // ---- Parlowen's lookup, over RunState --------------------------------------------------------
 
 // Reads Recvzip and WWIV_NET and the relay tool's configuration; leaves NetNum and NsvDir in
 // RunState. Writes "Net Num:-> " + the number + "..." to the console. A missing configuration
-// file ends the run through FatalNotFoundBecause, with a line naming RECVZIP and the path tried
-// (a host path given for it, a drive the map leaves out).
+// file ends the run through FatalNotFoundBecause, its ConfigNotFoundLine in the log.
 void ReadRelayConfig();
 
 // The same lookup without the console's "Net Num:-> " words, for a program that only reports

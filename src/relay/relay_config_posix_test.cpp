@@ -160,7 +160,6 @@ TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
       {"empty directory line", "0", CrLf({"1", "2", "3", "", "5"}), 0},
       {"line begins with a blank", "0", CrLf({"1", "2", "3", " C:\\IN", "5"}), 0},
       {"file too short", "0", CrLf({"1", "2"}), 0},
-      {"network beyond the last block", "1", CrLf({"1", "2", "3", "C:\\IN", "5"}), 1},
       {"lines ending in LF only", "0", "1\n2\n3\nC:\\IN\n5\n", 0},
   };
   for (const Case& c : cases) {
@@ -173,6 +172,12 @@ TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
                         " of Recvzip.CFG: line 4 of the block is missing or empty (lines must "
                         "end in CR LF).\r\n"));
   }
+  // A network beyond the last block: the file ends before it, which WWIV_NET chose.
+  setenv("WWIV_NET", "3", 1);
+  WriteFile(dir_ / "Recvzip.CFG", CrLf({"1", "2", "3", "C:\\IN", "5", "6", "7", "8", "9", "10"}));
+  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
+              Console("Net Num:-> 3...\r\nNo block 3 in Recvzip.CFG: the file ends before line 16; "
+                      "set WWIV_NET to the number of a network it holds.\r\n"));
   // The file is named as the run found it.
   const std::string other = DosPath(dir_ / "relay.cfg");
   WriteFile(dir_ / "relay.cfg", CrLf({"1", "2", "3", "", "5"}));
@@ -183,30 +188,45 @@ TEST_F(RelayConfigTest, NoDirectoryWordStopsNamingTheFileAndTheBlock) {
                       ": line 4 of the block is missing or empty (lines must end in CR LF).\r\n"));
 }
 
-// The fatal stop, after one line that names the variable and the path tried.
+// The fatal stop's screen alone; the line that names the variable and the path tried (the
+// log's, and parlowen-check's) says what was not found.
 TEST_F(RelayConfigTest, MissingFileStopsWithFatalNotFound) {
-  const std::string fatal = "\r\n\r\nFatal File Not Found Error!\r\n";
+  const std::string fatal = "\r\nFatal File Not Found Error!\r\n";
   const std::string here = "RECVZIP is not set, and the current directory " +
-                           testsupport::Upper(DosPath(dir_.Path())) +
-                           "\\ holds no Recvzip.CFG: run in the node's directory, or set RECVZIP "
-                           "to its DOS path.";
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(here + fatal));
-
-  // A directory of that name is no configuration file.
-  testsupport::MakeDirs(dir_ / "Recvzip.CFG");
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(here + fatal));
-
+                           testsupport::Upper(DosPath(dir_.Path())) + "\\ holds ";
+  const std::string lookIn = ": run in the node's directory, or set RECVZIP to its DOS path.";
   const std::string absent = DosPath(dir_ / "absent.cfg");
-  setenv("RECVZIP", absent.c_str(), 1);
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
-              Console("RECVZIP names " + absent +
-                      ", which is not there (an ordinary file is needed)." + fatal));
-
-  setenv("RECVZIP", "Q:\\N1\\RECVZIP.CFG", 1);
-  EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1),
-              Console("RECVZIP names Q:\\N1\\RECVZIP.CFG on drive Q:, which is not "
-                      "mapped: map it in PARLOWEN_DRIVES (for example Q=/srv/bbs)." +
-                      fatal));
+  const std::string directory = DosPath(dir_ / "cfgdir");
+  testsupport::MakeDirs(dir_ / "cfgdir");
+  struct Case {
+    const char* recvzip;  // nullptr: not set
+    bool directoryInTheWay;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, false, here + "no Recvzip.CFG" + lookIn},
+      {nullptr, true, here + "a directory Recvzip.CFG, not the configuration file" + lookIn},
+      {absent.c_str(), false,
+       "RECVZIP names " + absent + ", which is not there (an ordinary file is needed)."},
+      {directory.c_str(), false,
+       "RECVZIP names " + directory +
+           ", which is a directory: it must name the configuration "
+           "file."},
+      {"Q:\\N1\\RECVZIP.CFG", false,
+       "RECVZIP names Q:\\N1\\RECVZIP.CFG on drive Q:, which is not mapped: map it in "
+       "PARLOWEN_DRIVES (for example Q=/srv/bbs)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    if (c.recvzip == nullptr) {
+      unsetenv("RECVZIP");
+    } else {
+      setenv("RECVZIP", c.recvzip, 1);
+    }
+    if (c.directoryInTheWay) testsupport::MakeDirs(dir_ / "Recvzip.CFG");
+    EXPECT_EXIT(ReadRelayConfig(), testing::ExitedWithCode(1), Console(fatal));
+    EXPECT_EQ(std::string(ConfigNotFoundLine(RelayConfigFromEnvironment()).CStr()), c.cause);
+  }
 }
 
 // The reader by value, as the tools call it: every outcome in a value, nothing on the console,

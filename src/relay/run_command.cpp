@@ -44,10 +44,21 @@ void FatalInterpreterNotStarted() {
   FatalNotFoundBecause(InterpreterNotStartedLine());
 }
 
-void SayHowTheInterpreterEnded() {
+void SayHowTheInterpreterEnded(const char* program) {
   SayLine("The command interpreter COMSPEC=" + InterpreterProgram() +
-          " ran the command and ended with exit status " + DecimalText(CommandExitStatus) +
-          ": run parlowen-check to see whether it can run Recvzip.");
+          " ran the command and ended with exit status " + DecimalText(CommandExitStatus) + ": " +
+          program +
+          "'s own line above says why; without one, run parlowen-check to see whether "
+          "it can run " +
+          program + ".");
+}
+
+void SayHowTheCommandFailed(const char* program) {
+  if (RunState.DosStatus > 0) {
+    SayLine(InterpreterNotStartedLine());
+  } else if (CommandExitStatus != 0) {
+    SayHowTheInterpreterEnded(program);
+  }
 }
 
 void RunCommand(const Joined& tail) {

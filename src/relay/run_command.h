@@ -21,8 +21,13 @@ Joined InterpreterNotStartedLine();
 [[noreturn]] void FatalInterpreterNotStarted();
 // After a command that started but failed: a line naming COMSPEC and the exit status it ended
 // with, so that a refusal does not blame the relay tool alone when the interpreter itself could
-// not run the command (a host shell for COMSPEC).
-void SayHowTheInterpreterEnded();
+// not run the command (a host shell for COMSPEC). The line points to parlowen-check for whether
+// the interpreter can run the program ("Recvzip", "Split", "copy").
+void SayHowTheInterpreterEnded(const char* program = "Recvzip");
+// After a line of Parlowen's own that says a command's step failed: the interpreter's part in
+// it, InterpreterNotStartedLine when it did not start, SayHowTheInterpreterEnded when it ended
+// with a status other than 0; nothing when it ran the command and ended with 0.
+void SayHowTheCommandFailed(const char* program);
 
 // True when the latest command started and its interpreter ended with status 0.
 bool CommandSucceeded();

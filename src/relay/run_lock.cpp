@@ -48,6 +48,7 @@ bool ReadNote(const char* text, int length, JoinNote& note) {
 
 void WriteNote(const Joined& text) {
   const int result = DosWriteLockFile(text.Data(), text.Length());
+  if (result != kDosOk) NoteFailedOperation("write the lock file", LockFilePath());
   if (result != kDosOk) RuntimeError(result, std::source_location::current());
 }
 
@@ -82,6 +83,7 @@ void LockNsvDir() {
             "nothing was done.");
     DosExit(1);
   }
+  NoteFailedOperation("create the lock file", LockFilePath());
   RuntimeError(result, std::source_location::current());
 }
 

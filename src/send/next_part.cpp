@@ -39,6 +39,14 @@ void RunOrStop(const Joined& tail) {
   if (RunState.DosStatus > 0) FatalInterpreterNotStarted();
 }
 
+// The interpreter did not start for a part's send: the screen of a step whose deletion of the
+// part could not start, "Sending" and its two dots, then the fatal stop. The header keeps its
+// index, so the same part goes at the next run.
+[[noreturn]] void StopPartWithoutInterpreter() {
+  Say("..");
+  FatalInterpreterNotStarted();
+}
+
 Joined SendTail(const Joined& file) {
   return RelaySendTail(RunState.Node, file);
 }
@@ -56,7 +64,8 @@ void SendPart(int16_t n) {
     return;
   }
   Say("Sending");
-  RunOrStop(SendTail(partFile));
+  RunCommand(SendTail(partFile));
+  if (RunState.DosStatus > 0) StopPartWithoutInterpreter();
   if (!CommandSucceeded()) {
     SayLineEnd();
     SayLine("The relay tool did not take " + partFile +

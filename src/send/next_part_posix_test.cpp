@@ -283,11 +283,7 @@ TEST(SendNextPart, InterpreterThatCannotStartStopsTheRunAndKeepsTheStep) {
   RunResult stopped = net.Receive("2026-10-02");
 
   EXPECT_EQ(stopped.status, 1) << stopped.err;
-  EXPECT_TRUE(EndsWith(stopped.err, "Sending\r\nCOMSPEC names " + net.Net().Root() +
-                                        "/no-such-interpreter, which is not there: it must name "
-                                        "the command interpreter (doscmd).\r\n\r\nFatal File "
-                                        "Not Found Error!\r\n"))
-      << stopped.err;
+  EXPECT_TRUE(EndsWith(stopped.err, "Sending..\r\nFatal File Not Found Error!\r\n")) << stopped.err;
   EXPECT_EQ(net.StagedHeader("REPORT"), atSetUp);
   EXPECT_TRUE(Exists(net.SenderDir() + "/REPORT.000"));
 

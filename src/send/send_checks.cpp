@@ -162,7 +162,14 @@ void RefuseBadPath() {
 // again by its full path; its size is taken from this search, the one nearest to the send.
 void RefuseMissingOrBadSize() {
   SearchFirst(RunState.FullPath, kAttrArchive);
-  if (RunState.DosStatus != 0) Refuse("file not found.");
+  if (RunState.DosStatus != 0) {
+    // A search for directories finds files too: only a directory's attribute tells.
+    DosSearchRec entry;
+    if (FindEntry(RunState.FullPath, kAttrDirectory, entry) && (entry.Attr & kAttrDirectory) != 0) {
+      Refuse("it is a directory, not a file.");
+    }
+    Refuse("file not found.");
+  }
   // The whole size: its low 32 bits alone would take a file of 4 GiB and 1000 bytes for one of
   // 1000 bytes.
   const int64_t size = RunState.Found.FullSize;
@@ -185,16 +192,13 @@ bool IsInTheCurrentDirectory(const char* name) {
 
 // A .HDR file would be taken for a header at either end, and written over by its own rejoin
 // header ("Send.HDR" is one too); a file with a part-file extension would be cut into parts of
-// its own name and deleted with them; "Message.KVT" of the current directory is the notice.
+// its own name and deleted with them.
 void RefuseReservedName() {
   const Text<4>& ext = RunState.ExtPart;
   if (ext == kHeaderExtension)
     Refuse("a file with the extension .HDR would be taken for a header.");
   if (ext.Length() >= 2 && IsPartFileExtension(ext.Data() + 1)) {
     Refuse("its extension .0?? is that of a part file.");
-  }
-  if (IsInTheCurrentDirectory(kNoticeFile)) {
-    Refuse("Message.KVT of the current directory is the notice file of a send.");
   }
 }
 
@@ -247,6 +251,12 @@ void RefuseUnsendableFile() {
   RefuseMissingOrBadSize();
   RefuseReservedName();
   RefuseNameTheDestinationRefuses();
+}
+
+void RefuseTheNoticeFile() {
+  if (IsInTheCurrentDirectory(kNoticeFile)) {
+    Refuse("Message.KVT of the current directory is the notice file of a send.");
+  }
 }
 
 // Split would write over part files of the same name and the clean-up would delete them all by

@@ -6,12 +6,18 @@
 
 // Called by the whole-file send and the staged set-up right after the configuration lookup and
 // SetPathParts on FileName, before anything is written or run. A file that cannot be sent (not
-// found, a wildcard file word, 0 bytes, more than 100 parts, an extension .HDR, "Send.HDR" or
-// "Message.KVT" of the current directory, a node that is not 1 to 6 letters and digits, a path
+// found, a wildcard file word, 0 bytes, more than 100 parts, an extension .HDR (so "Send.HDR"),
+// a node that is not 1 to 6 letters and digits, a path
 // cut by FullPath or DirPart or holding a character that changes a command line, a name that is
 // not a DOS 8.3 name, a part-file extension .0??) gets one clear console line and ends the program
 // with exit status 1. The file is searched for again, and FileSize is taken from that search.
 void RefuseUnsendableFile();
+
+// Called by the whole-file send after RefuseUnsendableFile: "Message.KVT" of the current
+// directory (by any spelling of it) would be written over by the send's notice and deleted; it
+// ends the program with one clear console line and exit status 1. A staged transfer writes no
+// notice, and carries that file like any other.
+void RefuseTheNoticeFile();
 
 // Called by the whole-file send after RefuseUnsendableFile: part files of the file's name already
 // beside it (a staged transfer's, another file's of the same base name, or a user's) would be

@@ -72,10 +72,11 @@ void RemoveWhatWasMade() {
 
 // After a failed split, so that no receive run takes up a transfer whose parts are not all
 // there: removes what was made and ends the run.
-[[noreturn]] void AbandonSetUp(const Joined& why) {
+[[noreturn]] void AbandonSetUp(const Joined& why, bool splitFailed = false) {
   RemoveWhatWasMade();
   SayLine("FAILED.");
   SayLine(why + ": no transfer has been set up.");
+  if (splitFailed) SayHowTheCommandFailed("Split");
   DosExit(kSplitFailedStatus);
 }
 
@@ -91,7 +92,7 @@ void SplitIntoParts() {
   WriteSplitAnswers(RunState.DirPart + RunState.NamePart + RunState.ExtPart);
   RunSplit();
   if (!CommandSucceeded() || !PartFilesComplete()) {
-    AbandonSetUp("The file could not be cut into all its parts");
+    AbandonSetUp("The file could not be cut into all its parts", true);
   }
   const int wrong = PartFileNotMatching(Checks);
   if (wrong >= 0) {

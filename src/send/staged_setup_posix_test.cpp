@@ -53,6 +53,25 @@ TEST(StagedSetup, RecordsTransferCutsFileAndSendsNothing) {
   EXPECT_TRUE(ListDir(net.DestinationNsv()).empty());
 }
 
+// A staged transfer never writes Message.KVT (only the whole send's notice has that name), so
+// the file of that name in the current directory is carried like any other.
+TEST(StagedSetup, CarriesMessageKvtOfTheCurrentDirectory) {
+  StagedNetwork net;
+  const std::string bytes = net.PutFile("Message.KVT", 100);
+
+  RunResult run = net.Run(StagedNetwork::kSender, {"-p", "2", "message.kvt"}, kDay);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(EndsWith(run.err, " *  Normal Program Termination.\r\n")) << run.err;
+  EXPECT_EQ(net.StagedHeader("MESSAGE"), StagedHeaderBytes("MESSAGE.KVT", 100, 0, "2", 12, 21));
+
+  for (const std::string date : {"2026-12-22", "2026-12-23"}) {
+    ASSERT_EQ(net.Receive(date).status, 0) << date;
+  }
+  EXPECT_EQ(ReadFile(net.SenderDir() + "/Message.KVT"), bytes);
+  EXPECT_EQ(net.DeliverAndRejoin("2026-12-23").status, 0);
+  EXPECT_EQ(ReadFile(net.DestinationNsv() + "/MESSAGE.KVT"), bytes);
+}
+
 // The refusals of the send checks hold before anything is written or run.
 TEST(StagedSetup, RefusesUnsendableFileBeforeWritingAnything) {
   struct Case {
@@ -119,7 +138,16 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
                   "REPORT.001 that Split made does not hold the file's bytes (its "
                   "CRC-32 differs): no transfer has been set up."
             : "The file could not be cut into all its parts: no transfer has been set up.";
-    EXPECT_TRUE(run.err.ends_with("Splitting File(30k Segments)...FAILED.\r\n" + says + "\r\n"))
+    // A split whose command failed is followed by the interpreter's part in it.
+    const std::string interpreter =
+        std::string(c.splitBody) == "exit 1"
+            ? "The command interpreter COMSPEC=" + testsupport::SourceDir() +
+                  "/tests/support/recording_interpreter.sh ran the command and ended with exit "
+                  "status 1: Split's own line above says why; without one, run parlowen-check to "
+                  "see whether it can run Split.\r\n"
+            : "";
+    EXPECT_TRUE(run.err.ends_with("Splitting File(30k Segments)...FAILED.\r\n" + says + "\r\n" +
+                                  interpreter))
         << run.err;
     EXPECT_EQ(run.err.find("Normal Program Termination"), std::string::npos) << run.err;
     EXPECT_TRUE(ListDir(net.SenderNsv()).empty());

@@ -34,7 +34,7 @@ namespace {
 // What this run has made so far, for the clean-up after a failure. A flag is set as the file is
 // begun (a write that fails midway leaves part of it), and stays set: deleting a file that the
 // run's own del has already removed does nothing. A file of these names that was there before
-// the run stops it (RefusePartFilesInTheWay, RefuseReservedName), so each is the run's own.
+// the run stops it (RefusePartFilesInTheWay, RefuseTheNoticeFile), so each is the run's own.
 struct SendProgress {
   bool HeaderMade = false;  // NamePart + ".HDR" in the current directory
   bool AnswerMade = false;  // "Send.HDR"
@@ -65,12 +65,12 @@ void RemoveWhatWasMade() {
   FatalInterpreterNotStarted();
 }
 
-// A step failed: a clear line (and after a command, how its interpreter ended), the files made
-// removed, exit status 1.
-[[noreturn]] void StopSend(const Joined& message, bool afterCommand = false) {
+// A step failed: a clear line (and after a command that failed, the interpreter's part in it,
+// the command's program named), the files made removed, exit status 1.
+[[noreturn]] void StopSend(const Joined& message, const char* program = nullptr) {
   if (Progress.MidLine) SayLineEnd();
   SayLine(message);
-  if (afterCommand) SayHowTheInterpreterEnded();
+  if (program != nullptr) SayHowTheCommandFailed(program);
   RemoveWhatWasMade();
   DosExit(1);
 }
@@ -78,7 +78,7 @@ void RemoveWhatWasMade() {
 [[noreturn]] void StopRelayFailed(const Joined& file) {
   StopSend("Can not send " + RunState.FileName + ": the relay tool failed to send " + file +
                " to node " + RunState.Node + ".",
-           true);
+           "Recvzip");
 }
 
 // The header goes out before any part.
@@ -100,8 +100,9 @@ void SplitIntoParts() {
   RunState.PartCount = PartCountFor(RunState.FileSize);
   if (!CommandSucceeded() || !PartFilesComplete()) {
     StopSend("Can not send " + RunState.FileName + ": Split did not make the " +
-             NumberToText(RunState.PartCount, 3) + " part file(s) of " + RunState.DirPart +
-             NameLine() + ".");
+                 NumberToText(RunState.PartCount, 3) + " part file(s) of " + RunState.DirPart +
+                 NameLine() + ".",
+             CommandSucceeded() ? nullptr : "Split");
   }
   const int wrong = PartFileNotMatching(Checks);
   if (wrong >= 0) {
@@ -148,7 +149,7 @@ void MailNotice() {
   if (!CommandSucceeded()) {
     StopSend("Can not mail the notice for " + RunState.FileName + " to node " + RunState.Node +
                  ": the relay tool failed.",
-             true);
+             "Recvzip");
   }
   RunCommand(Joined("/c Del ") + kAnswerFile + ">NUL");
   RunCommand(Joined("/c Del ") + kNoticeFile + ">NUL");
@@ -168,6 +169,7 @@ void WholeSend() {
   LockNsvDir();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
+  RefuseTheNoticeFile();
   RefusePartFilesInTheWay();
   RefuseWhatDoesNotFit(false);
   TakeTransferChecks(Checks);

@@ -323,21 +323,28 @@ std::vector<FailureCase> FailureCases() {
   return {
       {"HeaderSend", "Recvzip", "case \"$*\" in *.HDR) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
        "Can not send report.zip: the relay tool failed to send REPORT.HDR to node 7."
-       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
-       "parlowen-check to see whether it can run Recvzip.",
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Recvzip's own line above says why; without one, run parlowen-check to see whether it can "
+       "run Recvzip.",
        1},
       {"SecondPartSend", "Recvzip", "case \"$*\" in *.001) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
        "Can not send report.zip: the relay tool failed to send <D>\\REPORT.001 to node 7."
-       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
-       "parlowen-check to see whether it can run Recvzip.",
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Recvzip's own line above says why; without one, run parlowen-check to see whether it can "
+       "run Recvzip.",
        4},
       {"NoticeMail", "Recvzip", "case \"$*\" in *-m*) exit 1;; esac\nexec \"$REAL\" \"$@\"\n",
        "Can not mail the notice for report.zip to node 7: the relay tool failed."
-       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: run "
-       "parlowen-check to see whether it can run Recvzip.",
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Recvzip's own line above says why; without one, run parlowen-check to see whether it can "
+       "run Recvzip.",
        9},
       {"SplitFails", "Split", "exit 1\n",
-       "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
+       "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP."
+       "\r\nThe command interpreter COMSPEC=<C> ran the command and ended with exit status 1: "
+       "Split's own line above says why; without one, run parlowen-check to see whether it can run "
+       "Split.",
+       2},
       {"SplitCutsShort", "Split", "\"$REAL\" \"$@\" || exit 1\ntruncate -s 100 REPORT.002\n",
        "Can not send report.zip: Split did not make the 3 part file(s) of <D>\\REPORT.ZIP.", 2},
       {"SplitLeavesAPartOut", "Split", "\"$REAL\" \"$@\" || exit 1\nrm REPORT.001\n",
@@ -399,11 +406,8 @@ TEST_F(WholeSend, NoInterpreterStopsAfterTheHeaderSend) {
 
   const RunResult result = Send("report.zip", options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(SendConsole(result),
-            CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.",
-                  "COMSPEC is not set: it names the command interpreter (doscmd) that runs "
-                  "Recvzip and Split.",
-                  "", "Fatal File Not Found Error!"}));
+  EXPECT_EQ(SendConsole(result), CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.", "",
+                                       "Fatal File Not Found Error!"}));
   EXPECT_EQ(Snapshot(sender_), before);
 }
 
@@ -425,9 +429,7 @@ TEST_F(WholeSend, InterpreterLostBeforeTheNotice) {
 
   const RunResult result = Send("report.zip", options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.ends_with("Sending....\r\nCOMSPEC names " + comspec +
-                                   ", which is not there: it must name the command interpreter "
-                                   "(doscmd).\r\n\r\nFatal File Not Found Error!\r\n"))
+  EXPECT_TRUE(result.err.ends_with("Sending....\r\n\r\nFatal File Not Found Error!\r\n"))
       << result.err;
   EXPECT_EQ(Snapshot(sender_), before);
   ASSERT_EQ(net_.Deliver().status, 0);

@@ -28,18 +28,29 @@ std::vector<std::string> Notice(int parts, const std::string& name) {
           "  written by Quillfen."};
 }
 
-// Whether the log has the line "YYYY-MM-DD HH:MM:SS " + text.
+// Whether the log has a console line of a run (kind -) holding just the text.
 bool HasStampedLine(const std::string& log, const std::string& text) {
-  const std::string shape = "dddd-dd-dd dd:dd:dd ";
+  // The hook's log has the layout of Parlowen's own: "- DD Mon HH:MM:SS [PID] -r TEXT"; in the
+  // shape, d is a digit and a a letter.
+  const std::string shape = "- dd aaa dd:dd:dd [";
+  auto fits = [&](const std::string& line) {
+    if (line.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+      const char c = line[i];
+      const bool digit = c >= '0' && c <= '9';
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (shape[i] == 'd' ? !digit : shape[i] == 'a' ? !letter : c != shape[i]) return false;
+    }
+    const size_t close = line.find("] -r ", shape.size());
+    if (close == std::string::npos || close == shape.size()) return false;
+    for (size_t i = shape.size(); i < close; ++i) {
+      if (line[i] < '0' || line[i] > '9') return false;
+    }
+    return line.substr(close + 5) == text;
+  };
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() != shape.size() + text.size() || line.substr(shape.size()) != text) continue;
-    bool stamped = true;
-    for (size_t i = 0; i < shape.size(); ++i) {
-      bool digit = line[i] >= '0' && line[i] <= '9';
-      stamped = stamped && (shape[i] == 'd' ? digit : line[i] == shape[i]);
-    }
-    if (stamped) return true;
+    if (fits(line)) return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 // what they were given); binkp_test.cpp runs the hook with the real programs and binkd.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,52 @@ TEST_F(HookSettings, AFailedRunPointsToTheCheck) {
   WriteFile(dir_ / "status-recvzip.exe", "3\n");
   ran = Hook(Settings(""));
   EXPECT_EQ(ran.status, 3);
+}
+
+// The log in the layout of Parlowen's own, "M DD Mon HH:MM:SS [PID] -r TEXT": the hook's start
+// and end ('='), the console lines of its runs ('-'), its own lines ('!'), all of one process.
+TEST_F(HookSettings, TheLogHasTheLayoutOfParlowensOwn) {
+  WriteFile(dir_ / "status-parlowen", "1\n");
+  ASSERT_EQ(Hook(Settings("")).status, 1);
+  struct Line {
+    char kind;
+    std::string pid;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  std::istringstream log(ReadFile(Log()));
+  for (std::string line; std::getline(log, line);) {
+    // "M " + "DD Mon HH:MM:SS" (15) + " [" ... "] -r " + TEXT.
+    const size_t close = line.find("] -r ");
+    ASSERT_TRUE(line.size() > 19 && line[1] == ' ' && line.substr(17, 2) == " [" &&
+                close != std::string::npos && line[4] == ' ' && line[8] == ' ' && line[11] == ':' &&
+                line[14] == ':')
+        << line;
+    lines.push_back({line[0], line.substr(19, close - 19), line.substr(close + 5)});
+  }
+  ASSERT_GE(lines.size(), 4u);
+  const std::string start = "start: parlowen-binkd-hook 0.1: parlowen-binkd-hook hook.conf in ";
+  EXPECT_EQ(lines.front().kind, '=');
+  EXPECT_EQ(lines.front().text, start + dir_.Path() + "/n7");
+  EXPECT_EQ(lines.back().kind, '=');
+  EXPECT_EQ(lines.back().text, "end: exit status 1");
+  for (const Line& line : lines) {
+    EXPECT_EQ(line.pid, lines.front().pid) << line.text;
+    const bool own = line.text.starts_with("parlowen-binkd-hook: ");
+    if (line.kind != '=') {
+      EXPECT_EQ(line.kind, own ? '!' : '-') << line.text;
+    }
+  }
+  const auto has = [&](char kind, const std::string& text) {
+    for (const Line& line : lines) {
+      if (line.kind == kind && line.text == text) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has('-', "recvzip.exe says hello"));
+  EXPECT_TRUE(has('-', "parlowen -r ended with exit status 1"));
+  EXPECT_TRUE(has('!', "parlowen-binkd-hook: run parlowen-check in " + dir_.Path() +
+                           "/n7 with these settings (hook.conf)"));
 }
 
 }  // namespace

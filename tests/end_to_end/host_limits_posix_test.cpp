@@ -17,6 +17,18 @@ using testsupport::ReadFile;
 using testsupport::RunResult;
 using Files = std::map<std::string, std::string>;
 
+// The failed join's line, then the interpreter's part in it: the copy it ran failed.
+void ExpectJoinFailedByTheCopy(const RunResult& result) {
+  EXPECT_NE(result.err.find("Joining BIG.ZIP failed: its parts and header are kept.\r\nThe "
+                            "command interpreter COMSPEC="),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(
+      result.err.ends_with("copy's own line above says why; without one, run parlowen-check to see "
+                           "whether it can run copy.\r\n"))
+      << result.err;
+}
+
 class HostLimits : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,9 +92,7 @@ TEST_F(HostLimits, TooFewFileDescriptorsIsAnErrorNotAMissingFile) {
       reported = true;
     } else {
       EXPECT_EQ(result.status, 1) << result.err << result.out;
-      EXPECT_TRUE(
-          result.err.ends_with("Joining BIG.ZIP failed: its parts and header are kept.\r\n"))
-          << result.err;
+      ExpectJoinFailedByTheCopy(result);
     }
   }
   EXPECT_TRUE(reported) << "no limit from 4 to 8 made a search fail";
@@ -94,8 +104,7 @@ TEST_F(HostLimits, TooFewFileDescriptorsIsAnErrorNotAMissingFile) {
 TEST_F(HostLimits, AJoinStoppedByAFileSizeLimitLeavesNothingBehind) {
   const RunResult result = ReceiveUnder("-f 100");  // 100 blocks of 512 bytes
   EXPECT_EQ(result.status, 1) << result.err << result.out;
-  EXPECT_TRUE(result.err.ends_with("Joining BIG.ZIP failed: its parts and header are kept.\r\n"))
-      << result.err;
+  ExpectJoinFailedByTheCopy(result);
   EXPECT_EQ(NsvFiles(), arrived_);
   ExpectJoinedWhole();
 }

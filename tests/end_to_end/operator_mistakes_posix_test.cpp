@@ -1,11 +1,14 @@
 // The mistakes a new operator makes in setting up and running a node, each against the two
 // places that must say what is wrong: parlowen-check's problem line for it, and the line of the
-// run that meets it. Where the console line is the program's own historic one ("Fatal File Not
-// Found Error!"), it stays as it is and a line of Parlowen's own before it names the cause.
+// run that meets it. Where the screen is the program's historic one ("Fatal File Not Found
+// Error!"), it stays as it is and the run's log names the cause.
 // Mistakes in a run's words (swapped, a host path, a node the network does not know) are no
 // mistake of the node's set-up: the check passes there, and the run's own line says it.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +29,27 @@ const std::string kFatal = "Fatal File Not Found Error!";
 // A node of the simulated network, or of a binkp network without daemons.
 struct MistakeNode : CheckNode {
   std::unique_ptr<BinkpNetwork> binkp;
+  std::vector<std::string> mounts;
+
+  MistakeNode() = default;
+  MistakeNode(const MistakeNode&) = delete;
+  MistakeNode& operator=(const MistakeNode&) = delete;
+  ~MistakeNode() {
+    for (const std::string& dir : mounts) umount2(dir.c_str(), MNT_DETACH);
+  }
+  // An empty read-only file system on the directory, for the life of the node.
+  void MountReadOnly(const std::string& dir) {
+    ASSERT_EQ(mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0) << dir;
+    mounts.push_back(dir);
+  }
+  // The hook run as binkd's exec line runs it: by a process named binkd, through a shell.
+  RunResult HookUnderBinkd(const std::string& settings) const {
+    const std::string binkd = Dir() + "/binkd";
+    std::filesystem::copy_file("/bin/sh", binkd);
+    return Run(
+        {binkd, "-c", SourceDir() + "/scripts/parlowen-binkd-hook " + settings + "; exit $?"},
+        options);
+  }
 
   void UseBinkp() {
     binkp = std::make_unique<BinkpNetwork>();
@@ -56,6 +80,8 @@ struct RunShows {
   std::vector<Fragments> lines;
   int status;
   bool logged = true;
+  // Lines of the log alone: why a run with a historic screen stopped.
+  std::vector<Fragments> logOnly = {};
 };
 
 struct OperatorMistake {
@@ -92,16 +118,20 @@ RunResult Receive(MistakeNode& n) {
   return n.Parlowen({"-r"});
 }
 
-// A fatal stop with its cause line before it.
+// The fatal stop's screen, its cause in the log.
 RunShows FatalBecause(const Fragments& cause) {
-  return {{cause, {}, {kFatal}}, 1};
+  return {{{kFatal}}, 1, true, {cause}};
 }
 
 const std::vector<OperatorMistake>& Mistakes() {
   static const std::vector<OperatorMistake> mistakes = {
       {"COMSPEC unset", [](MistakeNode& n) { UnsetVar(n.options.env, "COMSPEC"); },
        [](const MistakeNode&) -> Fragments {
-         return {"problem: COMSPEC: not set", "; fix: set COMSPEC to the host path of doscmd"};
+         // The fix names the doscmd of this installation, beside parlowen-check.
+         return {"problem: COMSPEC: not set",
+                 "; fix: set COMSPEC to the host path of doscmd, installed beside parlowen: "
+                 "COMSPEC=" +
+                     BinDir() + "/doscmd"};
        },
        SendSmall,
        [](const MistakeNode&) {
@@ -143,8 +173,82 @@ const std::vector<OperatorMistake>& Mistakes() {
          return {{{"Can not send SMALL.ZIP: the relay tool failed to send SMALL.HDR to node 7."},
                   {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
                    "status ",
-                   ": run parlowen-check to see whether it can run Recvzip."}},
+                   ": Recvzip's own line above says why; without one, run parlowen-check to see "
+                   "whether it can run Recvzip."}},
                  1};
+       }},
+      {"COMSPEC a host shell at a join",
+       [](MistakeNode& n) {
+         SetVar(n.options.env, "COMSPEC", "/bin/sh");
+         WriteFile(n.Dir() + "/NSV/B.HDR", CrLf({"B.ZIP", "100"}));
+         WriteFile(n.Dir() + "/NSV/B.000", RandomBytes(100, 5));
+       },
+       [](const MistakeNode&) -> Fragments {
+         return {"problem: COMSPEC: /bin/sh is not a DOS command interpreter"};
+       },
+       Receive,
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Joining B.ZIP failed: its parts and header are kept."},
+                  {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
+                   "status ",
+                   ": copy's own line above says why; without one, run parlowen-check to see "
+                   "whether it can run copy."}},
+                 1};
+       }},
+      {"COMSPEC a host shell at a staged set-up",
+       [](MistakeNode& n) { SetVar(n.options.env, "COMSPEC", "/bin/sh"); },
+       [](const MistakeNode&) -> Fragments {
+         return {"problem: COMSPEC: /bin/sh is not a DOS command interpreter"};
+       },
+       [](MistakeNode& n) {
+         n.PutSmall();
+         return n.Parlowen({"-p", "7", "SMALL.ZIP"});
+       },
+       [](const MistakeNode&) -> RunShows {
+         // The host shell's own complaint stands between the dots and "FAILED." on the screen.
+         return {{{"FAILED."},
+                  {"The file could not be cut into all its parts: no transfer has been set up."},
+                  {"The command interpreter COMSPEC=/bin/sh ran the command and ended with exit "
+                   "status ",
+                   ": Split's own line above says why; without one, run parlowen-check to see "
+                   "whether it can run Split."}},
+                 2};
+       }},
+      {"a read-only NSV directory", [](MistakeNode& n) { n.MountReadOnly(n.Dir() + "/NSV"); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: NSV directory " + n.DosNsv(), "not writable"};
+       },
+       Receive,
+       [](const MistakeNode& n) -> RunShows {
+         // The run-time error line on standard output; what failed, and where, in the log.
+         return {{{"Runtime error 005 at "}},
+                 5,
+                 true,
+                 {{": create the lock file " + n.DosNsv() +
+                   ".parlowen-lock failed: DOS error 5, access denied"}}};
+       }},
+      {"a relay configuration saved with LF line ends",
+       [](MistakeNode& n) {
+         std::string text = ReadFile(n.Config());
+         for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+           text.erase(at, 1);
+         }
+         WriteFile(n.Config(), text);
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: " + n.DosConfig() + ": line 1 ends in LF alone",
+                 "; fix: end every line in CR LF: ", "'" + n.Config() + "' (or relaynet node)"};
+       },
+       [](MistakeNode& n) {
+         // The fix as the check gives it, run on this host; then the run works.
+         const std::string line = LineWith(n.Check().out, {"fix: end every line in CR LF: "});
+         const size_t from = line.find("CR LF: ") + 7;
+         const std::string command = line.substr(from, line.rfind(" (or relaynet node)") - from);
+         EXPECT_EQ(Run({"/bin/sh", "-c", command}).status, 0) << command;
+         return Receive(n);
+       },
+       [](const MistakeNode&) -> RunShows {
+         return {{{"Reading Recvzip Config...Net Num:-> 0...Done."}}, 0};
        }},
       {"no Recvzip.CFG", [](MistakeNode& n) { n.RunIn("WORK"); },
        [](const MistakeNode& n) -> Fragments {
@@ -154,13 +258,12 @@ const std::vector<OperatorMistake>& Mistakes() {
        },
        Receive,
        [](const MistakeNode& n) -> RunShows {
-         return {{{"Reading Recvzip Config..."},
-                  {"RECVZIP is not set, and the current directory " + n.DosDir() +
+         return {{{"Reading Recvzip Config..."}, {kFatal}},
+                 1,
+                 true,
+                 {{"RECVZIP is not set, and the current directory " + n.DosDir() +
                    "\\WORK\\ holds no Recvzip.CFG: run in the node's directory, or set RECVZIP to "
-                   "its DOS path."},
-                  {},
-                  {kFatal}},
-                 1};
+                   "its DOS path."}}};
        }},
       {"RECVZIP names a missing file",
        [](MistakeNode& n) { SetVar(n.options.env, "RECVZIP", n.DosDir() + "\\MISSING.CFG"); },
@@ -172,6 +275,18 @@ const std::vector<OperatorMistake>& Mistakes() {
        [](const MistakeNode& n) {
          return FatalBecause({"RECVZIP names " + n.DosDir() +
                               "\\MISSING.CFG, which is not there (an ordinary file is needed)."});
+       }},
+      {"RECVZIP names the node's directory",
+       [](MistakeNode& n) { SetVar(n.options.env, "RECVZIP", n.DosDir()); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: RECVZIP: " + n.DosDir() + " is a directory, not the configuration file",
+                 "; fix: set RECVZIP to the DOS path of the file, such as " + n.DosDir() +
+                     "\\Recvzip.CFG"};
+       },
+       Receive,
+       [](const MistakeNode& n) {
+         return FatalBecause({"RECVZIP names " + n.DosDir() +
+                              ", which is a directory: it must name the configuration file."});
        }},
       {"a host path in RECVZIP",
        [](MistakeNode& n) {
@@ -223,6 +338,37 @@ const std::vector<OperatorMistake>& Mistakes() {
                    "Recvzip.CFG."}},
                  1};
        }},
+      {"WWIV_NET naming a block the configuration lacks",
+       [](MistakeNode& n) { SetVar(n.options.env, "WWIV_NET", "3"); },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: " + n.DosConfig() + ": WWIV_NET=3, lines 16 to 20, but the file has",
+                 "; fix: set WWIV_NET to the number of a network the file holds"};
+       },
+       Receive,
+       [](const MistakeNode&) -> RunShows {
+         return {{{"No block 3 in Recvzip.CFG: the file ends before line 16; set WWIV_NET to the "
+                   "number of a network it holds."}},
+                 1};
+       }},
+      {"a part beside a header of size 0",
+       [](MistakeNode& n) {
+         WriteFile(n.Dir() + "/NSV/ZERO.HDR", CrLf({"ZERO.TXT", "0"}));
+         WriteFile(n.Dir() + "/NSV/ZERO.000", "not a part of an empty file");
+         // The run makes the empty file and leaves the part, which is not its own.
+         EXPECT_EQ(n.Parlowen({"-r"}).status, 0);
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: " + n.DosNsv() + "ZERO.000: a stray part file beside ZERO.TXT",
+                 "; fix: delete " + n.DosNsv() + "ZERO.0??"};
+       },
+       [](MistakeNode& n) { return Run({"parlowen-status"}, n.options); },
+       [](const MistakeNode&) -> RunShows {
+         return {{{"ZERO.HDR: not here, but 1 file ZERO.0?? of its name"},
+                  {"  parts here:    .000"},
+                  {"a stray stays until removed"}},
+                 0,
+                 false};
+       }},
       {"-r in the wrong directory for a staged transfer",
        [](MistakeNode& n) {
          n.StageMap();
@@ -273,7 +419,8 @@ const std::vector<OperatorMistake>& Mistakes() {
        [](const MistakeNode&) -> RunShows {
          return {{{"Recvzip: node 9 is not on the network: ", "nothing queued"},
                   {"Can not send SMALL.ZIP: the relay tool failed to send SMALL.HDR to node 9."},
-                  {"The command interpreter COMSPEC=", "ended with exit status 1"}},
+                  {"The command interpreter COMSPEC=",
+                   "ended with exit status 1: Recvzip's own line above says why"}},
                  1};
        }},
       {"binkp with binkd not running", [](MistakeNode& n) { n.UseBinkp(); },
@@ -282,6 +429,51 @@ const std::vector<OperatorMistake>& Mistakes() {
          return {{{"Recvzip: SMALL.HDR queued; binkd will send it at its next session with node "
                    "7"}},
                  0};
+       }},
+      {"binkd's inbound the NSV directory",
+       [](MistakeNode& n) {
+         n.words = {"--hook", n.WriteHookSettings(n.Dir() + "/NSV")};
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: hook settings " + n.Dir() + "/hook.conf: INBOUND: ",
+                 " is the NSV directory", "; fix: give binkd an inbound of its own"};
+       },
+       [](MistakeNode& n) {
+         RunResult ran = n.Hook(n.Dir() + "/hook.conf");
+         ran.out = ReadFile(n.Dir() + "/hook.log");
+         return ran;
+       },
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"Recvzip: the inbound " + n.Dir() + "/NSV is the NSV directory ",
+                   ": give binkd an inbound of its own", "nothing taken in"}},
+                 1,
+                 false};
+       }},
+      {"the hook's INBOUND not binkd's",
+       [](MistakeNode& n) {
+         MakeDirs(n.Dir() + "/BINKDIN");
+         const std::string settings = n.WriteHookSettings(n.Dir() + "/IN");
+         // Nothing has written to the hook's INBOUND for two days.
+         std::filesystem::last_write_time(
+             n.Dir() + "/IN",
+             std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+         n.words = {"--binkd", n.WriteBinkdConfig(n.Dir() + "/BINKDIN", settings)};
+       },
+       [](const MistakeNode& n) -> Fragments {
+         return {"problem: ", "binkd's inbound " + n.Dir() + "/BINKDIN is not the hook's INBOUND " +
+                                  n.Dir() + "/IN"};
+       },
+       [](MistakeNode& n) {
+         RunResult ran = n.HookUnderBinkd(n.Dir() + "/hook.conf");
+         ran.out = ReadFile(n.Dir() + "/hook.log");
+         return ran;
+       },
+       [](const MistakeNode& n) -> RunShows {
+         return {{{"parlowen-binkd-hook: binkd ran the hook after a session with arrivals, but "
+                   "INBOUND " +
+                   n.Dir() + "/IN has not changed for 6 hours: it is not binkd's inbound"}},
+                 1,
+                 false};
        }},
       {"the hook's settings without INBOUND",
        [](MistakeNode& n) {
@@ -332,10 +524,14 @@ TEST(OperatorMistakes, TheCheckAndTheRunEachSayWhatIsWrong) {
     // The console is standard error; a hook's is its log, which the row puts in out.
     EXPECT_TRUE(HoldsLinesInOrder(run.err, shows.lines) || HoldsLinesInOrder(run.out, shows.lines))
         << run.err << run.out;
-    // Each of parlowen's own lines is in the log as well (the relay tool's are not parlowen's).
+    // Each of the run's lines is in the log as well, and the log's own.
     for (const Fragments& line : shows.lines) {
-      if (!shows.logged || line.empty() || line[0].starts_with("Recvzip: ")) continue;
+      if (!shows.logged || line.empty()) continue;
       EXPECT_NE(LineWith(ReadFile(log), line), "") << line[0] << "\n" << ReadFile(log);
+    }
+    for (const Fragments& line : shows.logOnly) {
+      EXPECT_NE(LineWith(ReadFile(log), line), "") << line[0] << "\n" << ReadFile(log);
+      EXPECT_EQ(LineWith(run.err, line), "") << "on the screen: " << line[0];
     }
   }
 }

@@ -195,7 +195,7 @@ TEST(RunLog, OneLineForWhatBecameOfEachFile) {
   WriteFile(net.NodeDir(1) + "/MAP.ZIP", RandomBytes(40000, 6));
   run(1, {"-s", "7", "REPORT.ZIP"}, "2026-05-01", 0);
   ASSERT_EQ(net.Deliver({"--except", "REPORT.003"}).status, 0);
-  WriteFile(net.NsvDir(7) + "/EVIL.HDR", "C:\\EVIL.ZIP\r\n10\r\n");
+  WriteFile(net.NsvDir(7) + "/EVIL.HDR", "EVIL.ZIP>NUL\r\n10\r\n");
   run(7, {"-r"}, "2026-05-01", 0);
   ASSERT_EQ(net.Deliver().status, 0);
   std::filesystem::remove(net.NsvDir(7) + "/EVIL.HDR");
@@ -210,10 +210,11 @@ TEST(RunLog, OneLineForWhatBecameOfEachFile) {
   const Lines outcomes = Texts(lines, '+');
   const Lines expected = {
       "sent REPORT.ZIP to node 7: 100000 bytes, 4 part(s)",
-      "left alone EVIL.HDR: the file name carries a drive or directory",
+      "left alone EVIL.HDR: the file name is not a plain DOS name",
       "waiting REPORT.ZIP: 3 of 4 parts here",
       "joined REPORT.ZIP: 100000 bytes, 4 part(s)",
-      "set up MAP.ZIP for node 3: 2 part(s), one a day from the next -r on a later day",
+      "set up MAP.ZIP for node 3: 2 part(s), one a day from the next -r on a later day: the last "
+      "step on 4 May 2026 at the soonest",
       "part 1 of 2 of MAP.ZIP sent to node 3",
       "waiting MAP.ZIP: its next step is due on a later day",
       "part 2 of 2 of MAP.ZIP sent to node 3",
@@ -228,6 +229,35 @@ TEST(RunLog, OneLineForWhatBecameOfEachFile) {
 
 // A log that cannot be written: one line of Parlowen's own on the console, first, and the run
 // does all its work as without a log.
+// A staged set-up gives the transfer's length: a step a part and one for the rejoin header, the
+// first on the next day, across a month's or a year's end and a leap day.
+TEST(RunLog, ASetUpGivesTheDayOfTheLastStep) {
+  struct Case {
+    const char* date;
+    size_t size;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"2026-12-31", 3 * 30720,
+       "3 part(s), one a day from the next -r on a later day: the last "
+       "step on 4 January 2027 at the soonest"},
+      {"2028-02-27", 100,
+       "1 part(s), one a day from the next -r on a later day: the last step "
+       "on 29 February 2028 at the soonest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    Network net;
+    net.AddNode(1);
+    RunOptions options = net.OptionsFor(1);
+    const std::string log = net.Root() + "/parlowen.log";
+    SetVar(options.env, "PARLOWEN_LOG", log);
+    WriteFile(net.NodeDir(1) + "/MAP.ZIP", RandomBytes(c.size, 2));
+    EXPECT_EQ(RunParlowen({"-p", "3", "MAP.ZIP"}, options, Faketime(c.date)).status, 1);
+    EXPECT_EQ(Texts(ReadLog(log), '+'), Lines{"set up MAP.ZIP for node 3: " + std::string(c.line)});
+  }
+}
+
 TEST(RunLog, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   struct Case {
     const char* what;

@@ -78,6 +78,7 @@ void CheckNode(const Options& options) {
   if (node.NsvThere && NsvDirWorks(node)) {
     CheckRecordsHere(node);
     CheckLeftByStoppedSends(node);
+    CheckStrayParts(node);
     // The hook's NODE_DIR tells where a staged header's record may be.
     CheckStagedHeaders(node, HookNodeDir(files));
   }

@@ -19,12 +19,25 @@ std::string LastComponent(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-const char* InterpreterFix() {
+#ifndef _WIN32
+// doscmd of this installation: beside this program, as every program of Parlowen is installed
+// ("" when it is not there).
+std::string DoscmdBesideThisProgram() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  const fs::path doscmd = self.parent_path() / "doscmd";
+  return fs::is_regular_file(doscmd, error) ? doscmd.string() : "";
+}
+#endif
+
+std::string InterpreterFix() {
 #ifdef _WIN32
   return "set COMSPEC to cmd.exe (COMSPEC=C:\\Windows\\System32\\cmd.exe)";
 #else
-  return "set COMSPEC to the host path of doscmd, installed beside parlowen "
-         "(COMSPEC=/usr/bin/doscmd)";
+  const std::string beside = DoscmdBesideThisProgram();
+  if (beside.empty()) return "set COMSPEC to the host path of doscmd, installed beside parlowen";
+  return "set COMSPEC to the host path of doscmd, installed beside parlowen: COMSPEC=" + beside;
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include "check/host_paths.h"
 #include "check/report.h"
+#include "core/environment.h"
 #include "core/path_rule.h"
 #include "core/transfer_names.h"
 #include "platform/dos.h"
@@ -98,11 +99,21 @@ bool FindConfigFile(Node& node) {
                               node.ConfigPath);
     return true;
   }
+  const bool directory = code == kDosOk && fs::is_directory(host, error);
   if (!named) {
+    Problem(
+        "RECVZIP",
+        "not set, and the current directory " + CurrentDosDir() + " holds " +
+            (directory ? "a directory Recvzip.CFG, not the configuration file" : "no Recvzip.CFG") +
+            ": every run stops after \"Reading Recvzip Config...\"",
+        correct);
+  } else if (directory) {
     Problem("RECVZIP",
-            "not set, and the current directory " + CurrentDosDir() +
-                " holds no Recvzip.CFG: every run stops after \"Reading Recvzip Config...\"",
-            correct);
+            tried +
+                " is a directory, not the configuration file: every run stops after "
+                "\"Reading Recvzip Config...\"",
+            "set RECVZIP to the DOS path of the file, such as " +
+                (tried.back() == '\\' ? tried : tried + "\\") + "Recvzip.CFG");
   } else if (LooksLikeHostPath(tried)) {
     const std::string dos = fs::is_regular_file(tried, error) ? DosOfHost(tried) : "";
     Problem("RECVZIP",
@@ -121,6 +132,33 @@ bool FindConfigFile(Node& node) {
   return false;
 }
 
+namespace {
+
+// Whether a program of that name is on the host's PATH.
+bool OnHostPath(const std::string& name) {
+  const std::string path = EnvironmentValue("PATH").CStr();
+  std::error_code error;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string dir = path.substr(start, end - start);
+    if (!dir.empty() && fs::is_regular_file(fs::path(dir) / name, error)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A command that ends every line of the configuration file in CR LF on this host: unix2dos where
+// it is installed, else sed, which every host has; both take the file's host path.
+std::string CrLfCommand() {
+  std::string host;
+  if (HostOf(ConfigPathTried(), host) != kDosOk) host = ConfigPathTried();
+  if (OnHostPath("unix2dos")) return "unix2dos '" + host + "'";
+  return "sed -i 's/\\r*$/\\r/' '" + host + "'";
+}
+
+}  // namespace
+
 bool CheckConfigLines(Node& node) {
   std::string bytes;
   int code = 0;
@@ -135,7 +173,7 @@ bool CheckConfigLines(Node& node) {
     Problem(node.ConfigPath,
             "line " + std::to_string(bareLf) +
                 " ends in LF alone: the relay lookup reads an LF-only file as one line",
-            "end every line in CR LF (unix2dos " + node.ConfigPath + ", or relaynet node)");
+            "end every line in CR LF: " + CrLfCommand() + " (or relaynet node)");
     return false;
   }
   const int block = ConfigBlockNumber();
@@ -185,8 +223,11 @@ bool CheckDirectory(const std::string& label, const std::string& dosDir, const s
   }
   hostOut = host;
   if (!DosHostDirWritable(host.c_str())) {
-    Problem(subject, "not writable for this user (host " + host + ")",
-            "give the user the runs run as write permission on it");
+    Problem(subject,
+            "not writable for this user (host " + host +
+                "): a run stops with \"Runtime error 005\" at its first file there",
+            "give the user the runs run as write permission on it (on a read-only file system, "
+            "mount it writable)");
     return false;
   }
   const fs::space_info space = fs::space(host, error);

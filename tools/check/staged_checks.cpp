@@ -123,6 +123,39 @@ void CheckLeftByStoppedSends(const Node& node) {
   }
 }
 
+void CheckStrayParts(const Node& node) {
+  const std::string& nsv = node.Block.NsvDir;
+  DosSearchRec entry;
+  const std::string parts = nsv + "*" + kPartPattern;
+  std::string lastBase;
+  for (int found = DosFindFirst(parts.c_str(), kAttrArchive, entry); found == kDosOk;
+       found = DosFindNext(entry)) {
+    const std::string base = BaseName(entry.Name);
+    if (base == lastBase) continue;
+    lastBase = base;
+    if (OrdinaryFileSize(Joined((nsv + base + kHeaderExtension).c_str())) >= 0) continue;
+    // The file of that base name that is neither a part nor a header: one joined here.
+    std::string joined;
+    DosSearchRec other;
+    const std::string named = nsv + base + ".*";
+    for (int more = DosFindFirst(named.c_str(), kAttrArchive, other);
+         more == kDosOk && joined.empty(); more = DosFindNext(other)) {
+      const std::string name = other.Name;
+      const std::string ext = name.substr(base.size());
+      if (ext != kHeaderExtension && !(ext.size() == 4 && IsPartFileExtension(ext.c_str() + 1))) {
+        joined = name;
+      }
+    }
+    if (joined.empty()) continue;
+    Problem(nsv + entry.Name,
+            "a stray part file beside " + joined +
+                ", which is here with no header for it: the next transfer of " + joined +
+                " would count it among its parts",
+            "delete " + nsv + base + kPartPattern + " unless a transfer of " + joined +
+                " is on its way");
+  }
+}
+
 void CheckStagedHeaders(const Node& node, const std::string& nodeDirHost) {
   DosSearchRec entry;
   const std::string pattern = node.Block.NsvDir + "*" + kHeaderExtension;

@@ -12,6 +12,10 @@
 void CheckRecordsHere(const Node& node);
 // What a set-up or a send stopped midway left.
 void CheckLeftByStoppedSends(const Node& node);
+// Part files in the NSV directory of a file already there with no header for them (a header of
+// size 0 makes the empty file and leaves files of its parts' pattern alone): strays, which a later
+// transfer of that name would count among its own parts.
+void CheckStrayParts(const Node& node);
 // Each staged header in the NSV directory with no record here; nodeDirHost, the hook's NODE_DIR
 // ("" when none), is one more place its record may lie.
 void CheckStagedHeaders(const Node& node, const std::string& nodeDirHost);

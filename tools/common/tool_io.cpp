@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/version.h"
 #include "platform/dos.h"
@@ -10,9 +11,20 @@ Joined DosErrorSuffix(int code) {
   return " (DOS error " + DecimalText(code) + ")";
 }
 
+namespace {
+
+bool LinesInTheLog = false;
+
+}  // namespace
+
 void ConsoleLine(const Joined& text) {
   Joined line = text + "\r\n";
   DosConsoleWrite(line.Data(), line.Length());
+  if (LinesInTheLog) LogOutsideProgramLine(text);
+}
+
+void KeepConsoleLinesInTheLog() {
+  LinesInTheLog = true;
 }
 
 void StdoutText(const Joined& text) {

@@ -9,8 +9,12 @@
 
 // " (DOS error N)", to close a message about a failed DOS service.
 Joined DosErrorSuffix(int code);
-// A whole line on the console (standard error), CR LF added.
+// A whole line on the console (standard error), CR LF added; also in the run's log (PARLOWEN_LOG)
+// once KeepConsoleLinesInTheLog has been called.
 void ConsoleLine(const Joined& text);
+// For the programs that parlowen runs (recvzip.exe, split.exe): their console lines say why a
+// command failed, so each also goes to the log of the run that ran them.
+void KeepConsoleLinesInTheLog();
 // Text on standard output, as it stands.
 void StdoutText(const Joined& text);
 // Reads one answer line from standard input (CR and LF taken off); false at its end.

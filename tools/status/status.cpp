@@ -255,6 +255,15 @@ bool PartFilePresent(const Joined& partFile) {
   return OrdinaryFileSize(partFile) >= 0;
 }
 
+// The transfer's length: a step for each part left and one for the rejoin header, one a day, the
+// first today when it is due, else tomorrow.
+void ReportTransferEnd(const HeaderPlan& plan) {
+  const int32_t steps = (plan.PartsLeft ? plan.PartCount - plan.NextPart : 0) + 1;
+  const int32_t first = plan.Due ? 0 : 1;
+  Report("  ends: the rejoin header on " + DateInDays(first + steps - 1) + " at the soonest (" +
+         Decimal(steps) + " step(s) left, one a day)");
+}
+
 // A staged header of this node's own.
 void ReportStagedProgress(const HeaderPlan& plan) {
   if (plan.PartsLeft) {
@@ -268,6 +277,7 @@ void ReportStagedProgress(const HeaderPlan& plan) {
   }
   Report("  last step: " + DateText(plan.Month, plan.Day) +
          (plan.NextPart == 0 ? " (the set-up)" : ""));
+  ReportTransferEnd(plan);
 }
 
 void ReportStepToday(const HeaderPlan& plan) {

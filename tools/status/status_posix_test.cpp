@@ -255,12 +255,12 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        {"X.HDR: staged header left alone by -r", "  why: its month line is not a number"},
        "Staged header X.HDR left alone: its month line is not a number.",
        false},
-      {"a header naming a directory",
-       {{"EVIL.HDR", CrLf({"C:\\AUTOEXEC.BAT", "10"})}},
+      {"a header naming a directory and no plain name",
+       {{"EVIL.HDR", CrLf({"C:\\AUTO EXEC.BAT", "10"})}},
        {},
        {"EVIL.HDR: rejoin header left alone by -r",
-        "  why: the file name carries a drive or directory (its name line: \"C:\\AUTOEXEC.BAT\")"},
-       "Header EVIL.HDR left alone: the file name carries a drive or directory.",
+        "  why: the file name is not a plain DOS name (its name line: \"C:\\AUTO EXEC.BAT\")"},
+       "Header EVIL.HDR left alone: the file name is not a plain DOS name.",
        false},
       {"a name that would drive the terminal",
        {{"TERM.HDR", CrLf({"A\x1b[2J.TXT", "10"})}},
@@ -464,28 +464,33 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
     std::vector<std::string> report;  // after the heading; empty: nothing waiting
     bool stepTaken;                   // the receive run after the report sends something
   };
+  // Every line of the report gives the same end: the day of the rejoin header, 14 March.
+  auto ends = [](int steps) {
+    return "  ends: the rejoin header on 14 March 2026 at the soonest (" + std::to_string(steps) +
+           " step(s) left, one a day)";
+  };
   const std::vector<Day> days = {
       {"2026-03-10",
        {title, part + "1 of 3, " + dir + "REPORT.000", "  last step: 10 March (the set-up)",
-        notDue},
+        ends(4), notDue},
        false},
       {"2026-03-11",
        {title, part + "1 of 3, " + dir + "REPORT.000", "  last step: 10 March (the set-up)",
-        "  due today: the next -r sends part 1"},
+        ends(4), "  due today: the next -r sends part 1"},
        true},
       {"2026-03-11",
-       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March", notDue},
+       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March", ends(3), notDue},
        false},
       {"2026-03-12",
-       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March",
+       {title, part + "2 of 3, " + dir + "REPORT.001", "  last step: 11 March", ends(3),
         "  due today: the next -r sends part 2"},
        true},
       {"2026-03-13",
-       {title, part + "3 of 3, " + dir + "REPORT.002", "  last step: 12 March",
+       {title, part + "3 of 3, " + dir + "REPORT.002", "  last step: 12 March", ends(2),
         "  due today: the next -r sends part 3"},
        true},
       {"2026-03-14",
-       {title, "  next: the rejoin header (all 3 parts sent)", "  last step: 13 March",
+       {title, "  next: the rejoin header (all 3 parts sent)", "  last step: 13 March", ends(1),
         "  due today: the next -r sends the rejoin header and ends the transfer"},
        true},
       {"2026-03-15", {"nothing waiting"}, false},
@@ -524,21 +529,24 @@ TEST_F(Status, TheHeadersANextRunDoesNotReach) {
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_EQ(
       Lines(status.out),
-      Report(kSender, "11 March",
-             {"A.HDR: staged transfer of A.ZIP to node 3, 40000 bytes in 2 parts",
-              "  next: part 1 of 2, " + dir + "A.000", "  last step: 10 March (the set-up)",
-              "  due today: the next -r sends part 1", "",
-              "B.HDR: staged transfer of B.ZIP to node 3, 40000 bytes in 2 parts",
-              "  next: part 1 of 2, " + dir +
-                  "B.000 (not found here: -r must run in the directory of the staged file)",
-              "  last step: 10 March (the set-up)",
-              "  waits: the next -r takes the step of A.ZIP and ends its scan here; this header "
-              "and those after it wait for a later run",
-              "", "C.HDR: join C.TXT, 5 bytes in 1 part", "  parts here:    0 of 1",
-              "  parts missing: 1: .000", "  waiting: -r joins it once every part is here",
-              "  resend: unless they are on the way, the sender runs where C.TXT lies:",
-              "    parlowen-resend 1 C.TXT .000",
-              "  the next -r does not reach it: its scan ends at B.HDR"}))
+      Report(
+          kSender, "11 March",
+          {"A.HDR: staged transfer of A.ZIP to node 3, 40000 bytes in 2 parts",
+           "  next: part 1 of 2, " + dir + "A.000", "  last step: 10 March (the set-up)",
+           "  ends: the rejoin header on 13 March 2026 at the soonest (3 step(s) left, one a day)",
+           "  due today: the next -r sends part 1", "",
+           "B.HDR: staged transfer of B.ZIP to node 3, 40000 bytes in 2 parts",
+           "  next: part 1 of 2, " + dir +
+               "B.000 (not found here: -r must run in the directory of the staged file)",
+           "  last step: 10 March (the set-up)",
+           "  ends: the rejoin header on 13 March 2026 at the soonest (3 step(s) left, one a day)",
+           "  waits: the next -r takes the step of A.ZIP and ends its scan here; this header "
+           "and those after it wait for a later run",
+           "", "C.HDR: join C.TXT, 5 bytes in 1 part", "  parts here:    0 of 1",
+           "  parts missing: 1: .000", "  waiting: -r joins it once every part is here",
+           "  resend: unless they are on the way, the sender runs where C.TXT lies:",
+           "    parlowen-resend 1 C.TXT .000",
+           "  the next -r does not reach it: its scan ends at B.HDR"}))
       << status.out;
 
   const std::string bHeader = ReadFile(net_.NsvDir(kSender) + "/B.HDR");

@@ -136,6 +136,14 @@ int TakeInArrivals(const Joined& nsvDir, const Joined& inbound) {
     ConsoleLine("Recvzip: " + inbound + " lies on no mapped drive");
     return 1;
   }
+  // binkd's inbound must be its own: in the NSV directory its partial files, netmail packets and
+  // the arrivals it renames for a name taken would lie among the parts for ever.
+  if (DosSameDirectory(dir.CStr(), nsvDir.CStr())) {
+    ConsoleLine("Recvzip: the inbound " + inbound + " is the NSV directory " + nsvDir +
+                ": give binkd an inbound of its own (its inbound line, the hook's INBOUND); "
+                "nothing taken in");
+    return 1;
+  }
   // One listing of the inbound: what arrives during the run waits for the next run.
   std::vector<std::string> names;
   const int result = ListHostNames(dir, names);
