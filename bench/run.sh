@@ -2,7 +2,7 @@
 # Parlowen's benchmarks: builds a plain release build of its own in build-bench/, runs each
 # benchmark and prints one table with a ratio column. Never part of the test run.
 #
-#   bash bench/run.sh [transfer] [binkp] [scan] [memory] [startup]    (no word: all five)
+#   bash bench/run.sh [transfer] [calls] [binkp] [scan] [memory] [startup]    (no word: all six)
 #
 # Environment: BENCH_RUNS (runs of the whole transfer and of each scan, default 9 and 5),
 # BENCH_STARTS (runs of each start-up, default 2000), BENCH_JOBS (build jobs, default 6),
@@ -15,7 +15,7 @@ bin=$build/bin
 runs=${BENCH_RUNS:-}
 starts=${BENCH_STARTS:-2000}
 selected=("$@")
-[ ${#selected[@]} -eq 0 ] && selected=(transfer binkp scan memory startup)
+[ ${#selected[@]} -eq 0 ] && selected=(transfer calls binkp scan memory startup)
 wants() {
   local word
   for word in "${selected[@]}"; do [ "$word" = "$1" ] && return 0; done
@@ -45,6 +45,10 @@ fi
 echo "== work directory $work" >&2
 
 export PATH="$bin:/usr/bin:/bin"
+# The dated build (bin/dated/parlowen: the shared C library, which libfaketime and valgrind's
+# heap tools can reach into); bin/ itself where parlowen is not linked static.
+dated=$bin/dated
+[ -x "$dated/parlowen" ] || dated=$bin
 export COMSPEC="$bin/doscmd"
 unset RECVZIP WWIV_NET PARLOWEN_DRIVES || true
 
@@ -70,9 +74,11 @@ bench_transfer() {
   cp "$work/BIG.DAT" "$work/n1/BIG.DAT"
   mkdir -p "$work/base/src" "$work/base/spool" "$work/base/dest"
   cp "$work/BIG.DAT" "$work/base/src/BIG.DAT"
-  local ours=() base=() r t
+  local ours=() base=() floor=() r t
   for ((r = 1; r <= n; r++)); do
-    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/MAIL/'*" -- \
+    # Each run sends the same file again: NsvDir forgets the join before it (.parlowen-joined),
+    # or the receiver would remove the copy as a second delivery of a transfer it joined.
+    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/NSV/.parlowen-joined' '$work/n2/MAIL/'*" -- \
       bash "$root/bench/transfer_parlowen.sh" "$work")
     cmp -s "$work/BIG.DAT" "$work/n2/NSV/BIG.DAT" || { echo "parlowen: joined file differs" >&2; exit 1; }
     cmp -s "$work/BIG.DAT" "$work/n1/BIG.DAT" || { echo "parlowen: source changed" >&2; exit 1; }
@@ -85,17 +91,48 @@ bench_transfer() {
       bash "$root/bench/transfer_baseline.sh" "$work")
     cmp -s "$work/BIG.DAT" "$work/base/dest/BIG.DAT" || { echo "baseline: joined file differs" >&2; exit 1; }
     base+=("$t")
+    floor+=("$("$bin/bench_run" -- bash "$root/bench/starts_true.sh")")
   done
-  local mo mb
+  local mo mb mf
   mo=$(printf '%s\n' "${ours[@]}" | median)
   mb=$(printf '%s\n' "${base[@]}" | median)
-  local rt
+  mf=$(printf '%s\n' "${floor[@]}" | median)
+  local rt rf
   rt=$(ratio "$mo" "$mb")
+  rf=$(ratio "$mo" "$mf")
   row "whole transfer, 100 parts (ms)" "$(ms "$mo")" "$(ms "$mb")" "$rt" "<= 0.9" "$(verdict "$rt" 0.9)"
+  row "  the same / 212 starts of /bin/true" "$(ms "$mo")" "$(ms "$mf")" "$rf" "<= 1.5" "$(verdict "$rf" 1.5)"
   row "  parlowen -s | baseline split" "$(column_ms "$work/steps-parlowen" 1)" "$(column_ms "$work/steps-baseline" 1)" "" "" ""
   row "  relaynet deliver | cp to spool" "$(column_ms "$work/steps-parlowen" 2)" "$(column_ms "$work/steps-baseline" 2)" "" "" ""
   row "  parlowen -r | mv to destination" "$(column_ms "$work/steps-parlowen" 3)" "$(column_ms "$work/steps-baseline" 3)" "" "" ""
   row "  - | cat and rm" "" "$(column_ms "$work/steps-baseline" 4)" "" "" ""
+}
+
+# ---------------------------------------------------------------- system calls
+# The system calls of a command and every process it starts (strace -f -c): the total.
+calls_of() {
+  strace -f -c -o "$work/calls.strace" -- "$@" >/dev/null 2>&1 || true
+  awk '$NF == "total" { print $4 }' "$work/calls.strace"
+}
+bench_calls() {
+  echo "== system calls: strace -f -c of one -s, its -r and cp of the same file" >&2
+  command -v strace >/dev/null || { echo "strace missing (Debian package strace)" >&2; exit 1; }
+  node 5
+  node 6
+  [ -f "$work/BIG.DAT" ] || head -c 3072000 /dev/urandom >"$work/BIG.DAT"
+  cp "$work/BIG.DAT" "$work/n5/BIG.DAT"
+  local send receive copy
+  send=$(cd "$work/n5" && calls_of parlowen -s 6 BIG.DAT)
+  "$bin/relaynet" deliver "$work/net" >/dev/null
+  receive=$(cd "$work/n6" && calls_of parlowen -r)
+  cmp -s "$work/BIG.DAT" "$work/n6/NSV/BIG.DAT" || { echo "calls: joined file differs" >&2; exit 1; }
+  copy=$(calls_of cp "$work/BIG.DAT" "$work/copy.dat")
+  rm -f "$work/copy.dat"
+  local perPart bound
+  perPart=$(awk -v c="$send" 'BEGIN { printf "%.0f", c / 100 }')
+  bound=$((2 * copy + 300))
+  row "system calls of -s, per part" "$perPart" "" "" "<= 150" "$([ "$perPart" -le 150 ] && echo met || echo MISSED)"
+  row "system calls of -r | cp of the file" "$receive" "$copy" "$(ratio "$receive" "$copy")" "<= $bound" "$([ "$receive" -le "$bound" ] && echo met || echo MISSED)"
 }
 
 # ---------------------------------------------------------------- whole transfer over binkp
@@ -154,13 +191,13 @@ bench_binkp() {
   cp "$work/BIG.DAT" "$work/b1/BIG.DAT"
   local over=() relay=() r t
   for ((r = 1; r <= n; r++)); do
-    t=$("$bin/bench_run" -p "rm -f '$work/b2/NSV/BIG.DAT' '$work/b2/IN/'*.pkt" -- \
+    t=$("$bin/bench_run" -p "rm -f '$work/b2/NSV/BIG.DAT' '$work/b2/NSV/.parlowen-joined' '$work/b2/IN/'*.pkt" -- \
       bash "$root/bench/transfer_binkp.sh" "$work")
     cmp -s "$work/BIG.DAT" "$work/b2/NSV/BIG.DAT" || { echo "binkp: joined file differs" >&2; exit 1; }
     [ -z "$(find "$work/b1/NET/SPOOL" "$work/b1/OUTB" "$work/b2/INTMP" -type f)" ] ||
       { echo "binkp: files left in the spool or an outbound" >&2; exit 1; }
     over+=("$t")
-    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/MAIL/'*" -- \
+    t=$("$bin/bench_run" -p "rm -f '$work/n2/NSV/BIG.DAT' '$work/n2/NSV/.parlowen-joined' '$work/n2/MAIL/'*" -- \
       bash "$root/bench/transfer_parlowen.sh" "$work")
     cmp -s "$work/BIG.DAT" "$work/n2/NSV/BIG.DAT" || { echo "relaynet: joined file differs" >&2; exit 1; }
     relay+=("$t")
@@ -279,7 +316,7 @@ bench_memory() {
   local refs
   # Defined or needed, from the symbol table and the dynamic one (the C++ run-time is linked in,
   # so its operator new would be defined in the binary, not needed from a library).
-  refs=$({ nm "$bin/parlowen"; nm --dynamic "$bin/parlowen"; } |
+  refs=$({ nm "$dated/parlowen"; nm --dynamic "$dated/parlowen"; } |
     grep -cE ' (_Znw|_Zna|malloc|calloc|realloc)' || true)
   row "parlowen: references to new/malloc" "$refs" "" "" "0" "$([ "$refs" = 0 ] && echo met || echo MISSED)"
 
@@ -293,17 +330,17 @@ bench_memory() {
     if [ $what = send ]; then
       rm -f "$work/n1/"*.HDR "$work/n1/Message.KVT"
       cd "$work/n1"
-      total=$(heap_total parlowen -s 2 BIG.DAT)
-      peak=$(heap_peak parlowen -s 2 BIG.DAT)
+      total=$(heap_total "$dated/parlowen" -s 2 BIG.DAT)
+      peak=$(heap_peak "$dated/parlowen" -s 2 BIG.DAT)
       rss=$(peak_rss parlowen -s 2 BIG.DAT)
       "$bin/relaynet" deliver "$work/net" >/dev/null
       rm -rf "$work/n2/NSV/"* "$work/n2/MAIL/"*
     else
       cd "$work/n4"
       sh -c "$(headers_prep 4)"
-      total=$(heap_total parlowen -r)
+      total=$(heap_total "$dated/parlowen" -r)
       sh -c "$(headers_prep 4)"
-      peak=$(heap_peak parlowen -r)
+      peak=$(heap_peak "$dated/parlowen" -r)
       sh -c "$(headers_prep 4)"
       rss=$(peak_rss parlowen -r)
       check_scan 4 10000
@@ -320,12 +357,17 @@ bench_memory() {
 }
 
 # ---------------------------------------------------------------- start-up
+# The instructions one run executes, user space (valgrind --tool=callgrind).
+instructions_of() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
 bench_startup() {
   echo "== start-up: $starts runs each" >&2
   # Ten rounds of the three in turn, so that load from other work reaches all three alike.
   local truth ours shell round per=$(((starts + 9) / 10))
   # Two more, to tell where parlowen's time goes: a run that writes 3 console lines instead of
-  # the usage screen's 17, and parlowen linked wholly static (bench_parlowen_static, not shipped).
+  # the usage screen's 17, and the dated build of parlowen (the shared C library, for the tests).
   : >"$work/start-true" && : >"$work/start-parlowen" && : >"$work/start-doscmd"
   : >"$work/start-refused" && : >"$work/start-static"
   for ((round = 0; round < 10; round++)); do
@@ -333,7 +375,7 @@ bench_startup() {
     "$bin/bench_run" -n "$per" -- parlowen >>"$work/start-parlowen"
     "$bin/bench_run" -n "$per" -- doscmd /c rem >>"$work/start-doscmd"
     "$bin/bench_run" -n "$per" -- parlowen -R >>"$work/start-refused"
-    "$bin/bench_run" -n "$per" -- "$bin/bench_parlowen_static" >>"$work/start-static"
+    "$bin/bench_run" -n "$per" -- "$dated/parlowen" >>"$work/start-static"
   done
   truth=$(median <"$work/start-true")
   ours=$(median <"$work/start-parlowen")
@@ -347,10 +389,17 @@ bench_startup() {
   row "start-up, parlowen (us)" "$ours" "$truth" "$ro" "<= 1.0" "$(verdict "$ro" 1.0)"
   row "start-up, doscmd /c rem (us)" "$shell" "$truth" "$rs" "<= 1.0" "$(verdict "$rs" 1.0)"
   row "  parlowen -R, 3 lines (us)" "$refused" "$truth" "$(ratio "$refused" "$truth")" "" ""
-  row "  parlowen wholly static (us)" "$static" "$truth" "$(ratio "$static" "$truth")" "" "not shipped"
+  row "  parlowen, shared C library (us)" "$static" "$truth" "$(ratio "$static" "$truth")" "" "tests only"
+  # Instructions of one start (valgrind's count, which the load does not change).
+  if command -v valgrind >/dev/null; then
+    row "  instructions, parlowen | /bin/true" "$(instructions_of "$bin/parlowen")" "$(instructions_of /bin/true)" "" "" ""
+    row "  instructions, doscmd /c rem" "$(instructions_of "$bin/doscmd" /c rem)" "" "" "" ""
+    row "  instructions, shared C library" "$(instructions_of "$dated/parlowen")" "" "" "" "tests only"
+  fi
 }
 
 wants transfer && bench_transfer
+wants calls && bench_calls
 wants binkp && bench_binkp
 wants scan && bench_scan
 wants memory && bench_memory

@@ -54,6 +54,9 @@ binkd=$(PATH="$PATH:/usr/sbin" command -v binkd)
 jobs=${PARLOWEN_JOBS:-$(nproc)}
 build_programs
 bin="$source_dir/build/bin"
+# parlowen links the C library in, which libfaketime cannot reach: the days are moved for the
+# dated build beside it (dated/: the same parlowen with the shared C library, links to the rest).
+[ -x "$bin/dated/parlowen" ] && bin="$bin/dated"
 hook="$source_dir/scripts/parlowen-binkd-hook"
 
 # ---- Two nodes ----

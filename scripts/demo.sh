@@ -56,6 +56,9 @@ jobs=${PARLOWEN_JOBS:-$(nproc)}
 say "cmake -S . -B build -G Ninja && cmake --build build --target parlowen_programs -j $jobs"
 build_programs
 bin="$source_dir/build/bin"
+# parlowen links the C library in, which libfaketime cannot reach: the days are moved for the
+# dated build beside it (dated/: the same parlowen with the shared C library, links to the rest).
+[ -x "$bin/dated/parlowen" ] && bin="$bin/dated"
 for program in parlowen doscmd split.exe recvzip.exe relaynet; do
   [ -x "$bin/$program" ] || fail "the build made no $bin/$program"
 done

@@ -102,6 +102,9 @@ done
 { [ "$node_count" -ge 6 ] && [ "$node_count" -le 20 ]; } || { echo "soak: --nodes is 6 to 20" >&2; exit 2; }
 [ "$time_bound" -ge 30 ] || { echo "soak: --time is at least 30 seconds" >&2; exit 2; }
 bin=$(cd "$bin" 2>/dev/null && pwd) || { echo "soak: no directory $bin (build first, or --bin)" >&2; exit 2; }
+# parlowen links the C library in, which libfaketime cannot reach: the days are moved for the
+# dated build beside it (dated/: the same parlowen with the shared C library, links to the rest).
+[ -x "$bin/dated/parlowen" ] && bin="$bin/dated"
 for program in parlowen parlowen-status recvzip.exe split.exe doscmd; do
   [ -x "$bin/$program" ] || { echo "soak: $bin/$program is missing (build first)" >&2; exit 2; }
 done

@@ -61,6 +61,9 @@ if [ -z "$bin" ]; then
   fi
   bin=$(pwd)/build/bin
 fi
+# parlowen links the C library in, which libfaketime cannot reach: the days are moved for the
+# dated build beside it (dated/: the same parlowen with the shared C library, links to the rest).
+[ -x "$bin/dated/parlowen" ] && bin="$bin/dated"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parlowen-stress.XXXXXX") || exit 1
 mkdir -p "$work/logs" "$work/turns"

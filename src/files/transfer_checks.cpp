@@ -11,8 +11,9 @@
 
 namespace {
 
-// A read of a file to check: a part's worth divides into whole reads.
-constexpr int kReadSize = 4096;
+// A read of a file to check: one part's worth, so that a part is one read and a whole file of
+// 100 parts a hundred.
+constexpr int kReadSize = kPartSize;
 
 // Reads the open handle to its end, taking the bytes into the running CRC of the whole and of
 // each part; gives the DOS error number of a failed read.

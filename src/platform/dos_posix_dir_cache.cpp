@@ -20,12 +20,14 @@
 // twin made by another program meanwhile would race a fresh resolution just as well.
 // The cache is bounded (fixed entries; a path too long for an entry is simply not kept) and
 // belongs to one process.
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <span>
 
 #include "platform/dos.h"
 #include "platform/dos_posix_internal.h"
@@ -34,7 +36,7 @@ namespace dosposix {
 
 namespace {
 
-constexpr int kCachedDirs = 8;
+constexpr int kCachedDirs = 32;
 constexpr int kCacheKeyMax = 512;
 constexpr int kCacheHostMax = 512;
 constexpr int kMaxReadParents = 16;
@@ -57,12 +59,26 @@ struct CachedDir {
   ino_t ino;
   int readCount;
   ReadParent read[kMaxReadParents];
+  unsigned checkedInMoment;  // the moment (see BeginOneMoment) it was last checked or made in
+  struct stat checkedInfo;   // and what the stat of the directory gave then
   char key[kCacheKeyMax];
   char host[kCacheHostMax];
 };
 
-CachedDir gCachedDirs[kCachedDirs];
+// Constant-initialised (zeros, no start-up code that would touch every page of them).
+constinit CachedDir gCachedDirs[kCachedDirs] = {};
+// The slots handed out so far, from the first: the others are never looked at, so that a
+// program that keeps few directories touches only their pages (each start pays for every page
+// it touches).
+int gCachedSlots = 0;
+std::span<CachedDir> CachedSlots() {
+  return {gCachedDirs, static_cast<size_t>(gCachedSlots)};
+}
 unsigned gUseClock = 0;
+// The moment of the service resolving its paths now (0: none), and how deep its scopes nest.
+unsigned gMoment = 0;
+unsigned gMomentsTaken = 0;
+int gMomentDepth = 0;
 
 // The key of a directory: the host directory resolved from, then "\" + each component. False
 // when it does not fit an entry.
@@ -84,7 +100,7 @@ bool CacheKey(const char* start, int startLength, const PathComponent* parts, in
 // component, or nullptr.
 CachedDir* LongestCachedPrefix(const char* key, int keyLength, int startLength) {
   CachedDir* best = nullptr;
-  for (CachedDir& entry : gCachedDirs) {
+  for (CachedDir& entry : CachedSlots()) {
     if (!entry.used || entry.startLength != startLength || entry.keyLength > keyLength) continue;
     if (entry.keyLength < keyLength && key[entry.keyLength] != '\\') continue;
     if (std::memcmp(entry.key, key, static_cast<size_t>(entry.keyLength)) != 0) continue;
@@ -100,12 +116,13 @@ bool SameStamp(const struct stat& info, const DirStamp& stamp) {
 }
 
 // Whether a kept directory is still what a fresh resolution would give.
-bool StillValid(const CachedDir& entry) {
-  struct stat info;
-  if (stat(entry.host, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != entry.dev ||
-      info.st_ino != entry.ino) {
+// info gets what the stat of the directory itself gave.
+bool StillValid(const CachedDir& entry, struct stat& dirInfo) {
+  if (stat(entry.host, &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode) || dirInfo.st_dev != entry.dev ||
+      dirInfo.st_ino != entry.ino) {
     return false;
   }
+  struct stat info;
   char parent[kCacheHostMax];
   for (int i = 0; i < entry.readCount; ++i) {
     const ReadParent& read = entry.read[i];
@@ -119,12 +136,45 @@ bool StillValid(const CachedDir& entry) {
 }
 
 CachedDir& EntryToReplace() {
-  CachedDir* oldest = &gCachedDirs[0];
-  for (CachedDir& entry : gCachedDirs) {
+  for (CachedDir& entry : CachedSlots()) {
     if (!entry.used) return entry;
+  }
+  if (gCachedSlots < kCachedDirs) return gCachedDirs[gCachedSlots++];
+  CachedDir* oldest = &gCachedDirs[0];
+  for (CachedDir& entry : CachedSlots()) {
     if (entry.lastUse < oldest->lastUse) oldest = &entry;
   }
   return *oldest;
+}
+
+// Keeps a resolved directory: the first keyLength bytes of key, resolved to host (length len)
+// whose stat is info, with the directories read on the way.
+void KeepDirectory(const char* key, int keyLength, int startLength, int componentCount,
+                   const char* host, int len, const struct stat& info, const ReadParent* read,
+                   int readCount) {
+  CachedDir* entry = nullptr;
+  for (CachedDir& kept : CachedSlots()) {
+    if (kept.used && kept.keyLength == keyLength && kept.startLength == startLength &&
+        std::memcmp(kept.key, key, static_cast<size_t>(keyLength)) == 0) {
+      entry = &kept;
+    }
+  }
+  if (entry == nullptr) entry = &EntryToReplace();
+  entry->used = true;
+  entry->lastUse = ++gUseClock;
+  entry->startLength = startLength;
+  entry->keyLength = keyLength;
+  std::memcpy(entry->key, key, static_cast<size_t>(keyLength));
+  entry->componentCount = componentCount;
+  entry->hostLength = len;
+  std::memcpy(entry->host, host, static_cast<size_t>(len));
+  entry->host[len] = '\0';
+  entry->dev = info.st_dev;
+  entry->ino = info.st_ino;
+  entry->readCount = readCount;
+  std::memcpy(entry->read, read, sizeof(ReadParent) * static_cast<size_t>(readCount));
+  entry->checkedInMoment = gMoment;
+  entry->checkedInfo = info;
 }
 
 }  // namespace
@@ -134,13 +184,15 @@ bool IsHostDirectory(const char* host, struct stat& info) {
 }
 
 void ForgetCachedDirs() {
-  for (CachedDir& entry : gCachedDirs) entry.used = false;
+  for (CachedDir& entry : CachedSlots()) entry.used = false;
+  gCachedSlots = 0;
 }
 
 // Appends the host spelling of the directory components parts[0, count) to host (length len),
 // each of which must be an existing directory: from the longest kept directory that still
 // holds, the rest resolved and kept in turn. Gives 0, 3, or the error of AppendResolvedName.
-int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count) {
+int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count,
+                      struct stat& dirInfo) {
   if (count == 0) return kDosOk;
   char key[kCacheKeyMax];
   int keyLength = 0;
@@ -151,10 +203,16 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
   int readCount = 0;
   if (keep) {
     while (CachedDir* hit = LongestCachedPrefix(key, keyLength, startLength)) {
-      if (!StillValid(*hit)) {
+      // Checked already for an earlier path of the same service: that check stands for this
+      // one, as one resolution of both at that moment would have given.
+      if (gMoment != 0 && hit->checkedInMoment == gMoment) {
+        dirInfo = hit->checkedInfo;
+      } else if (!StillValid(*hit, dirInfo)) {
         hit->used = false;
         continue;
       }
+      hit->checkedInMoment = gMoment;
+      hit->checkedInfo = dirInfo;
       hit->lastUse = ++gUseClock;
       std::memcpy(host, hit->host, static_cast<size_t>(hit->hostLength) + 1);
       len = hit->hostLength;
@@ -165,45 +223,55 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
     }
   }
   if (from == count) return kDosOk;
-  struct stat info {};
+  // The key's length after each component, so that every directory on the way is kept too:
+  // the next path of the run (a sibling, a parent) starts from the longest of them.
+  int prefixLength = startLength;
+  for (int i = 0; i < from; ++i) prefixLength += 1 + parts[i].length;
+  // The stat of the directory the next component lies in, once one was taken.
+  bool parentKnown = from > 0;
   for (int i = from; i < count; ++i) {
     int parentLength = len;
     bool exists;
     DirStamp stamp;
-    int result = AppendResolvedName(host, len, cap, parts[i].text, parts[i].length, exists, &stamp);
+    int result = AppendResolvedName(host, len, cap, parts[i].text, parts[i].length, exists, &stamp,
+                                    parentKnown ? &dirInfo : nullptr);
     if (result != kDosOk) return result;
+    struct stat& info = dirInfo;
     if (!exists || !IsHostDirectory(host, info)) return kDosPathNotFound;
-    if (!stamp.taken) continue;
-    if (!stamp.settled || readCount == kMaxReadParents) {
-      keep = false;
-    } else {
-      read[readCount++] = ReadParent{parentLength, stamp};
+    parentKnown = true;
+    prefixLength += 1 + parts[i].length;
+    if (stamp.taken) {
+      if (!stamp.settled || readCount == kMaxReadParents) {
+        keep = false;
+      } else {
+        read[readCount++] = ReadParent{parentLength, stamp};
+      }
+    }
+    if (keep && len < kCacheHostMax) {
+      KeepDirectory(key, prefixLength, startLength, i + 1, host, len, info, read, readCount);
     }
   }
-  if (!keep || len >= kCacheHostMax) return kDosOk;
-  CachedDir& entry = EntryToReplace();
-  entry.used = true;
-  entry.lastUse = ++gUseClock;
-  entry.startLength = startLength;
-  entry.keyLength = keyLength;
-  std::memcpy(entry.key, key, static_cast<size_t>(keyLength));
-  entry.componentCount = count;
-  entry.hostLength = len;
-  std::memcpy(entry.host, host, static_cast<size_t>(len) + 1);
-  entry.dev = info.st_dev;
-  entry.ino = info.st_ino;
-  entry.readCount = readCount;
-  std::memcpy(entry.read, read, sizeof(ReadParent) * static_cast<size_t>(readCount));
   return kDosOk;
 }
 
 namespace {
 
-// The host's real time, as the filesystem stamps change times. Asked of the kernel itself: a
-// date moved for the program (libfaketime, for the tests) must not move this clock.
+// Whether the program started without the dynamic loader (linked static): then no library can
+// be preloaded into it. 1 or 0 once known.
+int gStartedWithoutLoader = -1;
+
+// The host's real time, as the filesystem stamps change times. A date moved for the program
+// (libfaketime preloaded, for the tests) must not move this clock: a program that loads shared
+// objects asks the kernel itself; one linked static reads the C library's clock, which is then
+// the host's own and costs no system call.
 struct timespec RealNow() {
+  if (gStartedWithoutLoader < 0) gStartedWithoutLoader = getauxval(AT_BASE) == 0 ? 1 : 0;
   struct timespec now = {};
-  syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
+  if (gStartedWithoutLoader == 1) {
+    clock_gettime(CLOCK_REALTIME, &now);
+  } else {
+    syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
+  }
   return now;
 }
 
@@ -247,3 +315,15 @@ void TakeDirStamp(int fd, DirStamp& stamp) {
 }
 
 }  // namespace dosposix
+
+namespace dosshared {
+
+void BeginOneMoment() {
+  if (dosposix::gMomentDepth++ == 0) dosposix::gMoment = ++dosposix::gMomentsTaken;
+}
+
+void EndOneMoment() {
+  if (--dosposix::gMomentDepth == 0) dosposix::gMoment = 0;
+}
+
+}  // namespace dosshared

@@ -210,12 +210,14 @@ int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, in
     host[len] = '\0';
   }
   int directories = wholeIsDirectory ? count : (count > 0 ? count - 1 : 0);
-  int result = AppendDirectories(host, len, sizeof host, parts, directories);
+  struct stat dirInfo;
+  int result = AppendDirectories(host, len, sizeof host, parts, directories, dirInfo);
   if (result != kDosOk) return result;
   if (directories < count) {
     bool exists;
-    result = AppendResolvedName(host, len, sizeof host, parts[count - 1].text,
-                                parts[count - 1].length, exists);
+    result =
+        AppendResolvedName(host, len, sizeof host, parts[count - 1].text, parts[count - 1].length,
+                           exists, nullptr, directories > 0 ? &dirInfo : nullptr);
     if (result != kDosOk) return result;
   } else if (count == 0 && wholeIsDirectory) {
     struct stat info;
@@ -287,20 +289,33 @@ constexpr int kListingNone = -1;
 // longer than any kept, a directory too large to keep or that cannot be read: the pass below
 // then tells).
 int ListedSpelling(const char* dir, const char* name, int nameLength, char* spelling, bool& exists,
-                   DirStamp* readFrom) {
+                   DirStamp* readFrom, const struct stat* dirInfo, bool keptOnly) {
   if (nameLength >= static_cast<int>(sizeof(ListedEntry::name))) return kListingNone;
   Listing listing;
-  if (!ListDirectory(dir, listing)) {
+  if (keptOnly ? !ListKeptDirectory(dir, listing, dirInfo)
+               : !ListDirectory(dir, listing, dirInfo)) {
     const int error = errno != 0 ? ResourceError(errno) : kDosOk;
     return error != kDosOk ? error : kListingNone;
   }
-  if (readFrom != nullptr) *readFrom = listing.stamp;
   char wanted[sizeof(ListedEntry::name)];
   std::memcpy(wanted, name, static_cast<size_t>(nameLength));
   wanted[nameLength] = '\0';
   const int found = FirstListedNamed(listing, wanted);
-  if (found >= 0) {
-    std::memcpy(spelling, listing.entries[found].name, static_cast<size_t>(nameLength));
+  // The exact spelling wins, and then the answer did not depend on the other entries; else the
+  // first of the twins, which lie in byte order.
+  int chosen = found;
+  bool exact = false;
+  for (int i = found; i >= 0 && i < listing.count && !exact &&
+                      SameNameIgnoringCase(listing.entries[i].name, wanted, nameLength);
+       ++i) {
+    if (std::strcmp(listing.entries[i].name, wanted) == 0) {
+      chosen = i;
+      exact = true;
+    }
+  }
+  if (!exact && readFrom != nullptr) *readFrom = listing.stamp;
+  if (chosen >= 0) {
+    std::memcpy(spelling, listing.entries[chosen].name, static_cast<size_t>(nameLength));
     exists = true;
   }
   return kDosOk;
@@ -309,7 +324,7 @@ int ListedSpelling(const char* dir, const char* name, int nameLength, char* spel
 }  // namespace
 
 int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
-                       bool& exists, DirStamp* readFrom) {
+                       bool& exists, DirStamp* readFrom, const struct stat* dirInfo) {
   exists = false;
   if (len + 1 + nameLength >= cap) return kDosPathNotFound;
   host[len] = '\0';
@@ -319,9 +334,16 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
   std::memcpy(host + len + 1, name, static_cast<size_t>(nameLength));
   host[len + 1 + nameLength] = '\0';
   struct stat info;
-  if (lstat(host, &info) == 0) {
+  // A kept listing of the directory answers both the exact spelling and the twins: while it
+  // holds (the one stat of its check), no entry needs a look of its own.
+  int listed =
+      ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom, dirInfo, true);
+  if (listed == kDosOk) {
+    // Answered by the listing.
+  } else if (lstat(host, &info) == 0) {
     exists = true;
-  } else if (int listed = ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom);
+  } else if (listed = ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom,
+                                     dirInfo, false);
              listed != kListingNone) {
     if (listed != kDosOk) return listed;
   } else {

@@ -134,11 +134,9 @@ int DosRename(const char* fromDosPath, const char* toDosPath) {
         S_ISLNK(target.st_mode) || (S_ISREG(target.st_mode) && ModeAllowsWrite(target));
     if (!replaceable) return kDosAccessDenied;
   }
-  ListingBeforeChange(from);
-  ListingBeforeChange(to);
+  ListingBeforeRename(from, to);
   if (rename(from, to) != 0) return OpenFailure();
-  ListingAfterChange(from, false);
-  ListingAfterChange(to, true);
+  ListingAfterRename(from, to);
   return kDosOk;
 }
 
@@ -175,12 +173,10 @@ int DosHostRenameNew(const char* from, const char* to) {
   struct stat info;
   if (lstat(from, &info) != 0) return OpenFailure();
   if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
-  ListingBeforeChange(from);
-  ListingBeforeChange(to);
+  ListingBeforeRename(from, to);
   const int result = RenameWithoutReplacing(from, to);
   if (result == kDosOk) {
-    ListingAfterChange(from, false);
-    ListingAfterChange(to, true);
+    ListingAfterRename(from, to);
   } else {
     ForgetListings();  // a fallback that failed halfway made and unmade a second name
   }

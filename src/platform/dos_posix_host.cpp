@@ -119,16 +119,38 @@ int DosErrorFromErrno(int error, HostOp op) {
 }
 
 bool ModeAllowsWrite(const struct stat& info) {
-  uid_t user = geteuid();
+  // The programs never change their user or group: asked once, not at every file opened.
+  static bool asked = false;
+  static uid_t user;
+  static gid_t group;
+  if (!asked) {
+    user = geteuid();
+    group = getegid();
+    asked = true;
+  }
   if (user == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   if (info.st_uid == user) return (info.st_mode & S_IWUSR) != 0;
-  if (info.st_gid == getegid()) return (info.st_mode & S_IWGRP) != 0;
+  if (info.st_gid == group) return (info.st_mode & S_IWGRP) != 0;
   return (info.st_mode & S_IWOTH) != 0;
+}
+
+void FollowTimeZone() {
+  static bool loaded = false;
+  static bool wasSet = false;
+  static char lastValue[256];
+  const char* value = getenv("TZ");
+  const bool set = value != nullptr;
+  const bool fits = !set || std::strlen(value) < sizeof lastValue;
+  if (loaded && fits && set == wasSet && (!set || std::strcmp(value, lastValue) == 0)) return;
+  tzset();
+  loaded = fits;
+  wasSet = set;
+  if (set && fits) std::strcpy(lastValue, value);
 }
 
 uint32_t DosPackedTime(long seconds) {
   time_t when = static_cast<time_t>(seconds);
-  tzset();  // the same zone as the date, which reads TZ again too
+  FollowTimeZone();  // the same zone as the date
   struct tm local;
   if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
     return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00, the earliest DOS time stamp

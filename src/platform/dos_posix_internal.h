@@ -66,8 +66,11 @@ struct DirStamp {
 // the name as given. exists tells whether an entry was found. When the directory had to be
 // read, readFrom (if given) gets its stamp. Gives 0, 3 when cap is too small, or 4 or 8 when
 // the directory cannot be read for want of descriptors or memory.
+// dirInfo, when given, is what a stat of the directory gave just now (the caller's own check of
+// it), so that the directory is not looked at twice for one name.
 int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
-                       bool& exists, DirStamp* readFrom = nullptr);
+                       bool& exists, DirStamp* readFrom = nullptr,
+                       const struct stat* dirInfo = nullptr);
 
 // The host directory of a DOS path whose every component names a directory (the directory
 // part of a search pattern): 0 when it exists and is a directory, else a DOS error number as
@@ -86,7 +89,9 @@ void ForgetCachedDirs();
 // Appends the host spelling of the directory components parts[0, count) to host (length len),
 // each of which must be an existing directory: from the longest kept directory that still
 // holds, the rest resolved and kept in turn. Gives 0, 3, or the error of AppendResolvedName.
-int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count);
+// When count > 0, dirInfo is what the stat of the last directory gave.
+int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count,
+                      struct stat& dirInfo);
 // A directory's stamp, taken as it is opened for reading.
 void TakeDirStamp(int fd, DirStamp& stamp);
 // Whether a change time lay a clear margin (a clock tick and more) before now, so that any later
@@ -115,7 +120,13 @@ struct Listing {
 // The kept listing of a host directory while it is unchanged, else read now. False with errno
 // set when the directory cannot be opened, and with errno 0 when it is too large to keep (the
 // caller then reads it itself).
-bool ListDirectory(const char* hostDir, Listing& listing);
+// dirInfo, when given, is a stat of the directory taken just now, which the check of a kept
+// listing uses instead of a stat of its own.
+bool ListDirectory(const char* hostDir, Listing& listing, const struct stat* dirInfo = nullptr);
+// The kept listing of a host directory while it is unchanged and settled, so that it tells
+// whether a name exists as surely as a look at the name itself; false (errno 0) when none is
+// kept, or it no longer holds or is not settled. Never reads the directory.
+bool ListKeptDirectory(const char* hostDir, Listing& listing, const struct stat* dirInfo);
 // The index of the first entry whose name in capitals is above `after` (in capitals); of the
 // first whose name in capitals equals `name`'s, or -1.
 int FirstListedAbove(const Listing& listing, const char* after);
@@ -125,6 +136,9 @@ int FirstListedNamed(const Listing& listing, const char* name);
 // change, or is forgotten when it no longer held before it.
 void ListingBeforeChange(const char* hostPath);
 void ListingAfterChange(const char* hostPath, bool added);
+// The same around a rename: the directory of both names looked at once when it is one.
+void ListingBeforeRename(const char* from, const char* to);
+void ListingAfterRename(const char* from, const char* to);
 // After a program this process ran: the listings not settled are forgotten.
 void ForgetUnsettledListings();
 // Forgets every kept listing (a new drive map, the tests).
@@ -163,6 +177,9 @@ int WriteAll(int fd, const char* buf, int count);
 // Whether the mode bits let this process write the file, judged by the bits alone so that the
 // DOS read-only rule also holds for root.
 bool ModeAllowsWrite(const struct stat& info);
+// Makes the local-time conversions follow TZ: the zone is loaded again only when TZ has another
+// value than at the last call (or none was loaded yet), not for every time stamp of a run.
+void FollowTimeZone();
 // The DOS packed date (high 16 bits) and time (low 16 bits) of a host time stamp.
 uint32_t DosPackedTime(long seconds);
 

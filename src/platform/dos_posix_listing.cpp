@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "platform/dos.h"
 #include "platform/dos_posix_internal.h"
@@ -35,7 +36,7 @@ namespace dosposix {
 
 namespace {
 
-constexpr int kListings = 4;
+constexpr int kListings = 16;
 constexpr int kPoolEntries = 262144;  // 4.7 MB, touched only as far as used
 // Room kept after a listing for the entries this process adds to it.
 constexpr int kSpareEntries = 256;
@@ -52,7 +53,14 @@ struct KeptListing {
 
 ListedEntry gPool[kPoolEntries];
 int gPoolUsed = 0;
-KeptListing gListings[kListings];
+// Constant-initialised (zeros, no start-up code that would touch every page of them).
+constinit KeptListing gListings[kListings] = {};
+// The slots handed out so far, from the first: the others are never looked at, so that their
+// pages stay untouched (see the kept directories).
+int gListingSlots = 0;
+std::span<KeptListing> ListingSlots() {
+  return {gListings, static_cast<size_t>(gListingSlots)};
+}
 unsigned gListingClock = 0;
 
 int CompareUpper(const char* a, const char* b) {
@@ -69,10 +77,15 @@ bool EntryBefore(const ListedEntry& a, const ListedEntry& b) {
   return order != 0 ? order < 0 : std::strcmp(a.name, b.name) < 0;
 }
 
-bool StampHolds(const KeptListing& listing) {
+bool StampHolds(const KeptListing& listing, const struct stat* dirInfo = nullptr) {
   struct stat info;
   const char* dir = listing.hostDir[0] != '\0' ? listing.hostDir : "/";
-  if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (dirInfo != nullptr) {
+    info = *dirInfo;
+  } else if (stat(dir, &info) != 0) {
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) return false;
   const DirStamp& stamp = listing.stamp;
   if (info.st_dev != stamp.dev || info.st_ino != stamp.ino ||
       info.st_ctim.tv_sec != stamp.changed.tv_sec ||
@@ -83,7 +96,7 @@ bool StampHolds(const KeptListing& listing) {
 }
 
 KeptListing* FindListing(const char* hostDir) {
-  for (KeptListing& listing : gListings) {
+  for (KeptListing& listing : ListingSlots()) {
     if (listing.used && std::strcmp(listing.hostDir, hostDir) == 0) return &listing;
   }
   return nullptr;
@@ -91,9 +104,12 @@ KeptListing* FindListing(const char* hostDir) {
 
 // A slot for a new listing: a free one, else the one used longest ago.
 KeptListing& SlotToReplace() {
-  KeptListing* oldest = &gListings[0];
-  for (KeptListing& listing : gListings) {
+  for (KeptListing& listing : ListingSlots()) {
     if (!listing.used) return listing;
+  }
+  if (gListingSlots < kListings) return gListings[gListingSlots++];
+  KeptListing* oldest = &gListings[0];
+  for (KeptListing& listing : ListingSlots()) {
     if (listing.lastUse < oldest->lastUse) oldest = &listing;
   }
   oldest->used = false;
@@ -103,7 +119,7 @@ KeptListing& SlotToReplace() {
 // Makes the pool hold only what lies at and after `keepFrom`, moved to its start: the other
 // listings are forgotten. Gives the new offset of keepFrom.
 int CompactPoolKeeping(int keepFrom) {
-  for (KeptListing& listing : gListings) listing.used = false;
+  for (KeptListing& listing : ListingSlots()) listing.used = false;
   const int kept = gPoolUsed - keepFrom;
   std::memmove(gPool, gPool + keepFrom, sizeof(ListedEntry) * static_cast<size_t>(kept));
   gPoolUsed = kept;
@@ -133,7 +149,7 @@ bool ReadListing(const char* hostDir, KeptListing*& out) {
   WaitUntilSettled(hostDir);
   // The space after the last listing still kept is free again.
   gPoolUsed = 0;
-  for (const KeptListing& listing : gListings) {
+  for (const KeptListing& listing : ListingSlots()) {
     if (listing.used) gPoolUsed = std::max(gPoolUsed, listing.start + listing.capacity);
   }
   DirScan scan;
@@ -204,24 +220,57 @@ void Restamp(KeptListing& listing) {
 
 }  // namespace
 
-bool ListDirectory(const char* hostDirGiven, Listing& out) {
-  // One key for a directory: without a closing "/", "" for the root.
-  char hostDir[kHostPathMax];
+namespace {
+
+// One key for a directory: without a closing "/", "" for the root.
+void ListingKey(const char* hostDirGiven, char* hostDir) {
   int length = static_cast<int>(std::strlen(hostDirGiven));
   if (length >= kHostPathMax) length = kHostPathMax - 1;
   while (length > 0 && hostDirGiven[length - 1] == '/') --length;
   std::memcpy(hostDir, hostDirGiven, static_cast<size_t>(length));
   hostDir[length] = '\0';
+}
+
+}  // namespace
+
+namespace {
+
+// The kept listing of the directory (its key) while it holds, else nullptr (and forgotten).
+KeptListing* HoldingListing(const char* hostDir, const struct stat* dirInfo) {
   KeptListing* listing = FindListing(hostDir);
-  if (listing != nullptr && !StampHolds(*listing)) {
+  if (listing != nullptr && !StampHolds(*listing, dirInfo)) {
     listing->used = false;
     listing = nullptr;
   }
+  return listing;
+}
+
+void GiveListing(KeptListing& listing, Listing& out) {
+  listing.lastUse = ++gListingClock;
+  out.entries = gPool + listing.start;
+  out.count = listing.count;
+  out.stamp = listing.stamp;
+}
+
+}  // namespace
+
+bool ListKeptDirectory(const char* hostDirGiven, Listing& out, const struct stat* dirInfo) {
+  char hostDir[kHostPathMax];
+  ListingKey(hostDirGiven, hostDir);
+  KeptListing* listing = HoldingListing(hostDir, dirInfo);
+  errno = 0;
+  // A listing read within the margin of a change may lack an entry made since in the same tick.
+  if (listing == nullptr || !listing->stamp.settled) return false;
+  GiveListing(*listing, out);
+  return true;
+}
+
+bool ListDirectory(const char* hostDirGiven, Listing& out, const struct stat* dirInfo) {
+  char hostDir[kHostPathMax];
+  ListingKey(hostDirGiven, hostDir);
+  KeptListing* listing = HoldingListing(hostDir, dirInfo);
   if (listing == nullptr && !ReadListing(hostDir, listing)) return false;
-  listing->lastUse = ++gListingClock;
-  out.entries = gPool + listing->start;
-  out.count = listing->count;
-  out.stamp = listing->stamp;
+  GiveListing(*listing, out);
   return true;
 }
 
@@ -250,7 +299,11 @@ void ListingBeforeChange(const char* hostPath) {
   if (listing != nullptr && !StampHolds(*listing)) listing->used = false;
 }
 
-void ListingAfterChange(const char* hostPath, bool added) {
+namespace {
+
+// Applies a change of this process to the kept listing of its directory; restamps it after,
+// unless a second change to the same directory follows at once (a rename within it).
+void ApplyChange(const char* hostPath, bool added, bool restamp) {
   char dir[kHostPathMax];
   const char* name;
   if (!SplitHostPath(hostPath, dir, name)) return;
@@ -278,17 +331,43 @@ void ListingAfterChange(const char* hostPath, bool added) {
     std::memmove(at, at + 1, sizeof(ListedEntry) * static_cast<size_t>(end - at - 1));
     --listing->count;
   }
-  Restamp(*listing);
+  if (restamp) Restamp(*listing);
+}
+
+// Whether two host paths lie in the same directory (by their text).
+bool SameHostDirectory(const char* a, const char* b) {
+  const char* slashA = std::strrchr(a, '/');
+  const char* slashB = std::strrchr(b, '/');
+  return slashA != nullptr && slashB != nullptr && slashA - a == slashB - b &&
+         std::strncmp(a, b, static_cast<size_t>(slashA - a)) == 0;
+}
+
+}  // namespace
+
+void ListingAfterChange(const char* hostPath, bool added) {
+  ApplyChange(hostPath, added, true);
+}
+
+void ListingBeforeRename(const char* from, const char* to) {
+  ListingBeforeChange(from);
+  if (!SameHostDirectory(from, to)) ListingBeforeChange(to);
+}
+
+void ListingAfterRename(const char* from, const char* to) {
+  const bool oneDirectory = SameHostDirectory(from, to);
+  ApplyChange(from, false, !oneDirectory);
+  ApplyChange(to, true, true);
 }
 
 void ForgetUnsettledListings() {
-  for (KeptListing& listing : gListings) {
+  for (KeptListing& listing : ListingSlots()) {
     if (listing.used && !listing.stamp.settled) listing.used = false;
   }
 }
 
 void ForgetListings() {
-  for (KeptListing& listing : gListings) listing.used = false;
+  for (KeptListing& listing : ListingSlots()) listing.used = false;
+  gListingSlots = 0;
   gPoolUsed = 0;
 }
 

@@ -2,11 +2,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -78,22 +78,97 @@ void SwapBack(StreamSwap& swap) {
   swap.target = -1;
 }
 
-int Spawn(const char* host, pid_t& pid) {
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return kDosNotEnoughMemory;
-  // The child starts with default handling of every signal and none blocked.
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
+// Signal dispositions survive a program start only as "ignored" (a caught signal is reset by the
+// start itself): the signals this process ignores, its own and those it was started with, are
+// the ones its child must be given back at their defaults. Read from the host's status of the
+// process where it has one (three calls), else asked of every signal.
+void IgnoredSignals(sigset_t& ignored) {
+  sigemptyset(&ignored);
+  char status[4096];
+  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  ssize_t got = -1;
+  if (fd >= 0) {
+    got = read(fd, status, sizeof status - 1);
+    close(fd);
+  }
+  const char* line = nullptr;
+  if (got > 0) {
+    status[got] = '\0';
+    line = std::strstr(status, "\nSigIgn:");
+  }
+  if (line == nullptr) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction current;
+      if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        sigaddset(&ignored, sig);
+      }
+    }
+    return;
+  }
+  const char* digit = line + 8;
+  while (*digit == ' ' || *digit == '\t') ++digit;
+  unsigned long long mask = 0;
+  for (; std::isxdigit(static_cast<unsigned char>(*digit)) != 0; ++digit) {
+    const char c = *digit;
+    mask = mask * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig) {
+    if ((mask >> (sig - 1)) & 1u) sigaddset(&ignored, sig);
+  }
+}
+
+// What the child of a start needs, set up before it: it shares this process's memory until it
+// has started the program.
+struct SpawnPlan {
+  const char* host;
+  sigset_t toDefault;  // the ignored signals, and the keyboard break this layer catches
+  volatile int startError;
+};
+SpawnPlan gSpawnPlan;
+
+// The child: every signal of the plan at its default, none blocked, then the program. A start
+// that fails leaves its errno in the plan, which the parent reads once the child has ended.
+[[noreturn]] void StartInChild() {
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&gSpawnPlan.toDefault, sig) == 1) sigaction(sig, &byDefault, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int error = posix_spawn(&pid, host, nullptr, &attr, gExecArgv, environ);
-  posix_spawnattr_destroy(&attr);
-  return error == 0 ? kDosOk : SpawnFailure(error);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(gSpawnPlan.host, gExecArgv, environ);
+  gSpawnPlan.startError = errno;
+  _exit(127);
+}
+
+// Starts the program with default handling of every signal and none blocked. The child is
+// made by vfork and sets only the signals that need it: a general start resets all 64 in the
+// child, once for every part of a transfer. Every signal stays blocked here while the child
+// runs on this process's memory, so that no handler of this process runs in it.
+int Spawn(const char* host, pid_t& pid) {
+  gSpawnPlan.host = host;
+  gSpawnPlan.startError = 0;
+  IgnoredSignals(gSpawnPlan.toDefault);
+  sigaddset(&gSpawnPlan.toDefault, SIGINT);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &before);
+  pid = vfork();
+  if (pid == 0) StartInChild();
+  const int forkError = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return SpawnFailure(forkError);
+  if (gSpawnPlan.startError != 0) {
+    // The child has ended: collect it, and report the start's failure as a start would.
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return SpawnFailure(gSpawnPlan.startError);
+  }
+  return kDosOk;
 }
 
 int WaitFor(pid_t pid) {

@@ -42,13 +42,17 @@ int DosEnvCount() {
 }
 
 const char* DosEnvString(int index) {
-  if (index < 0 || index >= DosEnvCount()) return "";
-  return environ[index];
+  // Walked to the index only, not counted whole at every call (callers go through them all).
+  if (index < 0 || environ == nullptr) return "";
+  for (int i = 0; i < index; ++i) {
+    if (environ[i] == nullptr) return "";
+  }
+  return environ[index] != nullptr ? environ[index] : "";
 }
 
 void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   time_t now = time(nullptr);
-  tzset();  // localtime_r alone need not look at TZ again
+  FollowTimeZone();  // localtime_r alone need not look at TZ again
   struct tm local;
   if (localtime_r(&now, &local) == nullptr) {
     year = 1980;
@@ -63,7 +67,7 @@ void DosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 
 void DosGetTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
   time_t now = time(nullptr);
-  tzset();
+  FollowTimeZone();
   struct tm local;
   if (localtime_r(&now, &local) == nullptr) {
     hour = minute = second = 0;

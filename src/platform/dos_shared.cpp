@@ -50,9 +50,11 @@ int HostPathToOpen(const char* dosPath, char* host, int& handle) {
 }
 
 int HostPathsOf(const char* fromDosPath, const char* toDosPath, char* from, char* to) {
+  BeginOneMoment();
   int result = DosHostPath(fromDosPath, from, kHostPathMax);
-  if (result != kDosOk) return result;
-  return DosHostPath(toDosPath, to, kHostPathMax);
+  if (result == kDosOk) result = DosHostPath(toDosPath, to, kHostPathMax);
+  EndOneMoment();
+  return result;
 }
 
 bool IsNextHostName(const char* entry, const char* after, const char* best, int cap) {

@@ -43,6 +43,12 @@ inline constexpr int kProgramExtensions = 3;
 // stands for none with that extension, or the name is empty or too long for cap.
 bool ProgramFileName(const char* name, int i, char* out, int cap);
 
+// Both paths of one service (a rename) are resolved as of one moment: between the two calls the
+// host's layer may take what it checked for the first as holding for the second (the POSIX
+// layer's kept directories; nothing on Win32).
+void BeginOneMoment();
+void EndOneMoment();
+
 // ---- Host errors (dos_shared.cpp) ----
 
 // DOS error numbers beyond those of dos.h that a host error can give.

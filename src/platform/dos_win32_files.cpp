@@ -257,3 +257,11 @@ bool DosHostDirWritable(const char* hostDir) {
   DWORD attributes = GetFileAttributesA(hostDir);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+namespace dosshared {
+
+// The Win32 layer keeps no resolved directories: every path is looked at as it is used.
+void BeginOneMoment() {}
+void EndOneMoment() {}
+
+}  // namespace dosshared

@@ -52,9 +52,11 @@ std::vector<std::string> HeapSymbols(const std::string& binary) {
   return found;
 }
 
+// Read from the dated build, the same objects with the shared C library: the installed parlowen
+// links the C library in, whose own heap (the time zone's reading) is then defined in it too.
 TEST(HeapReferences, ParlowenNamesNoHeapEntryPoint) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers' run-time defines the heap's entry points";
-  EXPECT_EQ(HeapSymbols(BinDir() + "/parlowen"), std::vector<std::string>{});
+  EXPECT_EQ(HeapSymbols(DatedBinDir() + "/parlowen"), std::vector<std::string>{});
 }
 
 // The same reading of a program that does use the heap (relaynet keeps its queue in standard

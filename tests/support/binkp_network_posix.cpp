@@ -150,7 +150,7 @@ void BinkpNetwork::WriteNodeFiles(int number) {
   for (const std::string& line : extra_[number]) binkd += line + "\n";
   WriteFile(dir + "/NET/BINKP.CFG", binkp);
   WriteFile(dir + "/binkd.cfg", binkd);
-  WriteFile(dir + "/hook.conf", "PARLOWEN_BIN=" + BinDir() + "\nNODE_DIR=" + dir +
+  WriteFile(dir + "/hook.conf", "PARLOWEN_BIN=" + DatedBinDir() + "\nNODE_DIR=" + dir +
                                     "\nINBOUND=" + dir + "/IN\nRECVZIP='" + dos +
                                     "\\Recvzip.CFG'\nWWIV_NET=0\n"
                                     "LOG=" +

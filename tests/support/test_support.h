@@ -136,7 +136,12 @@ void RecordCommands(Environment& env, const std::string& logPath);
 // The recorded command tails, in the order run; none when nothing was recorded.
 std::vector<std::string> RecordedCommands(const std::string& logPath);
 
-// The words that run a program on the given local date ("YYYY-MM-DD"), noon.
+// The words that run a program on the given local date ("YYYY-MM-DD"), noon. A program of
+// BinDir() run under them runs from DatedBinDir().
 std::vector<std::string> Faketime(const std::string& date);
+// The directory of the dated build: parlowen linked with the shared C library, which
+// libfaketime can move the date of (the installed one links it in), beside links to the other
+// programs of BinDir(); BinDir() itself in a build without it.
+std::string DatedBinDir();
 
 }  // namespace testsupport

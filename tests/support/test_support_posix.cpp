@@ -62,7 +62,30 @@ void Drain(int fd, std::string& text) {
   close(fd);
 }
 
+// Whether the prefix words preload libfaketime (Faketime).
+bool PreloadsFaketime(const std::vector<std::string>& prefix) {
+  for (const std::string& word : prefix) {
+    if (word.rfind("LD_PRELOAD=", 0) == 0 && word.find("faketime") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The program as run under the prefix: one of BinDir() from DatedBinDir() under libfaketime.
+std::string ProgramUnder(const std::vector<std::string>& prefix, const std::string& program) {
+  const std::string bin = BinDir() + "/";
+  if (!PreloadsFaketime(prefix) || program.rfind(bin, 0) != 0) return program;
+  const std::string dated = DatedBinDir() + "/" + program.substr(bin.size());
+  return Exists(dated) ? dated : program;
+}
+
 }  // namespace
+
+std::string DatedBinDir() {
+  const std::string dated = BinDir() + "/dated";
+  return Exists(dated + "/parlowen") ? dated : BinDir();
+}
 
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   std::vector<std::string> words = options.prefix;
@@ -70,7 +93,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   if (program.find('/') == std::string::npos && Exists(BinDir() + "/" + program)) {
     program = BinDir() + "/" + program;
   }
-  words.push_back(program);
+  words.push_back(ProgramUnder(options.prefix, program));
   words.insert(words.end(), argv.begin() + 1, argv.end());
 
   int in[2], out[2], err[2];
@@ -134,7 +157,8 @@ std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& co
   std::vector<std::vector<char*>> args;
   for (const std::vector<std::string>& argv : commands) {
     std::vector<std::string> command = options.prefix;
-    command.insert(command.end(), argv.begin(), argv.end());
+    command.push_back(ProgramUnder(options.prefix, argv.at(0)));
+    command.insert(command.end(), argv.begin() + 1, argv.end());
     words.push_back(command);
   }
   for (std::vector<std::string>& command : words) {

@@ -77,7 +77,7 @@ int CountBytes(const Joined& path, int64_t& size) {
   int handle = kNoHandle;
   int result = DosOpenRead(path.CStr(), handle);
   if (result != kDosOk) return result;
-  char buffer[4096];
+  char buffer[32768];  // a part in one read, and the read that finds its end
   size = 0;
   for (;;) {
     int got = 0;

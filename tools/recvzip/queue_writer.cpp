@@ -101,7 +101,8 @@ int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_
   int source = kNoHandle;
   result = DosOpenRead(sourcePath.CStr(), source);
   if (result != kDosOk) return result;
-  char buffer[4096];
+  // A part (30720 bytes) in one read, and the read that finds its end.
+  char buffer[32768];
   int64_t copied = 0;
   for (;;) {
     int got = 0;

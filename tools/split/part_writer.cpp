@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/part_files.h"
 #include "core/path_rule.h"
+#include "core/transfer_names.h"
 #include "platform/dos.h"
 
 #include "common/tool_io.h"
@@ -25,7 +26,8 @@ int CopyPart(int source, const Joined& path, int64_t count, const PartPlacing& p
   int part = kNoHandle;
   int result = placing.Create(path.CStr(), part);
   if (result != kDosOk) return result;
-  char buffer[4096];
+  // A whole part in one read and one write.
+  char buffer[kPartSize];
   while (count > 0 && result == kDosOk) {
     int want = count < static_cast<int64_t>(sizeof buffer) ? static_cast<int>(count)
                                                            : static_cast<int>(sizeof buffer);
@@ -57,7 +59,7 @@ int PlacePart(int source, const Joined& temporary, const Joined& partFile, int64
 
 // Reads and drops the next `count` bytes of the source; 101 when it ends before them.
 int Skip(int source, int64_t count) {
-  char buffer[4096];
+  char buffer[kPartSize];
   while (count > 0) {
     int want = count < static_cast<int64_t>(sizeof buffer) ? static_cast<int>(count)
                                                            : static_cast<int>(sizeof buffer);
