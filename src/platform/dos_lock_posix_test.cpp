@@ -164,6 +164,39 @@ TEST_F(DosLockTest, AKilledHolderLeavesTheDirectoryUnlocked) {
 }
 
 // A keyboard break cuts the wait short: the run can then end with "^C" at once.
+// Many runs coming and going at once: each waits its turn and gets the lock, also the one that
+// opened the lock file just as its holder removed it in ending.
+TEST_F(DosLockTest, RunsThatComeAndGoAtOnceEachGetTheLock) {
+  constexpr int kLoopers = 8;
+  constexpr int kRunsEach = 40;
+  const std::string dir = Dos("nsv");
+  pid_t loopers[kLoopers];
+  for (pid_t& looper : loopers) {
+    looper = fork();
+    if (looper != 0) continue;
+    int refused = 0;
+    for (int run = 0; run < kRunsEach; ++run) {
+      const pid_t child = fork();
+      if (child == 0) {
+        setenv("PARLOWEN_LOCK_WAIT", "60", 1);
+        DosExit(DosLockDirectory(dir.c_str(), kLockFile));
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != kDosOk) ++refused;
+    }
+    _exit(refused == 0 ? 0 : 1);
+  }
+  int failedLoopers = 0;
+  for (const pid_t looper : loopers) {
+    int status = 0;
+    waitpid(looper, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failedLoopers;
+  }
+  EXPECT_EQ(failedLoopers, 0);
+  EXPECT_FALSE(Exists(Path("nsv/") + kLockFile));
+}
+
 TEST_F(DosLockTest, AKeyboardBreakEndsTheWait) {
   Holder holder;
   ASSERT_EQ(holder.Start(Dos("nsv"), "0"), kDosOk);

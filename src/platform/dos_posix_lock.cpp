@@ -54,11 +54,21 @@ void Pause() {
   nanosleep(&pause, nullptr);
 }
 
-// An open lock file that is the directory's own: an ordinary file of one name. A link planted
-// under the name would have the note written into the file it leads to.
-bool OwnOrdinaryFile(int fd) {
+// What an open lock file is: the directory's own, an ordinary file of one name; one its holder
+// removed as it ended, between this process's open and this look (an ordinary file with no name
+// left); or something else, such as a second name of another file, which would have the note
+// written into that file. One look, so that a removal cannot fall between two.
+enum class LockFileKind { kOwn, kRemoved, kOther };
+
+LockFileKind KindOfOpenLockFile(int fd) {
   struct stat held;
-  return fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1;
+  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) return LockFileKind::kOther;
+  if (held.st_nlink == 0) return LockFileKind::kRemoved;
+  return held.st_nlink == 1 ? LockFileKind::kOwn : LockFileKind::kOther;
+}
+
+bool OwnOrdinaryFile(int fd) {
+  return KindOfOpenLockFile(fd) == LockFileKind::kOwn;
 }
 
 // One try at the lock file at path: 0 when locked (fd set), 33 when another process holds it,
@@ -71,9 +81,11 @@ int TryLock(const char* path, int& fd) {
     if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
     return DosErrorFromErrno(errno, HostOp::kOpen);
   }
-  if (!OwnOrdinaryFile(opened)) {
+  const LockFileKind kind = KindOfOpenLockFile(opened);
+  if (kind != LockFileKind::kOwn) {
     close(opened);
-    return kDosFileExists;
+    // A removed one: the next try opens the name afresh.
+    return kind == LockFileKind::kRemoved ? kDosLockViolation : kDosFileExists;
   }
   if (flock(opened, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;

@@ -39,12 +39,23 @@ bool NameTakenByOther(const char* path) {
          (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
 }
 
-// An open lock file that is the directory's own: an ordinary file of one name.
-bool OwnOrdinaryFile(HANDLE file) {
+// What an open lock file is: the directory's own, an ordinary file of one name; one its holder
+// deleted as it ended, between this process's open and this look (no name left); or something
+// else. One look, so that a deletion cannot fall between two.
+enum class LockFileKind { kOwn, kRemoved, kOther };
+
+LockFileKind KindOfOpenLockFile(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info;
-  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-         info.nNumberOfLinks == 1;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return LockFileKind::kOther;
+  }
+  if (info.nNumberOfLinks == 0) return LockFileKind::kRemoved;
+  return info.nNumberOfLinks == 1 ? LockFileKind::kOwn : LockFileKind::kOther;
+}
+
+bool OwnOrdinaryFile(HANDLE file) {
+  return KindOfOpenLockFile(file) == LockFileKind::kOwn;
 }
 
 // One try at the lock file at path: 0 when locked (file set), 33 when another process holds
@@ -60,9 +71,11 @@ int TryLock(const char* path, DWORD attributes, HANDLE& file) {
     if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return kDosLockViolation;
     return DosErrorFromWin32(error, HostOp::kOpen);
   }
-  if (!OwnOrdinaryFile(opened)) {
+  const LockFileKind kind = KindOfOpenLockFile(opened);
+  if (kind != LockFileKind::kOwn) {
     CloseHandle(opened);
-    return kDosFileExists;
+    // A deleted one: the next try opens the name afresh.
+    return kind == LockFileKind::kRemoved ? kDosLockViolation : kDosFileExists;
   }
   OVERLAPPED at = {};
   at.Offset = kLockedByte;
