@@ -271,6 +271,8 @@ done <"$transfers"
 for node in "${nodes[@]}"; do
   for entry in "$work/n$node/NSV"/* "$work/n$node/NSV"/.[!.]*; do
     [ -e "$entry" ] || continue
+    # The memory of the files the node joined is its own, kept on purpose.
+    [ "$(basename "$entry")" = .parlowen-joined ] && continue
     [ -n "${expected_here["$node/$(basename "$entry")"]:-}" ] ||
       problem "left in node $node's NSV: $(basename "$entry")"
   done

@@ -58,6 +58,15 @@ Joined NoRecordHere(const Text<8>& headerName) {
          "; run -r in the directory the file was staged from, or it is not this node's";
 }
 
+// The name is the part's name and a further extension ("REPORT.001.BAD2").
+bool NamesACopyOf(const Joined& name, const Joined& partName) {
+  if (name.Length() <= partName.Length() || name[partName.Length()] != '.') return false;
+  for (int i = 0; i < partName.Length(); ++i) {
+    if (name[i] != partName[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PathPartsNameTheFile(const Text<79>& nameLine) {
@@ -159,40 +168,60 @@ void FindRejoinParts(RejoinParts& parts) {
       parts.WrongSize = size;
     }
   }
+  parts.BeyondCount = 0;
+  for (bool& beyond : parts.Beyond) beyond = false;
   if (parts.Present == parts.Count && parts.WrongPart < 0) {
     parts.Matching =
         MatchingFiles(PartFilesPattern(RunState.NsvDir, RunState.NamePart), parts.Twin);
+    for (int n = parts.Count; n < kMostParts && parts.Matching > parts.Count; ++n) {
+      if (OrdinaryFileSize(PartFileName(RunFileParts(), n)) < 0) continue;
+      parts.Beyond[n] = true;
+      ++parts.BeyondCount;
+    }
   }
 }
 
-JoinState JoinStateOf(const RejoinParts& parts) {
+JoinState JoinStateOf(const RejoinParts& parts, bool beyondKeptAside) {
   if (parts.Present < parts.Count) return JoinState::kPartsMissing;
   if (parts.WrongPart >= 0) return JoinState::kWrongPartSize;
   if (!parts.Twin.Empty()) return JoinState::kTwinPart;
-  if (parts.Matching != parts.Count) return JoinState::kStrayFiles;
+  const int beyond = beyondKeptAside ? parts.BeyondCount : 0;
+  if (parts.Matching - beyond != parts.Count) return JoinState::kStrayFiles;
   return JoinState::kJoinable;
 }
 
-Joined SetAsideName(const Text<8>& base, int part, int copy) {
-  Joined name = base + PartExtension(part) + ".BAD";
+Joined SetAsideName(const Text<8>& base, int part, int copy, AsideKind kind) {
+  Joined name = base + PartExtension(part) + (kind == AsideKind::kFailed ? ".BAD" : ".WAIT");
   if (copy > 1) name.Append(DecimalText(copy));
   return name;
 }
 
-bool IsSetAsideName(const char* name, Text<8>& base, int& part) {
+bool IsSetAsideName(const char* name, Text<8>& base, int& part, AsideKind& kind) {
   const Joined text = name;
   int dot = 0;
   while (dot < text.Length() && text[dot] != '.') ++dot;
   if (dot == 0 || dot > 8 || text.Length() < dot + 8) return false;
   const char* rest = text.Data() + dot;
-  if (rest[1] != '0' || rest[2] < '0' || rest[2] > '9' || rest[3] < '0' || rest[3] > '9') {
+  if (rest[1] != '0' || rest[2] < '0' || rest[2] > '9' || rest[3] < '0' || rest[3] > '9' ||
+      rest[4] != '.') {
     return false;
   }
-  if (rest[4] != '.' || DosUpper(rest[5]) != 'B' || DosUpper(rest[6]) != 'A' ||
-      DosUpper(rest[7]) != 'D') {
-    return false;
+  const char* word = rest + 5;
+  const auto wordIs = [&](const char* expected) {
+    int i = 0;
+    for (; expected[i] != '\0'; ++i) {
+      if (DosUpper(word[i]) != expected[i]) return 0;
+    }
+    return i;
+  };
+  int length = wordIs("BAD");
+  kind = AsideKind::kFailed;
+  if (length == 0) {
+    length = wordIs("WAIT");
+    kind = AsideKind::kWaiting;
   }
-  const char* copy = rest + 8;
+  if (length == 0) return false;
+  const char* copy = word + length;
   int digits = 0;
   for (; copy[digits] != '\0'; ++digits) {
     if (copy[digits] < '0' || copy[digits] > '9' || digits == 2) return false;
@@ -204,14 +233,14 @@ bool IsSetAsideName(const char* name, Text<8>& base, int& part) {
   return true;
 }
 
-void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place) {
+void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place, AsideKind kind) {
   place.Duplicate = false;
   place.Full = false;
   const int64_t partSize = OrdinaryFileSize(partPath);
   bool partRead = false;
   uint32_t partCrc = 0;
   for (int copy = 1; copy <= kMostSetAsideCopies; ++copy) {
-    place.Path = RunState.NsvDir + SetAsideName(RunState.NamePart, part, copy);
+    place.Path = RunState.NsvDir + SetAsideName(RunState.NamePart, part, copy, kind);
     // No DOS name, so no search finds it: its bytes tell its size.
     uint32_t heldCrc = 0;
     int64_t heldSize = 0;
@@ -229,6 +258,26 @@ void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place) {
     }
   }
   place.Full = true;
+}
+
+bool FindMatchingSetAsideCopy(int part, int64_t size, uint32_t crc, Joined& path) {
+  // The copies of the part follow its own name in the directory's order of names.
+  const Joined partName = RunState.NamePart + PartExtension(part);
+  char name[kDosPathMax + 1] = "";
+  Joined after = partName;
+  while (DosNextHostName(RunState.NsvDir.CStr(), after.CStr(), name, sizeof name) == kDosOk) {
+    after = name;
+    if (!NamesACopyOf(after, partName)) return false;
+    Text<8> base;
+    int copyOf = 0;
+    AsideKind kind = AsideKind::kFailed;
+    if (!IsSetAsideName(name, base, copyOf, kind) || copyOf != part) continue;
+    uint32_t held = 0;
+    int64_t length = 0;
+    path = RunState.NsvDir + after;
+    if (FileCrc32(path, held, length) == kDosOk && length == size && held == crc) return true;
+  }
+  return false;
 }
 
 bool StagedStepDue() {

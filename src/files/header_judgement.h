@@ -67,6 +67,10 @@ struct RejoinParts {
   int16_t Matching;       // the files NamePart.0?? in NsvDir, counted only when every part is
                           // here with its size; -1 otherwise
   Text<12> Twin;          // of those, the first with a twin in another letter case, or empty
+  // Counted with Matching: the part files .0NN of numbers beyond Count (another transfer's
+  // parts of the same name), and how many.
+  bool Beyond[kMostParts];
+  int16_t BeyondCount;
 };
 
 // What a receive run does with the file.
@@ -82,7 +86,9 @@ enum class JoinState {
 // Looks in NsvDir for the parts of the file whose size, FileSize, is joinable, its path parts set
 // by SetJoinedFileParts (RejoinHeaderFault).
 void FindRejoinParts(RejoinParts& parts);
-JoinState JoinStateOf(const RejoinParts& parts);
+// beyondKeptAside: the header carries checks, so the parts beyond its count are kept aside while
+// it is joined and do not count as strays.
+JoinState JoinStateOf(const RejoinParts& parts, bool beyondKeptAside);
 
 // The whole size of the ordinary file at the path, or -1 when there is none.
 int64_t OrdinaryFileSize(const Joined& path);
@@ -92,15 +98,24 @@ int64_t OrdinaryFileSize(const Joined& path);
 // which the copy cannot join; either way the parts wait until it has gone.
 bool JoinedNameInTheWay();
 
-// ---- Parts that do not match their checks ----
+// ---- Parts that are not a header's own ----
 //
-// A part that fails its check (a stray of an earlier transfer of the same name, a damaged copy,
-// a peer's) is set aside in NsvDir under NAME.0NN.BAD: no DOS name, so no search or copy pattern
-// of the receive run meets it, and the part's own name is free for its right copy, which the
-// network then delivers. A further copy that fails too goes to NAME.0NN.BAD2, .BAD3 and on to
-// .BAD99, so none is lost; a copy equal to one already set aside (its size and CRC) is dropped.
+// A part that fails its check (a part of another transfer of the same name, a stray of an
+// earlier one, a damaged copy, a peer's) is set aside in NsvDir under NAME.0NN.BAD: no DOS name,
+// so no search or copy pattern of the receive run meets it, and the part's own name is free for
+// its right copy, which the network then delivers. A further copy that fails too goes to
+// NAME.0NN.BAD2, .BAD3 and on to .BAD99, so none is lost; a copy equal to one already set aside
+// (its size and CRC) is dropped. The parts beyond a header's count (another transfer's of the
+// same name) wait under NAME.0NN.WAIT (.WAIT2, ...) while the header's own are joined and
+// deleted. A copy set aside is kept whole for its own header: one with checks that it matches
+// takes it back under the part's name; and a waiting one is put back under that name once no
+// header of its name is in NsvDir, to wait there for its own.
 
 inline constexpr int kMostSetAsideCopies = 99;
+
+// Why a copy is set aside: it failed a header's check (.BAD), or it lay beyond a header's count
+// while that header was joined (.WAIT).
+enum class AsideKind : uint8_t { kFailed, kWaiting };
 
 // Where part n of the announced file (NamePart), at partPath, is set aside: the first of
 // NAME.0NN.BAD, .BAD2 to .BAD99 that is free, in `path`; `duplicate` when a copy set aside
@@ -111,14 +126,19 @@ struct SetAsidePlace {
   bool Duplicate;
   bool Full;
 };
-void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place);
+void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place,
+                       AsideKind kind = AsideKind::kFailed);
 
 // The name of set-aside copy `copy` (1 to 99) of part n of the file with base name `base`:
-// "REPORT.003.BAD", then "REPORT.003.BAD2".
-Joined SetAsideName(const Text<8>& base, int part, int copy);
-// True when a host name in NsvDir is the name of a set-aside copy; base and part then say of
-// which file's part (base in capitals).
-bool IsSetAsideName(const char* name, Text<8>& base, int& part);
+// "REPORT.003.BAD", then "REPORT.003.BAD2"; "REPORT.003.WAIT" for a waiting one.
+Joined SetAsideName(const Text<8>& base, int part, int copy, AsideKind kind = AsideKind::kFailed);
+// True when a host name in NsvDir is the name of a set-aside copy; base, part and kind then say
+// of which file's part (base in capitals), and why.
+bool IsSetAsideName(const char* name, Text<8>& base, int& part, AsideKind& kind);
+
+// A copy of part n of the announced file (NamePart) set aside earlier whose size and CRC are
+// those given: true, and its path.
+bool FindMatchingSetAsideCopy(int part, int64_t size, uint32_t crc, Joined& path);
 
 // A staged transfer whose header fields have been read: its step is due when the month or the
 // day of its last step differs from today's. No year is kept, so a header written on this date

@@ -11,8 +11,9 @@
 
 // Writes the rejoin header at the path, replacing any file of that name: the name line and the
 // size, then, when checks is not null, the check of the whole file and one for each of its
-// checks->Parts parts. Null writes the two lines alone (a transfer set up by an earlier version,
-// whose record holds no checks; the destination then judges the file by its size).
+// checks->Parts parts, and the transfer's identity when it has one. Null writes the two lines alone
+// (a transfer set up by an earlier version, whose record holds no checks; the destination then
+// judges the file by its size).
 void WriteRejoinHeader(const Joined& path, const Joined& nameLine, int32_t size,
                        const TransferChecks* checks);
 

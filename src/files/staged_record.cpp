@@ -11,7 +11,7 @@ namespace {
 
 // The five lines of the transfer, then the file's check and one for each of up to 100 parts.
 constexpr int kRecordLines = 5;
-constexpr int kMostRecordLines = kRecordLines + 1 + kMostParts;
+constexpr int kMostRecordLines = kRecordLines + 1 + kMostParts + 1;
 // More than the longest record: the mark, a name line of 79 characters, a size of 11, a node of
 // 6 and an NsvDir of 30, then the file's check line (14) and 100 part check lines (19), each
 // with CR LF.
@@ -63,6 +63,7 @@ int WriteStagedRecord(const Joined& path, const StagedRecord& record) {
     for (int n = 0; n < record.Checks.Parts && n < kMostParts; ++n) {
       lines[count++] = PartCheckLine(n, record.Checks.Part[n]);
     }
+    if (!record.Checks.Identity.Empty()) lines[count++] = IdentityLine(record.Checks.Identity);
   }
   const int written = WriteTemporaryFile(path, lines, count);
   if (written != kDosOk) return written;

@@ -4,6 +4,7 @@
 #include "core/crc32.h"
 #include "core/io_check.h"
 #include "core/line_reading.h"
+#include "core/numbers.h"
 #include "core/run_state.h"
 #include "core/text_file.h"
 #include "files/file_lines.h"
@@ -11,9 +12,49 @@
 
 namespace {
 
+constexpr char kIdentityWord[] = "TRANSFER ";
+constexpr int kIdentityWordLength = 9;
+constexpr int kDateTimeDigits = 14;
+constexpr int kIdentityHexDigits = 8;
 // A read of a file to check: one part's worth, so that a part is one read and a whole file of
 // 100 parts a hundred.
 constexpr int kReadSize = kPartSize;
+
+void AppendDecimal(Joined& word, int value, int digits) {
+  int scale = 1;
+  for (int i = 1; i < digits; ++i) scale *= 10;
+  for (; scale > 0; scale /= 10) word.Append(static_cast<char>('0' + value / scale % 10));
+}
+
+// A line of blanks and tabs, or none at all: what an editor or a transport may leave after the
+// last line.
+bool IsBlankLine(const Joined& line) {
+  for (int i = 0; i < line.Length(); ++i) {
+    if (line[i] != ' ' && line[i] != '\t') return false;
+  }
+  return true;
+}
+
+bool AtEndOfInFile() {
+  const bool atEnd = PeekChar(RunState.InFile) < 0;
+  CheckIo();
+  return atEnd;
+}
+
+Joined NextInLine() {
+  const Joined line = ReadTextLine(Joined::kCapacity);
+  CheckIo();
+  return line;
+}
+
+// The line read after the size line, and every line after it, are blank.
+bool OnlyBlankLinesFrom(const Joined& first) {
+  if (!IsBlankLine(first)) return false;
+  while (!AtEndOfInFile()) {
+    if (!IsBlankLine(NextInLine())) return false;
+  }
+  return true;
+}
 
 // Reads the open handle to its end, taking the bytes into the running CRC of the whole and of
 // each part; gives the DOS error number of a failed read.
@@ -84,15 +125,68 @@ int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length) {
   return result;
 }
 
+TransferIdentity NewTransferIdentity() {
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+  DosGetDate(year, month, day);
+  DosGetTime(hour, minute, second);
+  Joined word;
+  AppendDecimal(word, year, 4);
+  AppendDecimal(word, month, 2);
+  AppendDecimal(word, day, 2);
+  AppendDecimal(word, hour, 2);
+  AppendDecimal(word, minute, 2);
+  AppendDecimal(word, second, 2);
+  word.Append('-');
+  word.Append(HexText(static_cast<uint32_t>(DosProcessId()), kIdentityHexDigits));
+  return TransferIdentity(word);
+}
+
+Joined IdentityLine(const TransferIdentity& identity) {
+  return kIdentityWord + Joined(identity);
+}
+
+bool ReadIdentityLine(const Joined& line, TransferIdentity& identity) {
+  constexpr int kEnd = kIdentityWordLength + kIdentityLength;
+  if (line.Length() < kEnd || !(Text<kIdentityWordLength>(line) == kIdentityWord)) return false;
+  const char* word = line.Data() + kIdentityWordLength;
+  for (int i = 0; i < kDateTimeDigits; ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+  }
+  uint32_t number = 0;
+  Joined digits;
+  digits.Assign(word + kDateTimeDigits + 1, kIdentityHexDigits);
+  if (word[kDateTimeDigits] != '-' || !ReadHexText(digits, kIdentityHexDigits, number)) {
+    return false;
+  }
+  // Later fields follow after one blank; the identity itself ends there.
+  if (line.Length() > kEnd && (line[kEnd] != ' ' || line.Length() == kEnd + 1)) return false;
+  identity.Assign(word, kIdentityLength);
+  return true;
+}
+
 ChecksFound ReadCheckLines(const Joined* lines, int count, int partCount, TransferChecks& checks) {
-  if (count == 0 || !StartsWithCheckWord(lines[0])) return ChecksFound::kNone;
-  if (partCount < 0 || partCount > kMostParts || count != partCount + 1) {
+  if (count == 0 || !StartsWithCheckWord(lines[0])) {
+    for (int n = 0; n < count; ++n) {
+      if (!IsBlankLine(lines[n])) return ChecksFound::kDamaged;
+    }
+    return ChecksFound::kNone;
+  }
+  if (partCount < 0 || partCount > kMostParts ||
+      (count != partCount + 1 && count != partCount + 2)) {
     return ChecksFound::kDamaged;
   }
   TransferChecks read;
   if (!ReadFileCheckLine(lines[0], read.File)) return ChecksFound::kDamaged;
   for (int n = 0; n < partCount; ++n) {
     if (!ReadPartCheckLine(lines[n + 1], n, read.Part[n])) return ChecksFound::kDamaged;
+  }
+  if (count == partCount + 2 && !ReadIdentityLine(lines[count - 1], read.Identity)) {
+    return ChecksFound::kDamaged;
   }
   read.Parts = static_cast<int16_t>(partCount);
   checks = read;
@@ -102,29 +196,26 @@ ChecksFound ReadCheckLines(const Joined* lines, int count, int partCount, Transf
 void PutTransferChecks(const TransferChecks& checks) {
   PutTextLine(FileCheckLine(checks.File));
   for (int n = 0; n < checks.Parts; ++n) PutTextLine(PartCheckLine(n, checks.Part[n]));
+  if (!checks.Identity.Empty()) PutTextLine(IdentityLine(checks.Identity));
 }
 
 ChecksFound ReadHeaderChecks(int partCount, TransferChecks& checks) {
-  TextFile& file = RunState.InFile;
-  if (PeekChar(file) < 0) {
-    CheckIo();
-    return ChecksFound::kNone;
+  if (AtEndOfInFile()) return ChecksFound::kNone;
+  const Joined first = NextInLine();
+  if (!StartsWithCheckWord(first)) {
+    return OnlyBlankLinesFrom(first) ? ChecksFound::kNone : ChecksFound::kDamaged;
   }
-  const Joined first = ReadTextLine(Joined::kCapacity);
-  CheckIo();
-  if (!StartsWithCheckWord(first)) return ChecksFound::kNone;
   if (partCount < 0 || partCount > kMostParts) return ChecksFound::kDamaged;
   TransferChecks read;
   if (!ReadFileCheckLine(first, read.File)) return ChecksFound::kDamaged;
   for (int n = 0; n < partCount; ++n) {
-    const Joined line = ReadTextLine(Joined::kCapacity);
-    CheckIo();
-    if (!ReadPartCheckLine(line, n, read.Part[n])) return ChecksFound::kDamaged;
+    if (!ReadPartCheckLine(NextInLine(), n, read.Part[n])) return ChecksFound::kDamaged;
   }
-  // Nothing may follow the last part's line.
-  const bool atEnd = PeekChar(file) < 0;
-  CheckIo();
-  if (!atEnd) return ChecksFound::kDamaged;
+  // At most the identity may follow the last part's line.
+  if (!AtEndOfInFile() && !ReadIdentityLine(NextInLine(), read.Identity)) {
+    return ChecksFound::kDamaged;
+  }
+  if (!AtEndOfInFile()) return ChecksFound::kDamaged;
   read.Parts = static_cast<int16_t>(partCount);
   checks = read;
   return ChecksFound::kValid;

@@ -12,10 +12,16 @@
 //   CRC32 .000 89ABCDEF    part .000, then one line for each part in order
 //   CRC32 .001 01234567
 //   CRC32 .002 DEADBEEF
+//   TRANSFER 20261226014807-00001F2A   this transfer's identity
 //
-// Eight capital hexadecimal digits, one blank between the words, every line ending in CR LF,
-// nothing after the last part's line. A header that ends after its size line, or whose third
-// line does not begin with "CRC32 ", carries no checks and is judged by its size alone.
+// Eight capital hexadecimal digits, one blank between the words, every line ending in CR LF.
+// The identity names one send of the file (the sender's date and time, and its process number
+// in eight hexadecimal digits), so that the destination tells a second delivery of the same
+// transfer from a new transfer of the same bytes; a header of an earlier version ends after
+// the last part's line. Words after the identity, one blank apart, are left for later fields
+// (the sender's address, say) and are not read here. Only a header that ends after its size
+// line (blank lines aside) carries no checks and is judged by its size alone; any other line
+// there that is not this layout makes the checks damaged.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +30,23 @@
 #include "core/text.h"
 #include "core/transfer_names.h"
 
+// The identity word: 14 digits of date and time, a '-', 8 hexadecimal digits.
+inline constexpr int kIdentityLength = 23;
+using TransferIdentity = Text<kIdentityLength>;
+
 struct TransferChecks {
   uint32_t File = 0;               // the whole file
   int16_t Parts = 0;               // how many parts the checks cover
   uint32_t Part[kMostParts] = {};  // part n, n from 0 to Parts - 1
+  TransferIdentity Identity;       // this transfer's, or empty (a header of an earlier version)
 };
 
 // What the lines after a header's size line hold.
 enum class ChecksFound {
-  kNone,     // nothing, or lines of another kind: the file is judged by its size
-  kValid,    // the file's check and one check for each of its parts, nothing after them
-  kDamaged,  // check lines that are not the layout, or not one for each part
+  kNone,     // nothing but blank lines: the file is judged by its size
+  kValid,    // the file's check and one check for each of its parts, then at most the
+             // transfer's identity, nothing after them
+  kDamaged,  // any other lines: not the layout, or not one check for each part
 };
 
 // Reads the file at the DOS path once and fills in the checks of it and of each of its parts
@@ -44,12 +56,22 @@ int ComputeTransferChecks(const Joined& dosPath, TransferChecks& checks);
 // The CRC-32 of the whole file at the DOS path and its length. 0, or the DOS error number.
 int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length);
 
+// The identity of a transfer sent now by this process: the date and time, and the process
+// number, "20261226014807-00001F2A".
+TransferIdentity NewTransferIdentity();
+// "TRANSFER 20261226014807-00001F2A", and its reader: true, and the identity, when the line is
+// that layout, with or without further words after a blank.
+Joined IdentityLine(const TransferIdentity& identity);
+bool ReadIdentityLine(const Joined& line, TransferIdentity& identity);
+
 // The check lines, one after the other, for a file of partCount parts: the lines after a
-// header's size line or after a record's fifth. Sets checks.Parts to partCount when valid.
+// header's size line or after a record's fifth (a record that has any holds them all). Sets
+// checks.Parts to partCount, and the identity when there is one, when valid.
 ChecksFound ReadCheckLines(const Joined* lines, int count, int partCount, TransferChecks& checks);
 
-// Writes the check lines on OutFile, after the lines written before them.
+// Writes the check lines on OutFile, after the lines written before them, the identity line
+// last when there is one.
 void PutTransferChecks(const TransferChecks& checks);
 // Reads the rest of the header open on InFile, after its size line, as check lines for a file
-// of partCount parts.
+// of partCount parts: kNone only when nothing but blank lines (or a Ctrl-Z) follows.
 ChecksFound ReadHeaderChecks(int partCount, TransferChecks& checks);

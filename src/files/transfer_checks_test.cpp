@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "files/file_lines.h"
 #include "files/header_reader.h"
 #include "files/rejoin_header.h"
+#include "platform/dos.h"
 #include "support/test_support.h"
 
 namespace {
@@ -92,20 +94,69 @@ TEST_F(TransferChecksTest, WrittenAfterTheSizeLineAndReadBack) {
   EXPECT_EQ(read.Parts, 2);
   EXPECT_EQ(read.Part[0], written.Part[0]);
   EXPECT_EQ(read.Part[1], written.Part[1]);
+  EXPECT_TRUE(read.Identity.Empty());
+
+  // The transfer's identity comes last and is read back.
+  written.Identity = "20261226014807-00001F2A";
+  CreateOutFile(Dos("F.HDR"));
+  PutTextLine("F.ZIP");
+  PutNumberLine(40000);
+  PutTransferChecks(written);
+  CloseOutFile();
+  EXPECT_TRUE(ReadFile(dir_ / "F.HDR")
+                  .ends_with("CRC32 .001 00000001\r\nTRANSFER "
+                             "20261226014807-00001F2A\r\n"));
+  ReadHeaderKind(Dos("F.HDR"));
+  ASSERT_TRUE(ReadRejoinSize());
+  ASSERT_EQ(ReadHeaderChecks(2, read), ChecksFound::kValid);
+  CloseHeader();
+  EXPECT_EQ(read.Identity, written.Identity);
+}
+
+// A send's identity: the date and time, and the process, in the identity line's own layout.
+TEST_F(TransferChecksTest, ANewIdentityReadsBackFromItsLine) {
+  const TransferIdentity made = NewTransferIdentity();
+  TransferIdentity read;
+  ASSERT_TRUE(ReadIdentityLine(IdentityLine(made), read)) << IdentityLine(made).CStr();
+  EXPECT_EQ(read, made);
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "-%08X", static_cast<unsigned>(DosProcessId()));
+  EXPECT_TRUE(std::string(made.CStr()).ends_with(pid)) << made.CStr();
 }
 
 TEST_F(TransferChecksTest, LinesThatAreNotTheLayoutAreDamagedOrNone) {
   const std::string file = "CRC32 0123ABCD";
   const std::string part0 = "CRC32 .000 DEADBEEF";
   const std::string part1 = "CRC32 .001 00000001";
+  static constexpr char kIdentity[] = "TRANSFER 20261226014807-00001F2A";
   struct Case {
     const char* what;
     std::vector<std::string> after;
     ChecksFound found;
   } cases[] = {
       {"two lines only", {}, ChecksFound::kNone},
-      {"a line of another kind", {"hello"}, ChecksFound::kNone},
+      {"blank lines only", {"", "  ", "\t"}, ChecksFound::kNone},
+      {"a line of another kind", {"hello"}, ChecksFound::kDamaged},
+      {"a blank line, then checks", {"", file, part0, part1}, ChecksFound::kDamaged},
+      {"the word in small letters", {"crc32 0123ABCD", part0, part1}, ChecksFound::kDamaged},
+      {"a tab after the word", {"CRC32\t0123ABCD", part0, part1}, ChecksFound::kDamaged},
+      {"a blank before the word", {" CRC32 0123ABCD", part0, part1}, ChecksFound::kDamaged},
       {"the layout", {file, part0, part1}, ChecksFound::kValid},
+      {"with the identity", {file, part0, part1, kIdentity}, ChecksFound::kValid},
+      {"with words after the identity",
+       {file, part0, part1, kIdentity + std::string(" FROM 1:2/3")},
+       ChecksFound::kValid},
+      {"an identity of small letters",
+       {file, part0, part1, "TRANSFER 20261226014807-00001f2a"},
+       ChecksFound::kDamaged},
+      {"an identity cut short",
+       {file, part0, part1, "TRANSFER 2026122601480-00001F2A"},
+       ChecksFound::kDamaged},
+      {"a blank closing the identity",
+       {file, part0, part1, kIdentity + std::string(" ")},
+       ChecksFound::kDamaged},
+      {"a line after the identity", {file, part0, part1, kIdentity, ""}, ChecksFound::kDamaged},
+      {"the identity before the parts", {file, kIdentity, part0, part1}, ChecksFound::kDamaged},
       {"a part's line missing", {file, part0}, ChecksFound::kDamaged},
       {"one part line too many",
        {file, part0, part1, "CRC32 .002 00000002"},

@@ -9,9 +9,11 @@
 
 namespace {
 
-// The longest line: "MM DD " + a size of up to 10 digits + " " + 8 digits + " " + a name line
-// + CR LF.
-constexpr int kLineMax = 6 + 10 + 1 + 8 + 1 + 79 + 2;
+// The longest line: "MM DD " + a size of up to 10 digits + " " + 8 digits + " " + the identity
+// + " " + a name line + CR LF.
+constexpr int kLineMax = 6 + 10 + 1 + 8 + 1 + kIdentityLength + 1 + 79 + 2;
+// The identity word of a join whose header had none.
+constexpr char kNoIdentity[] = "-";
 constexpr int kMemoryMax = kMostRemembered * kLineMax;
 
 struct Memory {
@@ -51,6 +53,22 @@ bool ReadEntry(const char* at, const char* end, RememberedJoin& entry) {
   if (!ReadCheckDigits(Joined(Text<kDigits>(Joined(at))), crc)) return false;
   at += kDigits;
   if (!Blank(at, end)) return false;
+  // The identity word, when a blank follows it (a line of an earlier version has the name
+  // line alone).
+  const char* word = at;
+  while (word < end && *word != ' ') ++word;
+  entry.Identity.Clear();
+  if (word < end) {
+    const int length = static_cast<int>(word - at);
+    Text<kIdentityLength> identity;
+    identity.Assign(at, length < kIdentityLength ? length : kIdentityLength);
+    const bool none = length == 1 && *at == kNoIdentity[0];
+    if (!none &&
+        (length != kIdentityLength || !ReadIdentityLine(IdentityLine(identity), entry.Identity))) {
+      return false;
+    }
+    at = word + 1;
+  }
   const int nameLength = static_cast<int>(end - at);
   if (month < 1 || month > 12 || day < 1 || day > 31 || size > INT32_MAX || nameLength < 1 ||
       nameLength > 79) {
@@ -81,8 +99,9 @@ void ReadMemory(Memory& memory) {
   }
 }
 
-bool SameJoin(const RememberedJoin& entry, const Text<79>& nameLine, int32_t size, uint32_t crc) {
-  return entry.NameLine == nameLine && entry.Size == size && entry.Crc == crc;
+bool SameJoin(const RememberedJoin& entry, const JoinKey& key) {
+  return entry.NameLine == key.NameLine && entry.Size == key.Size && entry.Crc == key.Crc &&
+         entry.Identity == key.Identity;
 }
 
 void AppendTwoDigits(Joined& line, int value) {
@@ -98,6 +117,8 @@ Joined EntryLine(const RememberedJoin& entry) {
   line.Append(" " + DecimalText(entry.Size) + " ");
   line.Append(CheckDigits(entry.Crc));
   line.Append(' ');
+  line.Append(entry.Identity.Empty() ? Joined(kNoIdentity) : Joined(entry.Identity));
+  line.Append(' ');
   line.Append(entry.NameLine);
   line.Append("\r\n");
   return line;
@@ -105,26 +126,25 @@ Joined EntryLine(const RememberedJoin& entry) {
 
 }  // namespace
 
-bool FindRememberedJoin(const Text<79>& nameLine, int32_t size, uint32_t crc,
-                        RememberedJoin& found) {
+bool FindRememberedJoin(const JoinKey& key, RememberedJoin& found) {
   static Memory memory;
   ReadMemory(memory);
   for (int n = memory.Count - 1; n >= 0; --n) {
-    if (!SameJoin(memory.Entry[n], nameLine, size, crc)) continue;
+    if (!SameJoin(memory.Entry[n], key)) continue;
     found = memory.Entry[n];
     return true;
   }
   return false;
 }
 
-int RememberJoin(const Text<79>& nameLine, int32_t size, uint32_t crc) {
+int RememberJoin(const JoinKey& key) {
   static Memory memory;
   static char text[kMemoryMax];
   ReadMemory(memory);
   // The entries kept: not the same join, and room for the new one.
   int kept = 0;
   for (int n = 0; n < memory.Count; ++n) {
-    if (!SameJoin(memory.Entry[n], nameLine, size, crc)) memory.Entry[kept++] = memory.Entry[n];
+    if (!SameJoin(memory.Entry[n], key)) memory.Entry[kept++] = memory.Entry[n];
   }
   const int first = kept == kMostRemembered ? 1 : 0;
   int length = 0;
@@ -133,14 +153,26 @@ int RememberJoin(const Text<79>& nameLine, int32_t size, uint32_t crc) {
     for (int i = 0; i < line.Length(); ++i) text[length++] = line[i];
   }
   RememberedJoin entry;
-  entry.NameLine = nameLine;
-  entry.Size = size;
-  entry.Crc = crc;
+  entry.NameLine = key.NameLine;
+  entry.Size = key.Size;
+  entry.Crc = key.Crc;
+  entry.Identity = key.Identity;
   entry.Month = static_cast<int16_t>(RunState.TodayMonth);
   entry.Day = static_cast<int16_t>(RunState.TodayDay);
   const Joined line = EntryLine(entry);
   for (int i = 0; i < line.Length(); ++i) text[length++] = line[i];
   return DosWriteHiddenFile(kJoinedMemoryName, kJoinedMemoryTemporaryName, text, length);
+}
+
+int64_t JoinedMemoryLengthWithOneMore() {
+  static char text[kMemoryMax + 1];
+  int length = 0;
+  if (DosReadHiddenFile(RunState.NsvDir.CStr(), kJoinedMemoryName, text, sizeof text, length) !=
+      kDosOk) {
+    length = 0;
+  }
+  const int64_t longer = static_cast<int64_t>(length) + kLineMax;
+  return longer < kMemoryMax ? longer : kMemoryMax;
 }
 
 int CountRemembered() {

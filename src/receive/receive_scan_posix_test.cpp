@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/check_lines.h"
@@ -714,7 +715,13 @@ TEST(ReceiveScan, AHeaderWhoseCheckLinesAreDamagedIsLeftAlone) {
   short1.pop_back();
   Lines extra = lines;
   extra.push_back("CRC32 .003 00000000");
+  // One flipped bit or one byte in the first check word, or a line of another kind, never
+  // turns the checks off.
   const std::vector<Lines> damaged = {
+      with(2, "crc32 " + lines[2].substr(6)),
+      with(2, "CRC32\t" + lines[2].substr(6)),
+      with(2, " CRC32 " + lines[2].substr(6)),
+      with(2, "hello"),
       with(2, "CRC32 1234567"),
       with(2, "CRC32 1234567g"),
       with(3, "CRC32 .001 " + lines[3].substr(11)),
@@ -729,6 +736,26 @@ TEST(ReceiveScan, AHeaderWhoseCheckLinesAreDamagedIsLeftAlone) {
     site.PutParts("A", set.bytes);
     ExpectLeftAloneThenNextJoined(site, "A.ZIP",
                                   "Header A.HDR left alone: its check lines are damaged.");
+  }
+}
+
+// Only a header that ends after its size line is judged by its size: a final line end, a
+// Ctrl-Z, blank lines.
+TEST(ReceiveScan, AHeaderEndingAfterItsSizeLineIsJudgedByItsSize) {
+  const std::string bytes = RandomBytes(40000, 9);
+  const std::pair<const char*, std::string> cases[] = {{"the final line end", ""},
+                                                       {"a Ctrl-Z", "\x1a"},
+                                                       {"a Ctrl-Z, then junk", "\x1a\r\nx"},
+                                                       {"blank lines", "\r\n\r\n"},
+                                                       {"blanks and a tab", " \t\r\n"}};
+  for (const auto& [what, after] : cases) {
+    SCOPED_TRACE(what);
+    Site site;
+    site.Put("A.HDR", CrLf({"A.ZIP", "40000"}) + after);
+    site.PutParts("A", bytes);
+    const RunResult result = site.Receive();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(site.Snapshot(), (Files{{"A.ZIP", bytes}})) << result.err;
   }
 }
 

@@ -40,6 +40,14 @@
 
 namespace {
 
+bool StartsWithText(const Joined& text, const Joined& prefix) {
+  if (text.Length() < prefix.Length()) return false;
+  for (int i = 0; i < prefix.Length(); ++i) {
+    if (text[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
 Joined AnnouncedName() {
   return RunState.NamePart + RunState.ExtPart;
 }
@@ -147,15 +155,70 @@ void NoteThisJoin(const HeaderPlan& plan) {
 // taken away by then, has a later copy joined again, as any unremembered one).
 void RememberThisJoin(const HeaderPlan& plan) {
   if (plan.Checks != ChecksFound::kValid) return;
-  const int result = RememberJoin(plan.NameLine, RunState.FileSize, plan.Sums.File);
+  const int result = RememberJoin(JoinKeyOf(plan));
   if (result == kDosOk) return;
   SayLine(AnnouncedName() + " is joined, but it could not be remembered (DOS error " +
           Decimal(result) + "): a second copy of its transfer would be joined again.");
   LogOutcome("not remembered " + AnnouncedName() + ": DOS error " + Decimal(result));
 }
 
-void DeletePartsAndHeaderFiles(bool withParts) {
+// The part files beyond the header's count are another transfer's of the same name: they go
+// out of the way of the copy and the deletion of the parts' pattern, to names of their own
+// (header_judgement.h), and come back once this header is gone (PutBackWaitingPartsOf).
+void KeepBeyondPartsAside(int count) {
+  for (int n = count; n < kMostParts; ++n) {
+    const Joined part = PartInNsvDir(n);
+    if (OrdinaryFileSize(part) < 0) continue;
+    SetAsidePlace place;
+    FindSetAsidePlace(n, part, place, AsideKind::kWaiting);
+    if (place.Full) continue;
+    const int result =
+        place.Duplicate ? DosDelete(part.CStr()) : DosRenameNew(part.CStr(), place.Path.CStr());
+    if (result != kDosOk) continue;
+    const Joined shown = RunState.NamePart + PartExtension(n);
+    if (place.Duplicate) {
+      LogOutcome("deleted part " + shown + ": beyond the parts of " + AnnouncedName() +
+                 ", the same bytes as " + place.Path);
+    } else {
+      SayLine("Part " + shown + " is not one of the " + Decimal(count) + " parts of " +
+              AnnouncedName() + ": it waits as " + place.Path + " while that is joined.");
+      LogOutcome("part " + shown + " waits as " + place.Path + ": beyond the parts of " +
+                 AnnouncedName());
+    }
+  }
+}
+
+// The waiting copies of the parts of the file of base name `base` (NAME.0NN.WAIT) whose header
+// is gone: each whose part name is free goes back under it, to wait there for its own header.
+// Their names follow the file's other names in the directory's order of names.
+void PutBackWaitingPartsOf(const Text<8>& base) {
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) return;
+  const Joined prefix = base + ".";
+  char name[kDosPathMax + 1] = "";
+  Joined after = prefix;
+  while (DosNextHostName(RunState.NsvDir.CStr(), after.CStr(), name, sizeof name) == kDosOk) {
+    after = name;
+    if (!StartsWithText(after, prefix)) return;
+    Text<8> of;
+    int part = 0;
+    AsideKind kind = AsideKind::kFailed;
+    if (!IsSetAsideName(name, of, part, kind) || kind != AsideKind::kWaiting || !(of == base)) {
+      continue;
+    }
+    const Joined partPath = RunState.NsvDir + base + PartExtension(part);
+    DosSearchRec entry;
+    if (FindEntry(partPath, kAttrArchive | kAttrDirectory, entry)) continue;
+    const Joined copy = RunState.NsvDir + after;
+    if (DosRenameNew(copy.CStr(), partPath.CStr()) != kDosOk) continue;
+    SayLine("Part " + base + PartExtension(part) + ", waiting as " + copy +
+            ", is put back: no header of its name is here.");
+    LogOutcome("put back part " + base + PartExtension(part) + " from " + copy);
+  }
+}
+
+void DeletePartsAndHeaderFiles(bool withParts, int count) {
   if (withParts) {
+    KeepBeyondPartsAside(count);
     RunCommand("/c del " + PartFilesPattern(RunState.NsvDir, RunState.NamePart) + ">NUL");
   }
   RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
@@ -166,9 +229,32 @@ void DeletePartsAndHeaderFiles(bool withParts) {
 void DeletePartsAndHeader(const HeaderPlan& plan) {
   RememberThisJoin(plan);
   const bool withParts = plan.PartCount > 0;
-  DeletePartsAndHeaderFiles(withParts);
+  DeletePartsAndHeaderFiles(withParts, plan.PartCount);
   LogJoined(AnnouncedName(), RunState.FileSize, plan.PartCount);
-  if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
+  const bool allGone = NameWhatWasNotDeleted(withParts);
+  PutBackWaitingPartsOf(RunState.NamePart);
+  if (allGone) ClearJoinNote();
+}
+
+// A second delivery of a transfer with an identity takes only its own parts: those here that
+// match their checks. The others are another transfer's (or damaged copies) and stay.
+void DeleteOwnPartsAndHeader(const HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.Parts.Here[n] && !plan.Fails[n]) DosDelete(PartInNsvDir(n).CStr());
+  }
+  RunCommand("/c del " + NsvHeaderPath(RunState.NsvDir, RunState.NamePart) + ">NUL");
+}
+
+// True when a part of the transfer that was to go is still under its name; each is named.
+bool OwnPartsLeft(const HeaderPlan& plan) {
+  bool left = false;
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (!plan.Parts.Here[n] || plan.Fails[n] || OrdinaryFileSize(PartInNsvDir(n)) < 0) continue;
+    SayLine(AnnouncedName() + " was joined here before, but its part " + PartInNsvDir(n) +
+            " could not be deleted: delete it by hand.");
+    left = true;
+  }
+  return left;
 }
 
 // A second copy of a transfer whose file was joined here before, from the same bytes: its parts
@@ -180,10 +266,20 @@ void RemoveSecondCopy(const HeaderPlan& plan) {
   SayLine(AnnouncedName() + " was joined here on " + when + " from the same bytes (CRC-32 " +
           CheckDigits(plan.Sums.File) + "): this second copy of its transfer is removed.");
   const bool withParts = plan.PartCount > 0;
-  DeletePartsAndHeaderFiles(withParts);
+  if (!plan.Sums.Identity.Empty()) {
+    DeleteOwnPartsAndHeader(plan);
+    LogOutcome("removed a second delivery of " + AnnouncedName() + " (transfer " +
+               plan.Sums.Identity + "): joined here on " + when);
+    const bool partsLeft = OwnPartsLeft(plan);
+    if (NameWhatWasNotDeleted(false) && !partsLeft) ClearJoinNote();
+    return;
+  }
+  DeletePartsAndHeaderFiles(withParts, plan.PartCount);
   LogOutcome("removed a second copy of " + AnnouncedName() + ": joined here on " + when +
              " from the same bytes");
-  if (NameWhatWasNotDeleted(withParts)) ClearJoinNote();
+  const bool allGone = NameWhatWasNotDeleted(withParts);
+  PutBackWaitingPartsOf(RunState.NamePart);
+  if (allGone) ClearJoinNote();
 }
 
 bool JoinedFileMatches(const HeaderPlan& plan, int64_t size) {
@@ -199,6 +295,7 @@ bool JoinedFileMatches(const HeaderPlan& plan, int64_t size) {
 bool JoinAndDeleteParts(const HeaderPlan& plan) {
   const Joined joined = AnnouncedFilePath();
   NoteThisJoin(plan);
+  if (plan.Checks == ChecksFound::kValid) KeepBeyondPartsAside(plan.PartCount);
   RunCommand("/c copy " + PartFilesPattern(RunState.NsvDir, RunState.NamePart) + "/b " + joined +
              ">NUL");
   const bool copied = CommandSucceeded();
@@ -279,16 +376,42 @@ void SetAsidePart(int n) {
   }
 }
 
-// Every part that fails its check goes out of the way; one that cannot stays, and says so.
+// Part n is missing, or was set aside just now, and a copy set aside earlier matches its check:
+// it is taken back under the part's name.
+void TakeBackPart(const HeaderPlan& plan, int n) {
+  const Joined part = PartInNsvDir(n);
+  const Joined shown = RunState.NamePart + PartExtension(n);
+  Joined copy;
+  if (!FindMatchingSetAsideCopy(n, ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize),
+                                plan.Sums.Part[n], copy)) {
+    return;
+  }
+  const int result = DosRenameNew(copy.CStr(), part.CStr());
+  if (result != kDosOk) {
+    SayLine("Part " + shown + " set aside as " + copy + " matches its check but cannot be taken " +
+            "back (DOS error " + Decimal(result) + "): " + AnnouncedName() + " is not joined.");
+    LogWaiting(AnnouncedName(), "part " + shown + " cannot be taken back from " + copy);
+    return;
+  }
+  SayLine("Part " + shown + " set aside as " + copy + " matches its check: taken back for " +
+          AnnouncedName() + ".");
+  LogOutcome("took back part " + shown + " from " + copy + ": it matches its check");
+}
+
+// Every part that fails its check goes out of the way; one that cannot stays, and says so. Then
+// every part whose right copy was set aside earlier comes back.
 void SetAsideFailingParts(const HeaderPlan& plan) {
   for (int n = 0; n < plan.Parts.Count; ++n) {
     if (plan.Fails[n]) SetAsidePart(n);
+  }
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.TakeBack[n]) TakeBackPart(plan, n);
   }
 }
 
 void SayNoRoom(const HeaderPlan& plan) {
   SayLine(AnnouncedName() + " cannot be joined yet: " + RunState.NsvDir + " has " +
-          DecimalText(plan.FreeBytes) + " bytes free, the file needs " +
+          DecimalText(plan.FreeBytes) + " bytes free, the join needs " +
           DecimalText(plan.NeededBytes) + "; the parts wait.");
   LogWaiting(AnnouncedName(), "no room: " + DecimalText(plan.FreeBytes) + " bytes free, " +
                                   DecimalText(plan.NeededBytes) + " needed");
@@ -360,5 +483,9 @@ void SettleInterruptedJoin(const ScanReach& reach) {
   const JoinNote& note = reach.Interrupted;
   if (!note.Noted || reach.InterruptedMet) return;
   const Text<8> base = SplitPath(Joined(note.File)).Name;
-  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) < 0) ClearJoinNote();
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) return;
+  // The killed run had deleted the parts and the header: the parts that waited for the join
+  // come back, then the note is spent.
+  PutBackWaitingPartsOf(base);
+  ClearJoinNote();
 }

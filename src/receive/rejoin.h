@@ -11,5 +11,6 @@
 bool CarryOutRejoinPlan(const HeaderPlan& plan);
 
 // After the scan: a note of an interrupted join whose header the scan did not meet, and which is
-// no longer in NsvDir, is spent (the killed run had deleted the parts and the header).
+// no longer in NsvDir, is spent (the killed run had deleted the parts and the header), once the
+// parts that waited for that join are back under their names.
 void SettleInterruptedJoin(const ScanReach& reach);

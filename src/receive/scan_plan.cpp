@@ -39,6 +39,8 @@ void StartPlan(const Text<8>& headerName, const ScanReach& reach, HeaderPlan& pl
   plan.Checks = ChecksFound::kNone;
   plan.Failing = 0;
   for (bool& fails : plan.Fails) fails = false;
+  plan.TakingBack = 0;
+  for (bool& back : plan.TakeBack) back = false;
   plan.FreeBytes = 0;
   plan.NeededBytes = 0;
   plan.Interrupted = false;
@@ -131,13 +133,36 @@ void FindFailingParts(HeaderPlan& plan) {
   }
 }
 
-// The room the joined file takes, in whole clusters, and the room free; true when it fits (and
-// when the room cannot be told: the copy then says what went wrong).
+// A header with checks: every part missing here, or failing, of which a copy set aside earlier
+// matches the check.
+void FindPartsToTakeBack(HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.Parts.Here[n] && !plan.Fails[n]) continue;
+    Joined copy;
+    if (!FindMatchingSetAsideCopy(n, ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize),
+                                  plan.Sums.Part[n], copy)) {
+      continue;
+    }
+    plan.TakeBack[n] = true;
+    ++plan.TakingBack;
+  }
+}
+
+int64_t InWholeClusters(int64_t bytes, int64_t cluster) {
+  return (bytes + cluster - 1) / cluster * cluster;
+}
+
+// The room the join takes, in whole clusters: the joined file, the note of the join in the
+// lock file and, for a header with checks, the memory of joins written anew beside the old one;
+// and the room free. True when it fits (and when the room cannot be told: the copy then says
+// what went wrong).
 bool JoinedFileFits(HeaderPlan& plan) {
   DosDiskSpace space;
   if (DosDiskFree(RunState.NsvDir.CStr(), space) != kDosOk) return true;
   const int64_t cluster = space.ClusterBytes > 0 ? space.ClusterBytes : 1;
-  plan.NeededBytes = (static_cast<int64_t>(RunState.FileSize) + cluster - 1) / cluster * cluster;
+  const int64_t memory = plan.Checks == ChecksFound::kValid ? JoinedMemoryLengthWithOneMore() : 0;
+  plan.NeededBytes =
+      InWholeClusters(RunState.FileSize, cluster) + cluster + InWholeClusters(memory, cluster);
   plan.FreeBytes = space.FreeBytes;
   return plan.FreeBytes >= plan.NeededBytes;
 }
@@ -161,8 +186,16 @@ bool PlanInterruptedJoin(HeaderPlan& plan, ScanReach& reach) {
 // A header with checks whose join NsvDir remembers: a second copy of that transfer.
 bool FindRemembered(HeaderPlan& plan) {
   if (plan.Checks != ChecksFound::kValid) return false;
-  plan.IsRemembered = FindRememberedJoin(plan.NameLine, plan.Size, plan.Sums.File, plan.Remembered);
+  plan.IsRemembered = FindRememberedJoin(JoinKeyOf(plan), plan.Remembered);
   return plan.IsRemembered;
+}
+
+// A second delivery of a transfer with an identity is known for one by its header alone: it
+// goes at once with those of its parts that are here, whatever else lies under their names.
+bool SecondDeliveryOfIdentifiedTransfer(HeaderPlan& plan) {
+  if (!FindRemembered(plan) || plan.Sums.Identity.Empty()) return false;
+  plan.Action = ScanAction::kSecondCopy;
+  return true;
 }
 
 // The fields of the header as the checks left them in RunState.
@@ -192,14 +225,17 @@ void PlanEmptyFile(HeaderPlan& plan, ScanReach& reach) {
 void PlanJoinOfParts(HeaderPlan& plan, ScanReach& reach) {
   FindRejoinParts(plan.Parts);
   if (PlanInterruptedJoin(plan, reach)) return;
-  if (plan.Checks == ChecksFound::kValid) FindFailingParts(plan);
-  plan.Join = JoinStateOf(plan.Parts);
+  const bool checked = plan.Checks == ChecksFound::kValid;
+  if (checked) FindFailingParts(plan);
+  plan.Join = JoinStateOf(plan.Parts, checked);
+  if (!plan.PartMade && SecondDeliveryOfIdentifiedTransfer(plan)) return;
   const bool remembered = FindRemembered(plan);
   // A killed run was removing a second copy: what is left of it goes, parts missing or not.
   const bool removalLeft =
       remembered && plan.Interrupted && !plan.PartMade &&
       (plan.Join == JoinState::kPartsMissing || plan.Join == JoinState::kJoinable);
-  if (plan.Failing > 0) {
+  if (checked) FindPartsToTakeBack(plan);
+  if (plan.Failing > 0 || plan.TakingBack > 0) {
     plan.Action = ScanAction::kSetAside;
   } else if (remembered && (plan.Join == JoinState::kJoinable || removalLeft)) {
     plan.Action = ScanAction::kSecondCopy;
@@ -279,6 +315,15 @@ void PlanStaged(HeaderPlan& plan, ScanReach& reach) {
 }
 
 }  // namespace
+
+JoinKey JoinKeyOf(const HeaderPlan& plan) {
+  JoinKey key;
+  key.NameLine = plan.NameLine;
+  key.Size = plan.Size;
+  key.Crc = plan.Sums.File;
+  key.Identity = plan.Sums.Identity;
+  return key;
+}
 
 void StartScan(ScanReach& reach) {
   reach = ScanReach();

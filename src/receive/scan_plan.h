@@ -24,8 +24,9 @@ enum class ScanAction : uint8_t {
   kNameInTheWay,  // a rejoin header whose file's name is taken in NsvDir (a file or a
                   // directory): the parts wait until it is moved away
   kJoinWaits,     // a rejoin header whose parts are not all there whole: Join says why
-  kSetAside,      // a rejoin header with checks, parts of which are here and do not match them:
-                  // those are set aside (Fails), and the header waits for their right copies
+  kSetAside,      // a rejoin header with checks, parts of which are here and do not match them,
+                  // or are missing while a copy set aside earlier matches: those are set aside
+                  // (Fails), these taken back (TakeBack), and the header waits for the rest
   kNoRoom,        // a rejoin header whose parts are all there, but NsvDir's drive has no room
                   // for the joined file: the parts wait
   kJoin,          // a rejoin header whose parts are all there: the file is joined
@@ -33,8 +34,10 @@ enum class ScanAction : uint8_t {
                   // parts and header are deleted
   kMakeEmpty,     // a rejoin header of size 0 (a file of no parts): the empty file is made
   kSecondCopy,    // a rejoin header with checks of a file joined here before from the same bytes
-                  // (Remembered), its parts all here and matching them: a second copy of that
-                  // transfer, whose parts and header are deleted
+                  // (Remembered): a second copy of that transfer, whose header and parts are
+                  // deleted; with an identity at once, with those of its parts that are here
+                  // and match their checks (others are not its own and stay), without one once
+                  // its parts are all here and match
   kStagedStep,    // the run's staged header: its daily step when Due
   kStagedWaits,   // a staged header of this node's met after the run's: the scan ends here
 };
@@ -80,6 +83,10 @@ struct HeaderPlan {
   // kSetAside: the parts here that do not match their checks (their size or CRC), and how many.
   bool Fails[kMostParts];
   int16_t Failing;
+  // kSetAside: the parts missing here, or failing, of which a copy set aside earlier matches the
+  // check (received_names.h), and how many: the run takes them back.
+  bool TakeBack[kMostParts];
+  int16_t TakingBack;
   // kNoRoom (and kJoin): the bytes free on NsvDir's drive and the bytes the joined file takes.
   int64_t FreeBytes;
   int64_t NeededBytes;
@@ -88,11 +95,12 @@ struct HeaderPlan {
   // run deletes before it goes on as the plan says.
   bool Interrupted;
   bool PartMade;
-  // A header with checks whose name line, size and file CRC are those of a join remembered in
-  // NsvDir (joined_memory.h): IsRemembered, and the entry. Its parts wait for the rest as any
-  // header's; once all are here and match, the action is kSecondCopy, whatever lies under the
-  // file's name. A killed run's removal of such a copy (the interrupted note) is finished even
-  // with parts gone.
+  // A header with checks whose name line, size, file CRC and identity are those of a join
+  // remembered in NsvDir (joined_memory.h): IsRemembered, and the entry. With an identity, the
+  // action is kSecondCopy at once. Without one, its parts wait for the rest as any header's;
+  // once all are here and match, the action is kSecondCopy, whatever lies under the file's
+  // name. A killed run's removal of such a copy (the interrupted note) is finished even with
+  // parts gone.
   bool IsRemembered;
   RememberedJoin Remembered;
   // kStagedStep, kStagedWaits: the transfer's state as its header gives it.
@@ -104,6 +112,9 @@ struct HeaderPlan {
   bool PartsLeft;       // the next step sends a part (else the rejoin header)
   Joined NextPartFile;  // PartsLeft: the part file it sends, beside the staged file
 };
+
+// The join a header with valid checks makes, as the memory of joins knows it.
+JoinKey JoinKeyOf(const HeaderPlan& plan);
 
 // The plan of the header headerName.HDR found in NsvDir, after the headers planned before it
 // with the same reach; the reach then goes on past it. The header is read and closed; its fields

@@ -1,13 +1,17 @@
 // A transfer that the network delivers twice (a session cut after the receiver had it whole but
 // before the sender had the confirmations): the receiving node remembers the files it joined
 // from headers with checks, and removes a second copy of the same transfer instead of joining it
-// again, whether the joined file has been taken away or still lies in NsvDir.
+// again, whether the joined file has been taken away or still lies in NsvDir. A transfer is
+// known by its identity: a new send of the same bytes is a transfer of its own and is joined.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -46,12 +50,23 @@ class Nodes {
     net_.AddNode(7);
   }
 
-  // Node 1 sends the file to node 7 (-s), and the network delivers everything queued.
+  // Node 1 sends the file to node 7 (-s), and the network delivers everything queued; what
+  // arrived is kept, for the network to deliver again (Redeliver).
   void Send(const std::string& name, const std::string& bytes) {
     WriteFile(net_.NodeDir(1) + "/" + name, bytes);
     const RunResult sent = net_.Parlowen(1, {"-s", "7", name});
     ASSERT_EQ(sent.status, 0) << sent.err;
     ASSERT_EQ(net_.Deliver().status, 0);
+    arrived_.clear();
+    for (const std::string& file : ListDir(Nsv())) {
+      if (file != name) arrived_.emplace_back(file, ReadFile(Nsv() + "/" + file));
+    }
+  }
+  // The network delivers the last transfer again, those of its files whose names end so.
+  void Redeliver(const std::string& ending = "") {
+    for (const auto& [file, content] : arrived_) {
+      if (file.ends_with(ending)) WriteFile(Nsv() + "/" + file, content);
+    }
   }
   RunResult Receive(const Lines& day = kOnTheFourthOfMarch) {
     return net_.Parlowen(7, {"-r"}, day);
@@ -64,6 +79,7 @@ class Nodes {
 
   testsupport::Network net_;
   const std::string bytes_ = RandomBytes(2 * kPart + 4321, 41);
+  std::vector<std::pair<std::string, std::string>> arrived_;
 };
 
 class SecondCopy : public ::testing::Test, protected Nodes {};
@@ -101,7 +117,7 @@ void Case::Run(bool takenAway) {
     const std::string kept = Nsv() + "/../S351.DAT";
     if (takenAway) std::filesystem::rename(Nsv() + "/S351.DAT", kept);
 
-    Send("S351.DAT", bytes_);
+    Redeliver();
     ASSERT_EQ(ListDir(Nsv()),
               (takenAway ? Lines{"S351.000", "S351.001", "S351.002", "S351.HDR"}
                          : Lines{"S351.000", "S351.001", "S351.002", "S351.DAT", "S351.HDR"}));
@@ -121,21 +137,110 @@ void Case::Run(bool takenAway) {
   }
 }
 
-// A header that arrives before its parts waits as any other; the copy goes once it is whole.
-TEST_F(SecondCopy, ASecondCopyWaitsForItsPartsThenGoes) {
+// A second delivery of a transfer with an identity is known by its header alone: it goes at
+// once, whenever its pieces come, header alone or with its parts, and takes only its own parts.
+TEST_F(SecondCopy, ASecondDeliveryGoesAtOnceWithOnlyItsOwnParts) {
   Send("S351.DAT", bytes_);
   ASSERT_EQ(Receive().status, 0);
   std::filesystem::remove(Nsv() + "/S351.DAT");
-  WriteFile(net_.NodeDir(1) + "/S351.DAT", bytes_);
-  ASSERT_EQ(net_.Parlowen(1, {"-s", "7", "S351.DAT"}).status, 0);
-  ASSERT_EQ(net_.Deliver({"--only", "*.HDR"}).status, 0);
+
+  // The header alone.
+  Redeliver(".HDR");
+  const RunResult alone = Receive(kOnTheNinthOfMarch);
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_TRUE(Contains(alone.err, RemovedLine("S351.DAT"))) << alone.err;
+  EXPECT_EQ(ListDir(Nsv()), Lines{});
+
+  // The header with one of its parts, beside a part of its name that is not its own.
+  Redeliver(".HDR");
+  Redeliver(".000");
+  const std::string other = RandomBytes(kPart, 42);
+  WriteFile(Nsv() + "/S351.001", other);
+  const RunResult withParts = Receive(kOnTheNinthOfMarch);
+  EXPECT_EQ(withParts.status, 0) << withParts.err;
+  EXPECT_TRUE(Contains(withParts.err, RemovedLine("S351.DAT"))) << withParts.err;
+  EXPECT_FALSE(Contains(withParts.err, "set aside")) << withParts.err;
+  EXPECT_EQ(ListDir(Nsv()), Lines{"S351.001"});
+  EXPECT_EQ(ReadFile(Nsv() + "/S351.001"), other);
+}
+
+// The memory keys on the identity: only its line, word for word, makes a second delivery; a
+// line that differs in the identity, has none ("-" or an earlier version's line) or does not
+// hold the layout is no such entry, and the delivery is joined (the memory never makes a file
+// wrong, at most it removes a copy of a transfer joined before).
+TEST_F(SecondCopy, OnlyTheSameIdentityInTheMemoryMakesASecondDelivery) {
+  Send("S351.DAT", bytes_);
+  ASSERT_EQ(Receive().status, 0);
+  const std::string line = Memory();
+  ASSERT_EQ(Count(line, "\r\n"), 1) << line;
+  const size_t at = line.find(' ', line.find(' ', line.find(' ', line.find(' ') + 1) + 1) + 1) + 1;
+  const std::string identity = line.substr(at, 23);
+  const std::string before = line.substr(0, at);
+  const std::string after = line.substr(at + 23);
+  std::string otherIdentity = identity;
+  otherIdentity[22] = otherIdentity[22] == '0' ? '1' : '0';
+  std::string smallLetters = identity;
+  for (char& c : smallLetters) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::string memory;
+    bool removed;
+  } cases[] = {
+      {"the same identity", line, true},
+      {"another identity", before + otherIdentity + after, false},
+      {"no identity", before + "-" + after, false},
+      {"an earlier version's line", before + after.substr(1), false},
+      {"an identity cut short", before + identity.substr(1) + after, false},
+      {"an identity in small letters", before + smallLetters + after, identity == smallLetters},
+      {"two blanks before the name", before + identity + " " + after, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Nsv() + "/S351.DAT");
+    WriteFile(Nsv() + "/" + testsupport::kJoinedMemoryName, c.memory);
+    Redeliver();
+    const RunResult run = Receive(kOnTheNinthOfMarch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Contains(run.err, RemovedLine("S351.DAT")), c.removed) << run.err;
+    EXPECT_EQ(ListDir(Nsv()), c.removed ? Lines{} : Lines{"S351.DAT"}) << run.err;
+    if (!c.removed) {
+      EXPECT_EQ(ReadFile(Nsv() + "/S351.DAT"), bytes_);
+    }
+  }
+}
+
+// A header of an earlier version, with check lines but no identity, cannot tell a second copy
+// from a new send by itself: it waits for its parts as any other, then goes.
+TEST_F(SecondCopy, WithoutAnIdentityASecondCopyWaitsForItsPartsThenGoes) {
+  Send("S351.DAT", bytes_);
+  for (auto& [file, content] : arrived_) {
+    if (file.ends_with(".HDR")) content = testsupport::SplitIdentity(content).rest;
+  }
+  Redeliver(".HDR");
+  ASSERT_EQ(Receive().status, 0);
+  std::filesystem::remove(Nsv() + "/S351.DAT");
+  Redeliver(".HDR");
   const RunResult early = Receive();
   EXPECT_TRUE(early.err.ends_with("Waiting for parts of S351.DAT: 0 of 3 here.\r\n")) << early.err;
   EXPECT_EQ(ListDir(Nsv()), Lines{"S351.HDR"});
-  ASSERT_EQ(net_.Deliver().status, 0);
+  Redeliver();
   const RunResult whole = Receive();
   EXPECT_TRUE(Contains(whole.err, RemovedLine("S351.DAT"))) << whole.err;
   EXPECT_EQ(ListDir(Nsv()), Lines{});
+}
+
+// A deliberate new send of the same bytes is a transfer of its own: joined again, also when the
+// file joined first was moved away, and remembered beside the first.
+TEST_F(SecondCopy, ANewSendOfTheSameBytesIsJoined) {
+  Send("S351.DAT", bytes_);
+  ASSERT_EQ(Receive().status, 0);
+  std::filesystem::rename(Nsv() + "/S351.DAT", Nsv() + "/../S351.DAT");
+  Send("S351.DAT", bytes_);
+  const RunResult again = Receive(kOnTheNinthOfMarch);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(again.err.ends_with("File Name is S351.DAT\r\n")) << again.err;
+  EXPECT_EQ(ReadFile(Nsv() + "/S351.DAT"), bytes_);
+  EXPECT_EQ(Count(Memory(), "\r\n"), 2) << Memory();
 }
 
 // Only the same bytes are a second copy: a header without check lines (nothing proves
@@ -180,7 +285,7 @@ TEST_F(SecondCopy, AForgottenJoinIsJoinedAgain) {
   ASSERT_EQ(Receive().status, 0);
   std::filesystem::remove(Nsv() + "/S351.DAT");
   std::filesystem::remove(Nsv() + "/" + testsupport::kJoinedMemoryName);
-  Send("S351.DAT", bytes_);
+  Redeliver();
   const RunResult again = Receive();
   EXPECT_TRUE(again.err.ends_with("File Name is S351.DAT\r\n")) << again.err;
   EXPECT_EQ(ReadFile(Nsv() + "/S351.DAT"), bytes_);

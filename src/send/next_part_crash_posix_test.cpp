@@ -295,8 +295,10 @@ bool RunSetUpKilled(const KillPoint& kill) {
     SetUpAgain(net, day, Leftover::kPartFiles);
   } else {
     EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 40000, 0, "2", 2, 1));
-    EXPECT_EQ(Contents(net.SenderDir() + "/REPORT.STG"),
-              StagedRecordWithChecks("REPORT.ZIP", bytes, "2", net.SenderDosNsv()));
+    const testsupport::WithIdentity record =
+        testsupport::SplitIdentity(Contents(net.SenderDir() + "/REPORT.STG"));
+    EXPECT_EQ(record.rest, StagedRecordWithChecks("REPORT.ZIP", bytes, "2", net.SenderDosNsv()));
+    EXPECT_FALSE(record.identity.empty());
     EXPECT_TRUE(Contents(net.SenderDir() + "/REPORT.000") +
                     Contents(net.SenderDir() + "/REPORT.001") ==
                 bytes)

@@ -75,6 +75,9 @@ TEST(SendNextPart, ThreePartsOnePerDayThenRejoinHeader) {
   std::string bytes = net.PutFile("REPORT.ZIP", 70000);
   StageFile(net, "REPORT.ZIP", setUpDay);
   const std::string atSetUp = StagedHeaderBytes("REPORT.ZIP", 70000, 0, "2", 3, 10);
+  const std::string identity =
+      testsupport::SplitIdentity(ReadFile(net.SenderDir() + "/REPORT.STG")).identity;
+  ASSERT_FALSE(identity.empty());
 
   RunResult sameDay = net.Receive(setUpDay);
   EXPECT_EQ(sameDay.status, 0) << sameDay.err;
@@ -118,10 +121,13 @@ TEST(SendNextPart, ThreePartsOnePerDayThenRejoinHeader) {
   EXPECT_EQ(after.err.find("Segment"), std::string::npos) << after.err;
   EXPECT_TRUE(net.Tails().empty());
 
-  // The rejoin header of the last step carries the checks that the set-up took of the file.
+  // The rejoin header of the last step carries the checks that the set-up took of the file, and
+  // the identity of the transfer that the set-up gave it.
   ASSERT_EQ(net.Net().Deliver().status, 0);
-  EXPECT_EQ(ReadFile(net.DestinationNsv() + "/REPORT.HDR"),
-            testsupport::RejoinHeaderBytes("REPORT.ZIP", bytes));
+  const testsupport::WithIdentity header =
+      testsupport::SplitIdentity(ReadFile(net.DestinationNsv() + "/REPORT.HDR"));
+  EXPECT_EQ(header.rest, testsupport::RejoinHeaderBytes("REPORT.ZIP", bytes));
+  EXPECT_EQ(header.identity, identity);
   ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-03-15");
 }
 
@@ -329,6 +335,7 @@ TEST(SendNextPart, LastStepWaitsForAHeaderNameInTheWay) {
   net.Receive("2026-08-02");
   const std::string beforeLast = net.StagedHeader("NOTE");
   const std::string usersFile = net.SenderDir() + "/NOTE.HDR";
+  const std::string record = net.SenderDir() + "/NOTE.STG";
   WriteFile(usersFile, "the operator's own notes\r\n");
 
   RunResult waiting = net.Receive("2026-08-03");
@@ -351,7 +358,8 @@ TEST(SendNextPart, LastStepWaitsForAHeaderNameInTheWay) {
   EXPECT_EQ(net.StagedHeader("NOTE"), beforeLast);
 
   // As a stopped last step leaves it.
-  WriteFile(usersFile, testsupport::RejoinHeaderBytes("NOTE.TXT", bytes));
+  WriteFile(usersFile, testsupport::RejoinHeaderBytes("NOTE.TXT", bytes) + "TRANSFER " +
+                           testsupport::SplitIdentity(ReadFile(record)).identity + "\r\n");
   net.Receive("2026-08-03");
   EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
   EXPECT_FALSE(Exists(usersFile));

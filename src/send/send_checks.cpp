@@ -329,6 +329,7 @@ void RefuseWhatDoesNotFit(bool staged) {
   // The rejoin header and the record carry a check line for the file and one for each part.
   TransferChecks checks;
   checks.Parts = static_cast<int16_t>(count);
+  checks.Identity = NewTransferIdentity();
   const int64_t checkLines =
       RejoinHeaderLength(Joined(), 0, &checks) - RejoinHeaderLength(Joined(), 0, nullptr);
   constexpr int64_t kLongestRecordLines = 256;  // the record's five lines, at their longest
@@ -417,6 +418,7 @@ void TakeTransferChecks(TransferChecks& checks) {
   if (failure != 0 || checks.Parts != PartCountFor(RunState.FileSize)) {
     Refuse("it changed while it was being read; send it again.");
   }
+  checks.Identity = NewTransferIdentity();
 }
 
 int PartFileNotMatching(const TransferChecks& checks) {

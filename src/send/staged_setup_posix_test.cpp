@@ -36,8 +36,10 @@ TEST(StagedSetup, RecordsTransferCutsFileAndSendsNothing) {
             " *  Normal Program Termination."})))
       << run.err;
   EXPECT_EQ(net.StagedHeader("REPORT"), StagedHeaderBytes("REPORT.ZIP", 70000, 0, "2", 12, 21));
-  EXPECT_EQ(ReadFile(net.SenderDir() + "/files/REPORT.STG"),
-            StagedRecordWithChecks("REPORT.ZIP", bytes, "2", net.SenderDosNsv()));
+  const testsupport::WithIdentity record =
+      testsupport::SplitIdentity(ReadFile(net.SenderDir() + "/files/REPORT.STG"));
+  EXPECT_EQ(record.rest, StagedRecordWithChecks("REPORT.ZIP", bytes, "2", net.SenderDosNsv()));
+  EXPECT_FALSE(record.identity.empty()) << "the transfer's identity comes last";
   EXPECT_EQ(ListDir(net.SenderNsv()), std::vector<std::string>{"REPORT.HDR"});
   // The answer file for Split is deleted once the split is done, directly (no command tail).
   EXPECT_FALSE(Exists(net.SenderDir() + "/Send.HDR"));

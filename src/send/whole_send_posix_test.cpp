@@ -129,7 +129,10 @@ TEST_F(WholeSend, WorkedExampleOfThreeParts) {
   EXPECT_EQ(ListDir(nsv),
             (std::vector<std::string>{"REPORT.000", "REPORT.001", "REPORT.002", "REPORT.HDR"}));
   // The header's two lines, then the checks of the whole file and of each of its three parts.
-  EXPECT_EQ(ReadFile(nsv + "/REPORT.HDR"), testsupport::RejoinHeaderBytes("REPORT.ZIP", data));
+  const testsupport::WithIdentity header =
+      testsupport::SplitIdentity(ReadFile(nsv + "/REPORT.HDR"));
+  EXPECT_EQ(header.rest, testsupport::RejoinHeaderBytes("REPORT.ZIP", data));
+  EXPECT_FALSE(header.identity.empty()) << "the transfer's identity comes last";
   EXPECT_TRUE(ReadFile(nsv + "/REPORT.HDR").starts_with("REPORT.ZIP\r\n70000\r\nCRC32 "));
   EXPECT_EQ(
       ReadFile(nsv + "/REPORT.000") + ReadFile(nsv + "/REPORT.001") + ReadFile(nsv + "/REPORT.002"),
@@ -220,7 +223,8 @@ TEST_F(WholeSend, FileInAnotherDirectoryNamedInSmallLetters) {
   EXPECT_EQ(Snapshot(sender_), before);
 
   ASSERT_EQ(net_.Deliver().status, 0);
-  EXPECT_EQ(ReadFile(net_.NsvDir(7) + "/ARC.HDR"), testsupport::RejoinHeaderBytes("ARC.ZIP", data));
+  EXPECT_EQ(testsupport::SplitIdentity(ReadFile(net_.NsvDir(7) + "/ARC.HDR")).rest,
+            testsupport::RejoinHeaderBytes("ARC.ZIP", data));
   EXPECT_EQ(FilesHolding(net_.MailDir(7), CrLf(NoticeLines(2, "ARC.ZIP"))), 1);
   EXPECT_EQ(net_.Parlowen(7, {"-r"}).status, 0);
   EXPECT_EQ(ReadFile(net_.NsvDir(7) + "/ARC.ZIP"), data);

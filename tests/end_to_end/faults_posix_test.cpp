@@ -696,8 +696,9 @@ void PrintTo(const JunkCase& c, std::ostream* out) {
 class JunkPart : public Faults, public ::testing::WithParamInterface<JunkCase> {};
 
 // A 100 MB file (sparse) named like a part of the file: in place of a real part, where it does
-// not match the part's check and is set aside (unread: its size alone tells), or beyond the last
-// part. The scan reports it and joins nothing; only the set-aside junk changes its name.
+// not match the part's check and is set aside (unread: its size alone tells), and nothing is
+// joined; or beyond the last part, where it is another transfer's part to the header with
+// checks: it waits under a name of its own while the file is joined, and is put back whole.
 TEST_P(JunkPart, IsNeverJoined) {
   const JunkCase& c = GetParam();
   SendAndDeliver();
@@ -717,21 +718,27 @@ TEST_P(JunkPart, IsNeverJoined) {
     EXPECT_EQ(received.status, 0) << received.err << received.out;
     EXPECT_EQ(Sizes(Nsv7()), expected) << received.err;
     console = received.err;
+    EXPECT_FALSE(Exists(Nsv7() + "/BIG.DAT"));
   } else {
-    console = ExpectReceiveTouchesNothing(ReceiverOptions());
+    const RunResult received = Receive(ReceiverOptions());
+    EXPECT_EQ(received.status, 0) << received.err << received.out;
+    console = received.err;
+    const auto sizes = Sizes(Nsv7());
+    EXPECT_EQ(sizes.count(PartName(c.part)) == 1 ? sizes.at(PartName(c.part)) : 0,
+              100 * 1024 * 1024)
+        << received.err;
+    EXPECT_EQ(ListDir(Nsv7()), (std::vector<std::string>{PartName(c.part), "BIG.DAT"}));
+    EXPECT_TRUE(ReadFile(Nsv7() + "/BIG.DAT") == source_) << "the joined file differs";
   }
   EXPECT_NE(console.find(c.says), std::string::npos) << console;
-  EXPECT_FALSE(Exists(Nsv7() + "/BIG.DAT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, JunkPart,
-    ::testing::Values(JunkCase{"InPlaceOfAPart", 5,
-                               "Part BIG.005 does not match its check: set aside as ", true},
-                      JunkCase{"BeyondTheLastPart", 50,
-                               "Found 11 files BIG.0?"
-                               "? for 10 parts: BIG.DAT is not joined.\r\n",
-                               false}),
+    ::testing::Values(
+        JunkCase{"InPlaceOfAPart", 5, "Part BIG.005 does not match its check: set aside as ", true},
+        JunkCase{"BeyondTheLastPart", 50,
+                 "Part BIG.050 is not one of the 10 parts of BIG.DAT: it waits as ", false}),
     [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -53,4 +53,31 @@ inline std::string RejoinHeaderBytes(const std::string& nameLine, const std::str
   return CrLf({nameLine, std::to_string(bytes.size())}) + CheckLines(bytes);
 }
 
+// A header or record that a send writes ends with its transfer's identity,
+// "TRANSFER 20260304101500-00001F2A" and CR LF. The bytes before that line, and the identity
+// word; identity is empty (and rest the whole) when the last line is not that layout.
+struct WithIdentity {
+  std::string rest;
+  std::string identity;
+};
+inline WithIdentity SplitIdentity(const std::string& bytes) {
+  const std::string word = "TRANSFER ";
+  constexpr size_t kWord = 23;
+  const size_t at = bytes.rfind("\r\n" + word);
+  const size_t from = at == std::string::npos ? 0 : at + 2;
+  if (at == std::string::npos || bytes.size() != from + word.size() + kWord + 2 ||
+      !bytes.ends_with("\r\n")) {
+    return {bytes, ""};
+  }
+  const std::string id = bytes.substr(from + word.size(), kWord);
+  for (size_t i = 0; i < kWord; ++i) {
+    const char c = id[i];
+    const bool ok = i < 14    ? (c >= '0' && c <= '9')
+                    : i == 14 ? c == '-'
+                              : ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+    if (!ok) return {bytes, ""};
+  }
+  return {bytes.substr(0, from), id};
+}
+
 }  // namespace testsupport

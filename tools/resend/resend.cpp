@@ -198,12 +198,17 @@ void CheckTheFile() {
   // A staged transfer under way keeps the checks its set-up took in its record beside the file:
   // its parts and its header carry those.
   StagedRecord record;
-  if (ReadStagedRecord(StagedRecordPath(RunFileParts()), record) && record.HasChecks &&
-      record.Checks.File != Checks.File) {
+  const bool staged =
+      ReadStagedRecord(StagedRecordPath(RunFileParts()), record) && record.HasChecks;
+  if (staged && record.Checks.File != Checks.File) {
     Refuse("it is not the file its staged transfer carries: its CRC-32 is " +
            CheckDigits(Checks.File) + ", the record " + StagedRecordPath(RunFileParts()) + "'s " +
            CheckDigits(record.Checks.File) + " (the file has changed since it was staged).");
   }
+  // The header names its transfer: the staged one's, whose last step sends the same header, or
+  // a new one.
+  Checks.Identity =
+      staged && !record.Checks.Identity.Empty() ? record.Checks.Identity : NewTransferIdentity();
 }
 
 // A part file that lies beside the file already is sent as it lies only when it is that part

@@ -200,8 +200,12 @@ TEST_F(Resend, ALostRejoinHeaderGoesAgainWithItsChecks) {
   EXPECT_FALSE(Exists(SenderDir() + "/NEWS.HDR"));
   Deliver();
   const std::string header = ReadFile(DestinationNsv() + "/NEWS.HDR");
-  EXPECT_EQ(header, RejoinHeaderBytes("NEWS.TXT", file));
-  EXPECT_EQ(header, sent) << "the header as -s wrote it";
+  const testsupport::WithIdentity resentHeader = testsupport::SplitIdentity(header);
+  const testsupport::WithIdentity sentHeader = testsupport::SplitIdentity(sent);
+  EXPECT_EQ(resentHeader.rest, RejoinHeaderBytes("NEWS.TXT", file));
+  EXPECT_EQ(resentHeader.rest, sentHeader.rest) << "the header as -s wrote it";
+  EXPECT_FALSE(resentHeader.identity.empty());
+  EXPECT_NE(resentHeader.identity, sentHeader.identity) << "a transfer of its own";
   ASSERT_EQ(Parlowen(kDestination, {"-r"}).status, 0);
   EXPECT_EQ(ListDir(DestinationNsv()), std::vector<std::string>{"NEWS.TXT"});
   EXPECT_TRUE(ReadFile(DestinationNsv() + "/NEWS.TXT") == file);

@@ -34,8 +34,11 @@ int32_t ThisNodeNumber() {
 
 int ResendCommandLines(const HeaderPlan& plan, Joined* lines, int capacity) {
   bool missing[kMostParts] = {};
-  // A part that fails its check counts as missing: its right copy is still to come.
-  for (int n = 0; n < plan.Parts.Count; ++n) missing[n] = !plan.Parts.Here[n] || plan.Fails[n];
+  // A part that fails its check counts as missing: its right copy is still to come, unless -r
+  // takes it back from a copy set aside earlier.
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    missing[n] = (!plan.Parts.Here[n] || plan.Fails[n]) && !plan.TakeBack[n];
+  }
   const int32_t node = ThisNodeNumber();
   const Joined nodeWord = node > 0 ? DecimalText(node) : Joined("NODE");
   uint32_t crc = 0;

@@ -136,6 +136,33 @@ void ReportFailingParts(const HeaderPlan& plan) {
   }
 }
 
+// A header with checks about to be joined: the part files beyond its count, another transfer's,
+// wait under names of their own while it is joined.
+void ReportPartsBeyond(const HeaderPlan& plan) {
+  if (plan.Checks != ChecksFound::kValid) return;
+  for (int n = plan.Parts.Count; n < kMostParts; ++n) {
+    if (!plan.Parts.Beyond[n]) continue;
+    Report("  not its own: part " + plan.Header + PartExtension(n) + ", beyond its " +
+           Parts(plan.Parts.Count) + "; -r has it wait as " + RunState.NsvDir +
+           SetAsideName(plan.Header, n, 1, AsideKind::kWaiting) +
+           " while it joins, and puts it back after");
+  }
+}
+
+// The parts whose right copy was set aside earlier, each with the copy -r takes back.
+void ReportPartsTakenBack(const HeaderPlan& plan) {
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (!plan.TakeBack[n]) continue;
+    Joined copy;
+    if (!FindMatchingSetAsideCopy(n, ExpectedPartSize(n, plan.Parts.Count, plan.Size),
+                                  plan.Sums.Part[n], copy)) {
+      continue;
+    }
+    Report("  set aside earlier: " + copy + " matches the check of part " + plan.Header +
+           PartExtension(n) + "; -r takes it back");
+  }
+}
+
 // A rejoin header whose file the run would join or make wait: its parts and the judgement.
 void ReportParts(const HeaderPlan& plan) {
   const RejoinParts& parts = plan.Parts;
@@ -155,12 +182,13 @@ void ReportParts(const HeaderPlan& plan) {
   }
   if (plan.Action == ScanAction::kSetAside) {
     ReportFailingParts(plan);
-    ReportResendCommand(plan);
+    ReportPartsTakenBack(plan);
+    if (plan.TakingBack < plan.Failing + parts.Count - parts.Present) ReportResendCommand(plan);
     return;
   }
   if (plan.Action == ScanAction::kNoRoom) {
     Report("  no room: " + RunState.NsvDir + " has " + DecimalText(plan.FreeBytes) +
-           " bytes free, " + plan.File + " needs " + DecimalText(plan.NeededBytes) +
+           " bytes free, the join of " + plan.File + " needs " + DecimalText(plan.NeededBytes) +
            "; -r leaves the parts until there is room");
     return;
   }
@@ -191,6 +219,7 @@ void ReportParts(const HeaderPlan& plan) {
       break;
     case JoinState::kJoinable:
       Report("  complete: the next -r joins it into " + RunState.NsvDir + plan.File);
+      ReportPartsBeyond(plan);
       break;
   }
 }
@@ -201,6 +230,23 @@ void ReportStoppedTransfer(const StagedRecord& record) {
   Report("  this node's staged transfer of " + ShownSafely(record.NameLine) + " to node " +
          ShownSafely(record.Node) +
          " under this name has stopped: an arrival took its header's place; its parts are kept");
+}
+
+// A second delivery of a transfer with an identity: its header and its own parts here go at
+// once; parts of its name that do not match its checks are not its own and stay.
+void ReportSecondDelivery(const HeaderPlan& plan) {
+  int own = 0;
+  for (int n = 0; n < plan.Parts.Count; ++n) {
+    if (plan.Parts.Here[n] && !plan.Fails[n]) ++own;
+  }
+  Report("  second delivery: transfer " + plan.Sums.Identity + " of " + plan.File +
+         " was joined here on " + DateText(plan.Remembered.Month, plan.Remembered.Day) +
+         "; the next -r removes its header" +
+         (own > 0 ? " and its " + Parts(own) + " here" : Joined("")));
+  if (plan.Failing > 0) {
+    Report("  not its own: " + Parts(plan.Failing) + " of its name here that " +
+           (plan.Failing == 1 ? "does" : "do") + " not match its checks; -r leaves them");
+  }
 }
 
 void ReportRejoinHeader(const HeaderPlan& plan) {
@@ -215,6 +261,12 @@ void ReportRejoinHeader(const HeaderPlan& plan) {
       Report("  complete: the next -r makes the empty file " + RunState.NsvDir + plan.File +
              " and deletes the header");
     }
+    return;
+  }
+  if (plan.Action == ScanAction::kSecondCopy && !plan.Sums.Identity.Empty()) {
+    Report(HeaderFile(plan.Header) + ": join " + plan.File + ", " + Decimal(plan.Size) +
+           " bytes in " + Parts(plan.PartCount));
+    ReportSecondDelivery(plan);
     return;
   }
   if (plan.Action == ScanAction::kSecondCopy) {
@@ -393,6 +445,26 @@ bool ReportPartsWithoutHeader() {
   return any;
 }
 
+// What receive runs do with a waiting copy of part partName of base: a join of a file of that
+// base name puts it back under that name once its header is gone and the name is free (the next
+// run, when a join of it was stopped after its header went); a header it matches takes it back.
+Joined WaitingPartFuture(const Text<8>& base, const Joined& partName) {
+  if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) {
+    return "-r puts it back as " + partName + " once " + ShownSafely(base) + kHeaderExtension +
+           " is joined, or takes it back for a header it matches";
+  }
+  DosSearchRec entry;
+  const bool nameFree =
+      !FindEntry(RunState.NsvDir + partName, kAttrArchive | kAttrDirectory, entry);
+  JoinNote note;
+  ReadJoinNote(note);
+  if (nameFree && note.Noted && SplitPath(Joined(note.File)).Name == base) {
+    return "the next -r puts it back as " + partName + ", finishing the stopped join";
+  }
+  return "-r puts it back as " + partName + " after a later join of a file of its name" +
+         (nameFree ? "" : " once that name is free") + ", or takes it back for a header it matches";
+}
+
 // The parts that receive runs set aside because they did not match their checks: no run does
 // anything more with them. True when there was one.
 bool ReportSetAsideParts() {
@@ -402,10 +474,18 @@ bool ReportSetAsideParts() {
   while (DosNextHostName(RunState.NsvDir.CStr(), after, name, sizeof name) == kDosOk) {
     Text<8> base;
     int part = 0;
-    if (IsSetAsideName(name, base, part)) {
+    AsideKind kind = AsideKind::kFailed;
+    if (IsSetAsideName(name, base, part, kind)) {
       if (!any) Report(Joined(""));
-      Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + base +
-             PartExtension(part) + " that did not match its check; no run uses it");
+      const Joined partName = base + PartExtension(part);
+      if (kind == AsideKind::kFailed) {
+        Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + partName +
+               " that did not match its check; -r takes it back only for a header it matches");
+      } else {
+        Report(ShownSafely(Joined(name)) + ": a part " + partName +
+               " beyond the parts of a file joined here, waiting for its own header; " +
+               WaitingPartFuture(base, partName));
+      }
       any = true;
     }
     for (int i = 0; i <= kDosPathMax; ++i) {

@@ -125,6 +125,8 @@ const std::string kJoinNote = "joining REPORT.ZIP 100000 -\r\n";
 const std::string kReportCrc =
     kCheckedReportHeader.substr(kCheckedReportHeader.find("CRC32 ") + 6, 8);
 const std::string kReportJoined = "03 04 100000 " + kReportCrc + " REPORT.ZIP\r\n";
+const std::string kReportJoinedWithIdentity =
+    "03 04 100000 " + kReportCrc + " 20260304101500-00001F2A REPORT.ZIP\r\n";
 // The report's last lines when the memory holds that join.
 const std::vector<std::string> kOneRemembered = {
     "",
@@ -305,7 +307,7 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         "deletes it and waits for the right copy",
         kResendFrom, kResendPart1, "",
         "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
-        "no run uses it"},
+        "-r takes it back only for a header it matches"},
        "Part REPORT.001 does not match its check, as the copy set aside as @NSV@REPORT.001.BAD: "
        "deleted; REPORT.ZIP waits for the right copy.",
        false,
@@ -317,10 +319,57 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
         "  parts here:    4 of 4: .000-.003", "  parts missing: none",
         "  complete: the next -r joins it into @NSV@REPORT.ZIP", "",
         "REPORT.001.BAD: set aside by -r, a copy of part REPORT.001 that did not match its check; "
-        "no run uses it"},
+        "-r takes it back only for a header it matches"},
        "File Name is REPORT.ZIP",
        false,
        {"REPORT.001.BAD", "REPORT.ZIP"}},
+      {"a part beyond the count of a header with checks",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.004", "another transfer's part"}},
+       kAllFour,
+       Then(AllFourHere("  complete: the next -r joins it into @NSV@REPORT.ZIP"),
+            {"  not its own: part REPORT.004, beyond its 4 parts; -r has it wait as "
+             "@NSV@REPORT.004.WAIT while it joins, and puts it back after"}),
+       "Part REPORT.004 is not one of the 4 parts of REPORT.ZIP: it waits as @NSV@REPORT.004.WAIT "
+       "while that is joined.",
+       false,
+       {"REPORT.004", "REPORT.ZIP"}},
+      {"a copy set aside earlier that matches the missing part",
+       {{"REPORT.HDR", kCheckedReportHeader}, {"REPORT.001.BAD2", RandomBytes(30720, 3)}},
+       {kPart0, kPart2, kPart3},
+       {"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+        "  parts here:    3 of 4: .000, .002-.003", "  parts missing: 1: .001",
+        "  set aside earlier: @NSV@REPORT.001.BAD2 matches the check of part REPORT.001; -r takes "
+        "it back",
+        "",
+        "REPORT.001.BAD2: set aside by -r, a copy of part REPORT.001 that did not match its check; "
+        "-r takes it back only for a header it matches"},
+       "Part REPORT.001 set aside as @NSV@REPORT.001.BAD2 matches its check: taken back for "
+       "REPORT.ZIP.",
+       false,
+       {"REPORT.000", "REPORT.001", "REPORT.002", "REPORT.003", "REPORT.HDR"}},
+      {"a waiting part whose join was stopped after its header went",
+       {{"REPORT.002.WAIT", "another transfer's part"}, {".parlowen-lock", kJoinNote}},
+       {},
+       {"REPORT.002.WAIT: a part REPORT.002 beyond the parts of a file joined here, waiting "
+        "for its own header; the next -r puts it back as REPORT.002, finishing the stopped join"},
+       "Part REPORT.002, waiting as @NSV@REPORT.002.WAIT, is put back: no header of its name is "
+       "here.",
+       false,
+       {"REPORT.002"}},
+      {"a second delivery of a transfer with an identity, beside a part not its own",
+       {{"REPORT.HDR", kCheckedReportHeader + "TRANSFER 20260304101500-00001F2A\r\n"},
+        {".parlowen-joined", kReportJoinedWithIdentity},
+        {"REPORT.001", "another transfer's part"}},
+       {kPart0},
+       Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
+             "  second delivery: transfer 20260304101500-00001F2A of REPORT.ZIP was joined here on "
+             "4 March; the next -r removes its header and its 1 part here",
+             "  not its own: 1 part of its name here that does not match its checks; -r leaves them"},
+            kOneRemembered),
+       "REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " + kReportCrc +
+           "): this second copy of its transfer is removed.",
+       false,
+       {"REPORT.001"}},
       {"check lines that are damaged",
        {{"REPORT.HDR", CrLf({"REPORT.ZIP", "100000", "CRC32 1A2B3C4"})}},
        kAllFour,
@@ -721,8 +770,8 @@ TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
   std::vector<std::string> expected =
       Report(kNode, "10 March",
              AllFourHere("  no room: @NSV@ has " + free +
-                         " bytes free, REPORT.ZIP needs 102400; -r leaves the parts until there "
-                         "is room"));
+                         " bytes free, the join of REPORT.ZIP needs 106496; -r leaves the parts "
+                         "until there is room"));
   for (std::string& line : expected) line = WithNsv(line, kNode);
   EXPECT_EQ(Lines(status.out), expected) << status.out;
 
@@ -731,7 +780,7 @@ TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
   EXPECT_EQ(refused.status, 1) << refused.err;
   EXPECT_TRUE(refused.err.ends_with(
       WithNsv("File Name is REPORT.ZIP\r\nREPORT.ZIP cannot be joined yet: @NSV@ has " + free +
-                  " bytes free, the file needs 102400; the parts wait.\r\n",
+                  " bytes free, the join needs 106496; the parts wait.\r\n",
               kNode)))
       << refused.err;
   EXPECT_EQ(ListDir(nsv), arrived);
@@ -740,6 +789,56 @@ TEST_F(Status, AJoinThatDoesNotFitWaitsForRoom) {
   RunResult joined = Parlowen(kNode, {"-r"}, "2026-03-10");
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(ListDir(nsv), std::vector<std::string>{"REPORT.ZIP"}) << joined.err;
+}
+
+// The room a join takes is all it writes: the file (25 clusters of 4096 bytes), the join note in
+// the lock file (one) and, for a header with checks, the memory of joins written anew (one).
+// A drive with room for the file alone, or for the file and the note, waits with the line of
+// no room, as the report says; with room for all three the file is joined and remembered.
+TEST_F(Status, ADriveThatFitsTheFileButNotTheJoinWaitsForRoom) {
+  constexpr int64_t kCluster = 4096;
+  for (const int64_t spare : {int64_t{0}, kCluster, 2 * kCluster}) {
+    SCOPED_TRACE("clusters beyond the file: " + std::to_string(spare / kCluster));
+    const std::string nsv = net_.NsvDir(kNode);
+    MakeDirs(nsv);
+    if (mount("tmpfs", nsv.c_str(), "tmpfs", 0, "size=400k") != 0) {
+      GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    struct Unmount {
+      std::string dir;
+      ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{nsv};
+    PutInNsv("REPORT.HDR", kCheckedReportHeader);
+    PutParts("REPORT", kAllFour);
+    // A filler leaves exactly the file's clusters free, and `spare` more.
+    const int64_t file = 25 * kCluster;
+    const int64_t available = static_cast<int64_t>(std::filesystem::space(nsv).available);
+    ASSERT_GT(available, file + spare);
+    WriteFile(nsv + "/FILLER", std::string(static_cast<size_t>(available - file - spare), 'f'));
+    ASSERT_EQ(static_cast<int64_t>(std::filesystem::space(nsv).available), file + spare);
+    const std::string free = std::to_string(file + spare);
+
+    const RunResult status = StatusAt(kNode, "2026-03-10");
+    const RunResult run = Parlowen(kNode, {"-r"}, "2026-03-10");
+    if (spare < 2 * kCluster) {
+      EXPECT_NE(status.out.find("  no room: " + testsupport::Upper(DosPath(nsv)) + "\\ has " +
+                                free + " bytes free, the join of REPORT.ZIP needs 110592;"),
+                std::string::npos)
+          << status.out;
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_TRUE(run.err.ends_with("bytes free, the join needs 110592; the parts wait.\r\n"))
+          << run.err;
+      EXPECT_EQ(ListDir(nsv), (std::vector<std::string>{"FILLER", "REPORT.000", "REPORT.001",
+                                                        "REPORT.002", "REPORT.003", "REPORT.HDR"}));
+    } else {
+      EXPECT_NE(status.out.find("  complete: the next -r joins it"), std::string::npos)
+          << status.out;
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ListDir(nsv), (std::vector<std::string>{"FILLER", "REPORT.ZIP"})) << run.err;
+      EXPECT_TRUE(
+          ReadFile(nsv + "/" + testsupport::kJoinedMemoryName).ends_with(" REPORT.ZIP\r\n"));
+    }
+  }
 }
 
 struct RecordCase {
