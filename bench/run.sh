@@ -266,6 +266,19 @@ bench_scan() {
       rt=$(ratio "$t" "$previous")
       row "scan, $(label $count) files (ms) / previous" "$(ms "$t")" "$(ms "$previous")" "$rt" "<= 12" "$(verdict "$rt" 12)"
     fi
+    if [ $count != 1000 ]; then
+      # parlowen-status over the same directory, the 10 headers and their parts laid again
+      # before every run as for the scan, beside the scan just timed.
+      local report rs
+      report=$(cd "$work/n$number" && "$bin/bench_run" -n "$n" -p "$(headers_prep $number)" -- parlowen-status | median)
+      (cd "$work/n$number" && parlowen-status | grep -c ': join FILE' | grep -qx 10) ||
+        { echo "parlowen-status of $count files: the 10 headers not reported" >&2; exit 1; }
+      sh -c "$(headers_prep $number)"
+      (cd "$work/n$number" && parlowen -r >/dev/null 2>&1)
+      check_scan $number $count
+      rs=$(ratio "$report" "$t")
+      row "  parlowen-status | parlowen -r (ms)" "$(ms "$report")" "$(ms "$t")" "$rs" "<= 3" "$(verdict "$rs" 3)"
+    fi
     if [ $count = 100000 ]; then
       # One ls -f pass over the same directory, timed alike, and what the scan read in passes.
       local pass

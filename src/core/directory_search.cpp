@@ -46,3 +46,15 @@ Text<8> FoundBaseName() {
   SplitPath(Joined(RunState.Found.Name), dirPart, namePart, extPart);
   return namePart;
 }
+
+bool NextHostNameHolding(const Joined& dir, const Joined& after, const char* containing,
+                         Joined& name) {
+  DosHostName found[1];
+  int count = 0;
+  if (DosNextHostNames(dir.CStr(), after.CStr(), containing, found, 1, count) != kDosOk ||
+      count == 0) {
+    return false;
+  }
+  name = found[0];
+  return true;
+}

@@ -26,3 +26,9 @@ bool FindEntry(const Joined& pattern, uint8_t attribute, DosSearchRec& entry,
                std::source_location where = std::source_location::current());
 bool FindNextEntry(DosSearchRec& entry,
                    std::source_location where = std::source_location::current());
+
+// The next regular file of the directory dir, under its host name, after `after` in ascending
+// byte order that holds `containing` (letter case ignored): true and its name in `name`, or
+// false when there is none or the directory cannot be read. One read of the directory.
+bool NextHostNameHolding(const Joined& dir, const Joined& after, const char* containing,
+                         Joined& name);

@@ -20,7 +20,10 @@ Text<32> EntryPrefix(const char* name) {
 
 }  // namespace
 
-Text<255> EnvironmentValue(const char* name) {
+namespace {
+
+// The value of the first entry that matches, or nullptr.
+const char* FindValue(const char* name) {
   Text<32> prefix = EntryPrefix(name);
   size_t prefixLength = static_cast<size_t>(prefix.Length());
   int count = DosEnvCount();
@@ -28,5 +31,17 @@ Text<255> EnvironmentValue(const char* name) {
     const char* entry = DosEnvString(i);
     if (std::strncmp(entry, prefix.Data(), prefixLength) == 0) return entry + prefixLength;
   }
-  return Text<255>();
+  return nullptr;
+}
+
+}  // namespace
+
+Text<255> EnvironmentValue(const char* name) {
+  const char* value = FindValue(name);
+  return value != nullptr ? Text<255>(value) : Text<255>();
+}
+
+int EnvironmentValueLength(const char* name) {
+  const char* value = FindValue(name);
+  return value != nullptr ? static_cast<int>(std::strlen(value)) : -1;
 }

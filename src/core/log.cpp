@@ -81,8 +81,17 @@ void AppendPrefix(LogLine& line, char mark) {
   Append(line, ' ');
 }
 
+// FailedCode for a PARLOWEN_LOG too long to name a file whole.
+constexpr int kLogNameTooLong = -1;
+
 void SayFailure() {
   FailureToSay = false;
+  if (FailedCode == kLogNameTooLong) {
+    SayLine("Log " + ShownSafely(Text<60>(LogPath.CStr())) +
+            "... cannot be written: its name is longer than 255 characters; the run goes on "
+            "without it.");
+    return;
+  }
   SayLine("Log " + ShownSafely(LogPath) + " cannot be written: DOS error " +
           DecimalText(FailedCode) + "; the run goes on without it.");
 }
@@ -170,6 +179,13 @@ void StartLog() {
   LogPath = EnvironmentValue("PARLOWEN_LOG");
   Keeping = !LogPath.Empty();
   if (!Keeping) return;
+  // Cut to 255 characters it would name another file: no log, and the console says so.
+  if (EnvironmentValueLength("PARLOWEN_LOG") > Text<255>::kCapacity) {
+    Keeping = false;
+    FailedCode = kLogNameTooLong;
+    SayFailure();
+    return;
+  }
   Mode = RunMode();
   Pending.Length = 0;
   DosAtExit(EndLog);

@@ -263,15 +263,16 @@ void FindSetAsidePlace(int part, const Joined& partPath, SetAsidePlace& place, A
 bool FindMatchingSetAsideCopy(int part, int64_t size, uint32_t crc, Joined& path) {
   // The copies of the part follow its own name in the directory's order of names.
   const Joined partName = RunState.NamePart + PartExtension(part);
-  char name[kDosPathMax + 1] = "";
+  const Joined copyPrefix = partName + ".";
   Joined after = partName;
-  while (DosNextHostName(RunState.NsvDir.CStr(), after.CStr(), name, sizeof name) == kDosOk) {
+  Joined name;
+  while (NextHostNameHolding(RunState.NsvDir, after, copyPrefix.CStr(), name)) {
     after = name;
     if (!NamesACopyOf(after, partName)) return false;
     Text<8> base;
     int copyOf = 0;
     AsideKind kind = AsideKind::kFailed;
-    if (!IsSetAsideName(name, base, copyOf, kind) || copyOf != part) continue;
+    if (!IsSetAsideName(name.CStr(), base, copyOf, kind) || copyOf != part) continue;
     uint32_t held = 0;
     int64_t length = 0;
     path = RunState.NsvDir + after;

@@ -49,7 +49,8 @@ void ExpectSameChecks(const TransferChecks& read, const TransferChecks& written)
 
 // The five lines, then the check lines of the file and of each of its three parts.
 TEST_F(StagedRecordTest, WrittenWholeAndReadBack) {
-  const StagedRecord written{"REPORT.ZIP", 70000, "ABC123", "D:\\N1\\NSV\\", true, ThreeParts()};
+  const StagedRecord written{"REPORT.ZIP", 70000,        "ABC123",     "D:\\N1\\NSV\\",
+                             true,         ThreeParts(), StepFailure{}};
   ASSERT_EQ(WriteStagedRecord(Dos("REPORT.STG"), written), 0);
   EXPECT_EQ(ReadFile(dir_ / "REPORT.STG"), kRecord + kChecks);
   EXPECT_EQ(ListDir(dir_.Path()), std::vector<std::string>{"REPORT.STG"});
@@ -77,13 +78,15 @@ TEST_F(StagedRecordTest, AnEarlierVersionsFiveLinesAreARecordWithoutChecks) {
   EXPECT_FALSE(read.HasChecks);
   EXPECT_EQ(read.Checks.Parts, 0);
 
-  const StagedRecord without{"REPORT.ZIP", 70000, "ABC123", "D:\\N1\\NSV\\", false, ThreeParts()};
+  const StagedRecord without{"REPORT.ZIP", 70000,        "ABC123",     "D:\\N1\\NSV\\",
+                             false,        ThreeParts(), StepFailure{}};
   ASSERT_EQ(WriteStagedRecord(Dos("OLD.STG"), without), 0);
   EXPECT_EQ(ReadFile(dir_ / "OLD.STG"), kRecord);
 }
 
-// The longest record: a name line of 79 characters, a node of 6, an NsvDir of 30 and the checks
-// of 100 parts, read back whole.
+// The longest record: a name line of 79 characters, a node of 6, an NsvDir of 30, the checks
+// of 100 parts, the transfer's identity and a failure line as long as a line holds, read back
+// whole.
 TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
   StagedRecord written{};
   written.NameLine = Text<79>(std::string(79, 'N').c_str());
@@ -94,9 +97,12 @@ TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
   written.Checks.File = 0xCAFEF00Du;
   written.Checks.Parts = 100;
   for (int n = 0; n < 100; ++n) written.Checks.Part[n] = 0x01010101u * static_cast<uint32_t>(n);
+  written.Checks.Identity = NewTransferIdentity();
+  const std::string why(Joined::kCapacity - 26, 'W');  // after "Failing since YYYY-MM-DD: "
+  written.Failure = StepFailure{true, 2026, 12, 31, Joined(why.c_str())};
   ASSERT_EQ(WriteStagedRecord(Dos("LONG.STG"), written), 0);
   const std::string bytes = ReadFile(dir_ / "LONG.STG");
-  EXPECT_TRUE(bytes.ends_with("CRC32 .099 63636363\r\n"));
+  EXPECT_TRUE(bytes.ends_with(why + "\r\n"));
 
   StagedRecord read{};
   ASSERT_TRUE(ReadStagedRecord(Dos("LONG.STG"), read));
@@ -104,11 +110,44 @@ TEST_F(StagedRecordTest, TheLongestRecordIsReadBackWhole) {
   EXPECT_EQ(read.NsvDir, written.NsvDir);
   EXPECT_TRUE(read.HasChecks);
   ExpectSameChecks(read.Checks, written.Checks);
+  EXPECT_EQ(read.Checks.Identity, written.Checks.Identity);
+  EXPECT_TRUE(read.Failure.Failing);
+  EXPECT_EQ(std::string(read.Failure.Why.CStr()), why);
+}
+
+// While the relay tool refuses a transfer's steps, the record ends in its failure line: the day
+// of the first refusal and the latest reason; with or without checks, read back whole. A line
+// of that kind that is not whole is no failure line, and then no record.
+TEST_F(StagedRecordTest, TheFailureLineIsWrittenLastAndReadBack) {
+  StepFailure failure{true, 2026, 3, 9, "recvzip: node 9 is not on the network"};
+  const std::string line = "Failing since 2026-03-09: recvzip: node 9 is not on the network\r\n";
+  EXPECT_EQ(std::string(StepFailureLine(failure).CStr()) + "\r\n", line);
+  for (bool checks : {true, false}) {
+    SCOPED_TRACE(checks ? "with checks" : "five lines");
+    const StagedRecord written{"REPORT.ZIP", 70000,        "ABC123", "D:\\N1\\NSV\\",
+                               checks,       ThreeParts(), failure};
+    ASSERT_EQ(WriteStagedRecord(Dos("REPORT.STG"), written), 0);
+    EXPECT_EQ(ReadFile(dir_ / "REPORT.STG"), kRecord + (checks ? kChecks : "") + line);
+    StagedRecord read{};
+    ASSERT_TRUE(ReadStagedRecord(Dos("REPORT.STG"), read));
+    EXPECT_EQ(read.HasChecks, checks);
+    EXPECT_TRUE(read.Failure.Failing);
+    EXPECT_EQ(read.Failure.Year * 10000 + read.Failure.Month * 100 + read.Failure.Day, 20260309);
+    EXPECT_EQ(std::string(read.Failure.Why.CStr()), "recvzip: node 9 is not on the network");
+  }
+  for (const char* bad : {"Failing since 2026-3-09: x", "Failing since 2026-13-09: x",
+                          "Failing since 2026-03-09 x", "failing since 2026-03-09: x"}) {
+    SCOPED_TRACE(bad);
+    WriteFile(dir_ / "R.STG", kRecord + kChecks + bad + "\r\n");
+    StagedRecord record{};
+    EXPECT_FALSE(ReadStagedRecord(Dos("R.STG"), record));
+  }
 }
 
 // A record that cannot be written leaves nothing behind and gives the DOS error.
 TEST_F(StagedRecordTest, AFailedWriteLeavesNothing) {
-  const StagedRecord record{"REPORT.ZIP", 70000, "7", "D:\\N1\\NSV\\", true, ThreeParts()};
+  const StagedRecord record{"REPORT.ZIP", 70000,        "7",          "D:\\N1\\NSV\\",
+                            true,         ThreeParts(), StepFailure{}};
   EXPECT_EQ(WriteStagedRecord(Dos("missing/REPORT.STG"), record), 3);
   EXPECT_TRUE(ListDir(dir_.Path()).empty());
   // The channel is free and no failure is pending: the next write goes through.

@@ -198,12 +198,18 @@ int DosRenameNew(const char* fromDosPath, const char* toDosPath);
 // Makes a directory; 5 when an entry of that name exists, 3 when its parent is missing.
 int DosMakeDir(const char* dosPath);
 
+// A directory entry's name as the host spells it.
+inline constexpr int kDosHostNameCap = 256;
+using DosHostName = char[kDosHostNameCap];
 // The regular files of a directory under the names they have on the host, also names that are
 // not 8.3 names (a mailer's renamed arrival "REPORT.000.1"), in ascending byte order; hidden
-// entries (a leading dot) take no part. Gives the first name after `after` ("" for the first
-// of all) in nameOut, 18 when there is none, 3 when the directory is missing, 4 when it cannot
-// be read for want of descriptors. A name too long for cap is passed over.
-int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap);
+// entries (a leading dot) take no part. Gives in names[0] to names[count - 1] the first `most`
+// names after `after` ("" for the first of all) that hold `containing` (letter case ignored; ""
+// for every name), from one read of the directory: a caller goes on after the last name while
+// count is `most`. 0, also with count 0; 3 when the directory is missing, 4 when it cannot be
+// read for want of descriptors.
+int DosNextHostNames(const char* dosDir, const char* after, const char* containing,
+                     DosHostName* names, int most, int& count);
 
 // Appends count bytes to the end of a file in one write, the file opened for this write alone
 // and created when missing: bytes that other processes append to the same file at the same time
@@ -233,6 +239,12 @@ int DosStdoutWrite(const char* buf, int count);
 // 8 not enough memory.
 int DosExec(const char* program, int argCount, const char* const* args, int stdinHandle,
             int stdoutHandle, int& exitStatus);
+// As DosExec with this process's standard input and output, also keeping what the program wrote
+// to its standard error: its first cap - 1 bytes in errorsOut (ended by '\0'), and all of it
+// written to this process's standard error once the program has ended. Where the host cannot
+// keep it, the program writes to standard error directly and errorsOut is "".
+int DosExecKeepingErrors(const char* program, int argCount, const char* const* args,
+                         int& exitStatus, char* errorsOut, int cap);
 
 // Looks for an executable file by DOS rules in one host directory: name + ".COM", ".EXE",
 // ".BAT", names matched without regard to case. True and its host path when found.

@@ -40,24 +40,46 @@ TEST_F(DosTest, CreateNewRenameNewAndMakeDirNeverReplace) {
   EXPECT_TRUE(testsupport::Exists(Path("SPOOL/PART.000")));
 }
 
-// Host names of every form, hidden and non-regular entries left out, in byte order.
+// Host names of every form, hidden and non-regular entries left out, in byte order, in batches
+// of any size, and only those that hold a given part when asked.
 TEST_F(DosTest, HostNamesOfADirectory) {
   MakeDirs(Path("in/sub"));
-  for (const char* name : {"b.txt", "REPORT.000.1", "REPORT.000", ".hidden", "a long name"}) {
+  for (const char* name :
+       {"b.txt", "REPORT.000.1", "REPORT.000", ".hidden", "a long name", "REPORT.003.bad2"}) {
     WriteFile(Path(std::string("in/") + name), "x");
   }
-  std::vector<std::string> names;
-  char name[256] = "";
-  char after[256] = "";
-  int result;
-  while ((result = DosNextHostName("IN", after, name, sizeof name)) == kDosOk) {
-    names.push_back(name);
-    std::strcpy(after, name);
+  struct Case {
+    const char* containing;
+    int most;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"", 1, {"REPORT.000", "REPORT.000.1", "REPORT.003.bad2", "a long name", "b.txt"}},
+      {"", 2, {"REPORT.000", "REPORT.000.1", "REPORT.003.bad2", "a long name", "b.txt"}},
+      {"", 64, {"REPORT.000", "REPORT.000.1", "REPORT.003.bad2", "a long name", "b.txt"}},
+      {".BAD", 1, {"REPORT.003.bad2"}},
+      {"0.", 3, {"REPORT.000.1"}},
+      {"none", 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.containing) + ", batches of " + std::to_string(c.most));
+    std::vector<std::string> names;
+    DosHostName batch[64];
+    std::string after;
+    int count = 0;
+    int reads = 0;
+    do {
+      ASSERT_EQ(DosNextHostNames("IN", after.c_str(), c.containing, batch, c.most, count), kDosOk);
+      for (int i = 0; i < count; ++i) names.push_back(batch[i]);
+      if (count > 0) after = batch[count - 1];
+      ++reads;
+    } while (count == c.most && reads < 10);
+    EXPECT_EQ(names, c.names);
   }
-  EXPECT_EQ(result, kDosNoMoreFiles);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"REPORT.000", "REPORT.000.1", "a long name", "b.txt"}));
-  EXPECT_EQ(DosNextHostName("MISSING", "", name, sizeof name), kDosPathNotFound);
+  DosHostName one;
+  int count = 5;
+  EXPECT_EQ(DosNextHostNames("MISSING", "", "", &one, 1, count), kDosPathNotFound);
+  EXPECT_EQ(count, 0);
 }
 
 }  // namespace

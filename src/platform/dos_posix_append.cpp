@@ -40,9 +40,11 @@ int DosAppendWhole(const char* path, const char* buf, int count) {
   const bool existed = stat(host, &info) == 0;
   if (existed && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) return kDosAccessDenied;
   if (!existed) ListingBeforeChange(host);
-  int fd = open(host, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, HostOp::kOpen);
-  if (!existed) ListingAfterChange(host, true);
+  int fd = -1;
+  result = OpenWithoutWaiting(host, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666,
+                              false, fd);
+  if (!existed) ListingAfterChange(host, fd >= 0);
+  if (result != kDosOk) return result;
   result = WriteOnce(fd, buf, count);
   if (close(fd) != 0 && result == kDosOk) result = DosErrorFromErrno(errno, HostOp::kWrite);
   return result;

@@ -19,6 +19,36 @@ int OpenFailure() {
   return DosErrorFromErrno(errno, HostOp::kOpen);
 }
 
+}  // namespace
+
+namespace dosposix {
+
+bool IsNullDevice(const struct stat& info) {
+  struct stat null;
+  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
+}
+
+int OpenWithoutWaiting(const char* host, int flags, mode_t mode, bool reading, int& fd) {
+  // A FIFO without a writer (or reader), a terminal or another device in a file's place would
+  // hold the run in open or in its first read: nothing waits; only what a read or a write can
+  // finish is taken.
+  fd = open(host, flags | O_NONBLOCK, mode);
+  if (fd < 0) return errno == ENXIO ? kDosAccessDenied : OpenFailure();
+  struct stat info;
+  const bool taken = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || IsNullDevice(info) ||
+                                               (!reading && S_ISCHR(info.st_mode) && !isatty(fd)));
+  if (!taken || fcntl(fd, F_SETFL, flags & ~O_CREAT & ~O_EXCL & ~O_TRUNC) != 0) {
+    close(fd);
+    fd = -1;
+    return kDosAccessDenied;
+  }
+  return kDosOk;
+}
+
+}  // namespace dosposix
+
+namespace {
+
 // Opens for writing with the extra flags; a directory or a read-only file is 5.
 int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
   char host[kHostPathMax];
@@ -28,9 +58,11 @@ int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
   const bool existed = stat(host, &info) == 0;
   if (existed && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) return kDosAccessDenied;
   if (!existed) ListingBeforeChange(host);
-  int fd = open(host, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
-  if (fd < 0) return OpenFailure();
-  if (!existed) ListingAfterChange(host, true);
+  int fd = -1;
+  result = OpenWithoutWaiting(host, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | extraFlags, 0666,
+                              false, fd);
+  if (!existed) ListingAfterChange(host, fd >= 0);
+  if (result != kDosOk) return result;
   handle = fd;
   return kDosOk;
 }
@@ -41,13 +73,9 @@ int DosOpenRead(const char* dosPath, int& handle) {
   char host[kHostPathMax];
   int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
-  int fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return OpenFailure();
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
+  int fd = -1;
+  result = OpenWithoutWaiting(host, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, true, fd);
+  if (result != kDosOk) return result;
   handle = fd;
   return kDosOk;
 }

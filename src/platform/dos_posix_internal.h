@@ -177,6 +177,13 @@ int WriteAll(int fd, const char* buf, int count);
 // Whether the mode bits let this process write the file, judged by the bits alone so that the
 // DOS read-only rule also holds for root.
 bool ModeAllowsWrite(const struct stat& info);
+// Whether an entry is the host's null device.
+bool IsNullDevice(const struct stat& info);
+// Opens a host path with the flags without waiting for anyone: a FIFO, a socket, a terminal, a
+// directory or any other device in a file's place is refused (5) at once, except the null
+// device, and for writing a device that takes writes at once (/dev/full). 0 and fd, or the DOS
+// error.
+int OpenWithoutWaiting(const char* host, int flags, mode_t mode, bool reading, int& fd);
 // Makes the local-time conversions follow TZ: the zone is loaded again only when TZ has another
 // value than at the last call (or none was loaded yet), not for every time stamp of a run.
 void FollowTimeZone();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 
@@ -212,6 +213,51 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   // The program may have changed directories within the clock tick of a listing's read.
   ForgetUnsettledListings();
   return kDosOk;
+}
+
+namespace {
+
+// A file of no name for a program's standard error, or -1 where the host has none.
+int UnnamedFile() {
+  const char* dir = getenv("TMPDIR");
+  int fd = -1;
+  if (dir != nullptr && dir[0] == '/') fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return fd;
+}
+
+// Writes what the file holds to standard error, keeping its first cap - 1 bytes.
+void ShowAndKeep(int fd, char* errorsOut, int cap) {
+  int kept = 0;
+  char chunk[4096];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = pread(fd, chunk, sizeof chunk, at);
+    if (got <= 0) break;
+    at += got;
+    WriteAll(2, chunk, static_cast<int>(got));
+    for (ssize_t i = 0; i < got && kept < cap - 1; ++i) errorsOut[kept++] = chunk[i];
+  }
+  if (cap > 0) errorsOut[kept] = '\0';
+}
+
+}  // namespace
+
+int DosExecKeepingErrors(const char* program, int argCount, const char* const* args,
+                         int& exitStatus, char* errorsOut, int cap) {
+  if (cap > 0) errorsOut[0] = '\0';
+  const int errors = UnnamedFile();
+  if (errors < 0) return DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+  StreamSwap swap;
+  if (!SwapIn(swap, 2, errors)) {
+    close(errors);
+    return DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+  }
+  const int result = DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+  SwapBack(swap);
+  ShowAndKeep(errors, errorsOut, cap);
+  close(errors);
+  return result;
 }
 
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {

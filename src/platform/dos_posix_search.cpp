@@ -205,20 +205,18 @@ int dosshared::SearchDirectory(const char* dosDir, char* hostOut, int cap) {
   return resolved == kDosOk ? kDosOk : kDosPathNotFound;
 }
 
-int dosshared::NextHostNameIn(const char* hostDir, const char* after, char* nameOut, int cap) {
+int dosshared::NextHostNamesIn(const char* hostDir, HostNameBatch& batch) {
   DirScan scan;
   if (!OpenDirScan(hostDir, scan)) {
     int error = ResourceError(errno);
     return error != kDosOk ? error : kDosPathNotFound;
   }
-  bool found = false;
   unsigned char type;
   while (const char* entry = NextDirEntry(scan, type)) {
-    if (!dosshared::IsNextHostName(entry, after, found ? nameOut : nullptr, cap)) continue;
+    if (!dosshared::IsAmongNextHostNames(entry, batch)) continue;
     if (!EntryTakesPart(scan.fd, entry, type, kAttrArchive)) continue;
-    std::strcpy(nameOut, entry);
-    found = true;
+    dosshared::KeepAmongNextHostNames(entry, batch);
   }
   CloseDirScan(scan);
-  return found ? kDosOk : kDosNoMoreFiles;
+  return kDosOk;
 }

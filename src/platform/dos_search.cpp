@@ -51,10 +51,14 @@ int DosFindNext(DosSearchRec& rec) {
   return result;
 }
 
-int DosNextHostName(const char* dosDir, const char* after, char* nameOut, int cap) {
-  if (cap > 0) nameOut[0] = '\0';
+int DosNextHostNames(const char* dosDir, const char* after, const char* containing,
+                     DosHostName* names, int most, int& count) {
+  count = 0;
   char hostDir[kHostPathMax];
   int resolved = SearchDirectory(dosDir, hostDir, sizeof hostDir);
   if (resolved != kDosOk) return resolved;
-  return NextHostNameIn(hostDir, after, nameOut, cap);
+  HostNameBatch batch{after, containing, names, most, 0};
+  int result = most > 0 ? NextHostNamesIn(hostDir, batch) : kDosOk;
+  count = batch.count;
+  return result;
 }

@@ -57,10 +57,41 @@ int HostPathsOf(const char* fromDosPath, const char* toDosPath, char* from, char
   return result;
 }
 
-bool IsNextHostName(const char* entry, const char* after, const char* best, int cap) {
-  if (entry[0] == '.' || std::strcmp(entry, after) <= 0) return false;
-  if (best != nullptr && std::strcmp(entry, best) >= 0) return false;
-  return static_cast<int>(std::strlen(entry)) < cap;
+namespace {
+
+bool StartsWithIgnoringCase(const char* name, const char* part) {
+  for (; *part != '\0'; ++name, ++part) {
+    if (*name == '\0' || DosUpper(*name) != DosUpper(*part)) return false;
+  }
+  return true;
+}
+
+bool HoldsIgnoringCase(const char* name, const char* part) {
+  if (*part == '\0') return true;
+  for (const char* at = name; *at != '\0'; ++at) {
+    if (StartsWithIgnoringCase(at, part)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsAmongNextHostNames(const char* entry, const HostNameBatch& batch) {
+  if (entry[0] == '.' || std::strcmp(entry, batch.after) <= 0) return false;
+  if (batch.count == batch.most && std::strcmp(entry, batch.names[batch.most - 1]) >= 0) {
+    return false;
+  }
+  return std::strlen(entry) < sizeof(DosHostName) && HoldsIgnoringCase(entry, batch.containing);
+}
+
+void KeepAmongNextHostNames(const char* entry, HostNameBatch& batch) {
+  int at = batch.count < batch.most ? batch.count : batch.most - 1;
+  while (at > 0 && std::strcmp(entry, batch.names[at - 1]) < 0) {
+    std::memcpy(batch.names[at], batch.names[at - 1], sizeof(DosHostName));
+    --at;
+  }
+  std::strcpy(batch.names[at], entry);
+  if (batch.count < batch.most) ++batch.count;
 }
 
 bool ProgramFileName(const char* name, int i, char* out, int cap) {

@@ -74,10 +74,18 @@ void TakeCommandTail(const char* tail);
 
 // ---- Directory search ----
 
-// DosNextHostName's choice, one entry at a time (dos_shared.cpp): whether a host name is a
-// candidate nearer than the best so far (nullptr for none yet): not hidden (a leading dot),
-// above after, below best, and shorter than cap.
-bool IsNextHostName(const char* entry, const char* after, const char* best, int cap);
+// DosNextHostNames' choice, one entry at a time (dos_shared.cpp): a host name that is not
+// hidden (a leading dot), lies above after, holds containing and fits a DosHostName takes its
+// place among the names kept so far, in byte order, while it is among the first `most`.
+struct HostNameBatch {
+  const char* after;
+  const char* containing;
+  DosHostName* names;
+  int most;
+  int count;
+};
+bool IsAmongNextHostNames(const char* entry, const HostNameBatch& batch);
+void KeepAmongNextHostNames(const char* entry, HostNameBatch& batch);
 
 // dos_search.cpp runs the search over these, which each host gives.
 // The host directory of a search's directory part (every component a directory): 0, 3, or 4
@@ -87,7 +95,7 @@ int SearchDirectory(const char* dosDir, char* hostOut, int cap);
 int SearchByName(const char* hostDir, const char* name, bool first, DosSearchRec& rec);
 // A pattern with wildcards: the first matching entry above rec's last name.
 int SearchByPattern(const char* hostDir, const char* pattern, bool first, DosSearchRec& rec);
-// DosNextHostName in the host directory: nameOut holds "" when called.
-int NextHostNameIn(const char* hostDir, const char* after, char* nameOut, int cap);
+// DosNextHostNames in the host directory: batch.count is 0 when called.
+int NextHostNamesIn(const char* hostDir, HostNameBatch& batch);
 
 }  // namespace dosshared

@@ -19,6 +19,10 @@ int DosAppendWhole(const char* path, const char* buf, int count) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), HostOp::kOpen);
+  if (GetFileType(file) != FILE_TYPE_DISK && !IsNullDevice(host)) {
+    CloseHandle(file);
+    return kDosAccessDenied;
+  }
   DWORD written = 0;
   if (!WriteFile(file, buf, static_cast<DWORD>(count), &written, nullptr)) {
     result = DosErrorFromWin32(GetLastError(), HostOp::kWrite);

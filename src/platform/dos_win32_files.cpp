@@ -53,6 +53,12 @@ int OpenHost(const char* host, DWORD access, DWORD disposition, int& handle) {
   HANDLE file =
       CreateFileA(host, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError(HostOp::kOpen);
+  // A device or a pipe under a file's name (CON, AUX, COM1, a named pipe) would hold the run in
+  // its first read or write: only a disk file is taken, and the null device.
+  if (GetFileType(file) != FILE_TYPE_DISK && !IsNullDevice(host)) {
+    CloseHandle(file);
+    return kDosAccessDenied;
+  }
   gHandles[slot] = file;
   gHandleUsed[slot] = true;
   handle = slot;

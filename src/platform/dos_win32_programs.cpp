@@ -103,6 +103,13 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   return kDosOk;
 }
 
+int DosExecKeepingErrors(const char* program, int argCount, const char* const* args,
+                         int& exitStatus, char* errorsOut, int cap) {
+  // The program writes to the console's standard error directly: nothing is kept here.
+  if (cap > 0) errorsOut[0] = '\0';
+  return DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+}
+
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {
   if (std::strpbrk(name, "/\\:") != nullptr) return false;
   int dirLength = static_cast<int>(std::strlen(hostDir));

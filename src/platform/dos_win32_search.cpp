@@ -150,19 +150,17 @@ int dosshared::SearchDirectory(const char* dosDir, char* hostOut, int cap) {
   return resolved == kDosOk ? kDosOk : kDosPathNotFound;
 }
 
-int dosshared::NextHostNameIn(const char* hostDir, const char* after, char* nameOut, int cap) {
+int dosshared::NextHostNamesIn(const char* hostDir, HostNameBatch& batch) {
   WIN32_FIND_DATAA data;
   HANDLE find = INVALID_HANDLE_VALUE;
   int started = StartScan(hostDir, data, find);
-  if (started != kDosOk) return started;
-  bool found = false;
+  if (started != kDosOk) return started == kDosNoMoreFiles ? kDosOk : started;
   do {
     const char* entry = data.cFileName;
-    if (!dosshared::IsNextHostName(entry, after, found ? nameOut : nullptr, cap)) continue;
+    if (!dosshared::IsAmongNextHostNames(entry, batch)) continue;
     if (!KindTakesPart(data.dwFileAttributes, kAttrArchive)) continue;
-    std::strcpy(nameOut, entry);
-    found = true;
+    dosshared::KeepAmongNextHostNames(entry, batch);
   } while (FindNextFileA(find, &data));
   FindClose(find);
-  return found ? kDosOk : kDosNoMoreFiles;
+  return kDosOk;
 }

@@ -39,9 +39,10 @@ void ReceiveScan() {
   }
   SayLine("FOUND.");
 
-  // A join that failed, or that cannot be made for want of room, ends the run with status 1
-  // once every header has had its turn.
+  // A join that failed, or that cannot be made for want of room, and a staged step the relay
+  // tool refused, end the run with status 1 once every header has had its turn.
   bool joinsFailed = false;
+  bool stepRefused = false;
   HeaderPlan plan;
   for (;;) {
     // The branches search for files in records of their own; Found stays the scan's hit.
@@ -49,12 +50,12 @@ void ReceiveScan() {
     if (plan.Kind == HeaderKind::kRejoin) {
       if (!CarryOutRejoinPlan(plan)) joinsFailed = true;
     } else {
-      CarryOutStagedPlan(plan);
+      if (!CarryOutStagedPlan(plan)) stepRefused = true;
     }
     if (reach.Ended) break;
     SearchNext();
     if (RunState.DosStatus != 0) break;
   }
   SettleInterruptedJoin(reach);
-  if (joinsFailed) DosExit(1);
+  if (joinsFailed || stepRefused) DosExit(1);
 }

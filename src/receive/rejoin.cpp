@@ -194,15 +194,16 @@ void KeepBeyondPartsAside(int count) {
 void PutBackWaitingPartsOf(const Text<8>& base) {
   if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) return;
   const Joined prefix = base + ".";
-  char name[kDosPathMax + 1] = "";
   Joined after = prefix;
-  while (DosNextHostName(RunState.NsvDir.CStr(), after.CStr(), name, sizeof name) == kDosOk) {
+  Joined name;
+  while (NextHostNameHolding(RunState.NsvDir, after, ".WAIT", name)) {
     after = name;
     if (!StartsWithText(after, prefix)) return;
     Text<8> of;
     int part = 0;
     AsideKind kind = AsideKind::kFailed;
-    if (!IsSetAsideName(name, of, part, kind) || kind != AsideKind::kWaiting || !(of == base)) {
+    if (!IsSetAsideName(name.CStr(), of, part, kind) || kind != AsideKind::kWaiting ||
+        !(of == base)) {
       continue;
     }
     const Joined partPath = RunState.NsvDir + base + PartExtension(part);

@@ -8,17 +8,17 @@
 #include "receive/scan_lines.h"
 #include "send/next_part.h"
 
-void CarryOutStagedPlan(const HeaderPlan& plan) {
+bool CarryOutStagedPlan(const HeaderPlan& plan) {
   if (plan.Action == ScanAction::kStagedWaits) {
     LogWaiting(plan.Header + kHeaderExtension, "this run took the step of another staged transfer");
-    return;
+    return true;
   }
   SayStagedHeaderFound();
-  if (plan.Action == ScanAction::kStagedStep) {
-    SendNextPart();
-  } else if (plan.Replaced) {
+  if (plan.Action == ScanAction::kStagedStep) return SendNextPart();
+  if (plan.Replaced) {
     SayStagedHeaderReplaced(plan.Record, plan.Header);
   } else {
     SayHeaderLeftAlone("Staged header ", plan.Header, plan.Why.CStr());
   }
+  return true;
 }

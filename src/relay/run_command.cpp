@@ -61,8 +61,18 @@ void SayHowTheCommandFailed(const char* program) {
   }
 }
 
-void RunCommand(const Joined& tail) {
+namespace {
+
+// The first line of what a command wrote to its standard error, control bytes shown as '?'.
+Joined FirstLineOf(const char* errors) {
+  Joined line;
+  for (const char* c = errors; *c != '\0' && *c != '\r' && *c != '\n'; ++c) line.Append(*c);
+  return ShownSafely(line);
+}
+
+void RunCommandKeeping(const Joined& tail, bool keepErrors) {
   CommandExitStatus = -1;
+  CommandErrors = Joined();
   const Text<kInterpreterPathMax> program = InterpreterProgram();
   if (program.Empty()) {
     RunState.DosStatus = kDosFileNotFound;
@@ -72,10 +82,27 @@ void RunCommand(const Joined& tail) {
   // The tail is handed over whole, as built, as the interpreter's one argument.
   const char* const arguments[1] = {tail.CStr()};
   int exitStatus = -1;
-  const int code = DosExec(program.CStr(), 1, arguments, kNoHandle, kNoHandle, exitStatus);
+  char errors[Joined::kCapacity + 1] = "";
+  const int code =
+      keepErrors
+          ? DosExecKeepingErrors(program.CStr(), 1, arguments, exitStatus, errors, sizeof errors)
+          : DosExec(program.CStr(), 1, arguments, kNoHandle, kNoHandle, exitStatus);
   RunState.DosStatus = static_cast<int16_t>(code);
   if (code == kDosOk) CommandExitStatus = exitStatus;
+  CommandErrors = FirstLineOf(errors);
   LogCommand(tail, code, exitStatus);
+}
+
+}  // namespace
+
+Joined CommandErrors;
+
+void RunCommand(const Joined& tail) {
+  RunCommandKeeping(tail, false);
+}
+
+void RunCommandKeepingErrors(const Joined& tail) {
+  RunCommandKeeping(tail, true);
 }
 
 bool CommandSucceeded() {

@@ -14,6 +14,12 @@ void RunCommand(const Joined& tail);
 // The exit status of the latest interpreter run; -1 when it did not start.
 extern int CommandExitStatus;
 
+// As RunCommand, also keeping the first line that the command wrote to its standard error (the
+// relay tool's reason for a refusal), which still reaches the console.
+void RunCommandKeepingErrors(const Joined& tail);
+// That line of the latest command run; empty after RunCommand, or when it wrote none.
+extern Joined CommandErrors;
+
 // The line of Parlowen's own when the latest command's interpreter did not start: COMSPEC not
 // set, or what it names and why that did not start.
 Joined InterpreterNotStartedLine();

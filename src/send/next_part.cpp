@@ -5,8 +5,8 @@
 //               today; only then delete the part.
 //   final step: delete any part a stopped run left behind; write the rejoin header, with the
 //               checks that the record kept since the set-up, and send it; only when the
-//               relay tool took it, delete the staged header, then the transfer's record, then
-//               the local rejoin header.
+//               relay tool took it, delete the local rejoin header, then the staged header,
+//               then the transfer's record.
 //
 // A stop before the header records a step repeats that step at the next due run (the
 // destination simply replaces a part that arrives twice); a stop after it takes the next one.
@@ -26,12 +26,51 @@
 #include "files/header_judgement.h"
 #include "files/rejoin_header.h"
 #include "files/staged_header.h"
+#include "files/staged_record.h"
 #include "files/whole_file.h"
 #include "platform/dos.h"
 #include "relay/run_command.h"
 #include "send/send_checks.h"
 
 namespace {
+
+// Why the relay tool refused the latest command: its own first line on standard error, or how
+// the interpreter ended.
+Joined RefusalReason() {
+  if (!CommandErrors.Empty()) return CommandErrors;
+  return "the relay tool ended with exit status " + DecimalText(CommandExitStatus);
+}
+
+// The record beside the file keeps the first day the relay tool refused a step and the latest
+// reason, for parlowen-status; a step that goes out clears it. The record is rewritten only when
+// that changes; a record that cannot be read or written keeps the step's outcome as it is.
+void KeepStepFailure(bool failing, const Joined& why) {
+  StagedRecord record;
+  if (!FindStagedRecord(RunState.NamePart, record) || !StagedRecordMatches(record)) return;
+  StepFailure& failure = record.Failure;
+  if (!failing && !failure.Failing) return;
+  if (failing && failure.Failing && failure.Why == why) return;
+  if (failing && !failure.Failing) {
+    uint16_t year = 0;
+    uint8_t month = 0;
+    uint8_t day = 0;
+    DosGetDate(year, month, day);
+    failure = StepFailure{true, year, month, day, why};
+  } else {
+    failure.Failing = failing;
+    failure.Why = why;
+  }
+  WriteStagedRecord(StagedRecordPath(RunFileParts()), record);
+}
+
+// A step the relay tool refused: the console's lines, the log's with its reason, the record's.
+void SayRefused(const Joined& file, const char* what) {
+  SayLine("The relay tool did not take " + file + ": " + what);
+  SayHowTheInterpreterEnded();
+  const Joined why = RefusalReason();
+  LogWaiting(RunState.FileName, "the relay tool did not take " + file + ": " + why);
+  KeepStepFailure(true, why);
+}
 
 // Runs a command; an interpreter that cannot be started ends the run, the header as it stands.
 void RunOrStop(const Joined& tail) {
@@ -56,24 +95,22 @@ bool PartFilePresent(const Joined& partFile) {
   return FindEntry(partFile, kAttrArchive, entry);
 }
 
-void SendPart(int16_t n) {
+bool SendPart(int16_t n) {
   Joined partFile = PartFileName(RunFileParts(), n);
   if (!PartFilePresent(partFile)) {
     SayLine("Part file " + partFile + " not found: the part will be tried again at the next run.");
     LogWaiting(RunState.FileName, "part file " + partFile + " not found");
-    return;
+    return true;
   }
   Say("Sending");
-  RunCommand(SendTail(partFile));
+  RunCommandKeepingErrors(SendTail(partFile));
   if (RunState.DosStatus > 0) StopPartWithoutInterpreter();
   if (!CommandSucceeded()) {
     SayLineEnd();
-    SayLine("The relay tool did not take " + partFile +
-            ": the part will be tried again at the next run.");
-    SayHowTheInterpreterEnded();
-    LogWaiting(RunState.FileName, "the relay tool did not take " + partFile);
-    return;
+    SayRefused(partFile, "the part will be tried again at the next run.");
+    return false;
   }
+  KeepStepFailure(false, Joined());
   Say(".");
   WriteStagedHeader(NsvHeaderPath(RunState.NsvDir, RunState.NamePart), RunState.FileName,
                     RunState.FileSize, static_cast<int16_t>(n + 1), RunState.Node,
@@ -85,6 +122,7 @@ void SendPart(int16_t n) {
   if (PartFilePresent(partFile)) DosDelete(partFile.CStr());
   Say(".");
   LogPartSent(RunState.FileName, n + 1, RunState.PartCount, RunState.Node);
+  return true;
 }
 
 // The checks the rejoin header carries: the record's, or none for a record of the five lines
@@ -104,7 +142,7 @@ bool LocalHeaderInTheWay(const Joined& rejoinHeader, const TransferChecks* check
          entry.FullSize != RejoinHeaderLength(RunState.FileName, RunState.FileSize, checks);
 }
 
-void SendRejoinHeader() {
+bool SendRejoinHeader() {
   const Joined rejoinHeader = RejoinHeaderPath(RunState.NamePart);
   const Joined stagedHeader = NsvHeaderPath(RunState.NsvDir, RunState.NamePart);
   // The receive scan has just found the record beside the file and matching the staged header;
@@ -114,7 +152,7 @@ void SendRejoinHeader() {
     SayLine("The record " + StagedRecordPath(RunFileParts()) +
             " could not be read: the last step will be tried again at the next run.");
     LogWaiting(RunState.FileName, "its record could not be read");
-    return;
+    return true;
   }
   const TransferChecks* checks = HeaderChecks(record);
   if (LocalHeaderInTheWay(rejoinHeader, checks)) {
@@ -122,7 +160,7 @@ void SendRejoinHeader() {
             " of the current directory is in the way of the rejoin header; move or delete it: "
             "the last step will be taken again at the next run.");
     LogWaiting(RunState.FileName, rejoinHeader + " of the current directory is in the way");
-    return;
+    return true;
   }
   // Every part has been sent by now; a run stopped between a header's rewrite and its part's
   // deletion left that part behind. They go first, while the staged header still stands, so
@@ -134,41 +172,39 @@ void SendRejoinHeader() {
   WriteRejoinHeader(TemporaryPathFor(rejoinHeader), RunState.FileName, RunState.FileSize, checks);
   IoResult = PutTemporaryInPlace(rejoinHeader);
   CheckIo();
-  RunOrStop(SendTail(rejoinHeader));
+  RunCommandKeepingErrors(SendTail(rejoinHeader));
+  if (RunState.DosStatus > 0) FatalInterpreterNotStarted();
   if (!CommandSucceeded()) {
-    SayLine("The relay tool did not take " + rejoinHeader +
-            ": the last step will be tried again at the next run.");
-    SayHowTheInterpreterEnded();
-    LogWaiting(RunState.FileName, "the relay tool did not take " + rejoinHeader);
-    return;
+    SayRefused(rejoinHeader, "the last step will be tried again at the next run.");
+    return false;
   }
+  // The local rejoin header goes first, while the staged header still stands: a stop after it
+  // takes the last step again, which writes it anew; a stop later leaves nothing in the current
+  // directory that a new send of the file would find in its way.
+  RunOrStop("/c Del " + rejoinHeader + ">NUL");
   RunOrStop("/c Del " + stagedHeader + ">NUL");
   // Only the header's absence says the transfer has ended: cmd.exe's del ends with status 0 also
   // when it deleted nothing (a read-only header).
   SearchFirst(stagedHeader, kAttrArchive);
   bool transferEnded = RunState.DosStatus != 0;
   // The record goes only after the staged header: a stop in between leaves a record whose header
-  // is gone, which a new set-up replaces.
+  // is gone, which parlowen-status names and a new set-up replaces.
   if (transferEnded) DosDelete(StagedRecordPath(RunFileParts()).CStr());
   if (transferEnded) LogTransferFinished(RunState.FileName, RunState.PartCount, RunState.Node);
-  RunOrStop("/c Del " + rejoinHeader + ">NUL");
   if (!transferEnded) {
     SayLine("The staged header " + stagedHeader +
             " could not be deleted: the last step will be taken again at the next run.");
     LogWaiting(RunState.FileName, "the staged header could not be deleted");
   }
+  return true;
 }
 
 }  // namespace
 
-void SendNextPart() {
+bool SendNextPart() {
   if (!StagedStepDue()) LogWaiting(RunState.FileName, "its next step is due on a later day");
-  if (!StagedStepDue()) return;
+  if (!StagedStepDue()) return true;
   SayLine("Sending Next 30k Segment to Node:-> " + RunState.StagedNode);
   RunState.Node = RunState.StagedNode;
-  if (StagedPartsLeft()) {
-    SendPart(RunState.NextPart);
-  } else {
-    SendRejoinHeader();
-  }
+  return StagedPartsLeft() ? SendPart(RunState.NextPart) : SendRejoinHeader();
 }

@@ -108,30 +108,21 @@ std::string Contents(const std::string& path) {
   return Exists(path) ? ReadFile(path) : "(" + path + " is missing)";
 }
 
-// What a stopped run may leave for the operator to remove, named by the refusal of a new set-up:
-// the part files of a stopped set-up, or the rejoin header NAME.HDR in the current directory of a
-// last step stopped after sending it.
-enum class Leftover { kPartFiles, kRejoinHeader };
+// What a stopped set-up may leave for the operator to remove, named by the refusal of a new
+// set-up: the part files it cut. A stopped daily step leaves nothing in the way.
+enum class Leftover { kNone, kPartFiles };
 
-// A new set-up of REPORT.ZIP on the day goes through, once the operator has removed the leftover
-// that its refusal names, if any.
+// A new set-up of REPORT.ZIP on the day goes through, once the operator has removed the part
+// files that its refusal names, when a stopped set-up may have left them.
 void SetUpAgain(StagedNetwork& net, const std::string& day, Leftover leftover) {
   RunResult again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
-  if (again.err.find("is in the way") != std::string::npos) {
-    if (leftover == Leftover::kPartFiles) {
-      EXPECT_NE(
-          again.err.find("Can not send REPORT.ZIP: part file " + net.SenderDosDir() + "REPORT.00"),
-          std::string::npos)
-          << again.err;
-      for (int n = 0; n < kPartCount; ++n) {
-        std::filesystem::remove(net.SenderDir() + "/REPORT" + PartExtension(n));
-      }
-    } else {
-      EXPECT_NE(again.err.find("Can not send REPORT.ZIP: REPORT.HDR of the current directory is "
-                               "in the way of the rejoin header"),
-                std::string::npos)
-          << again.err;
-      std::filesystem::remove(net.SenderDir() + "/REPORT.HDR");
+  if (leftover == Leftover::kPartFiles && again.err.find("is in the way") != std::string::npos) {
+    EXPECT_NE(
+        again.err.find("Can not send REPORT.ZIP: part file " + net.SenderDosDir() + "REPORT.00"),
+        std::string::npos)
+        << again.err;
+    for (int n = 0; n < kPartCount; ++n) {
+      std::filesystem::remove(net.SenderDir() + "/REPORT" + PartExtension(n));
     }
     again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, day);
   }
@@ -157,11 +148,14 @@ void FinishAndRebuild(StagedNetwork& net, std::string day, const std::string& by
   EXPECT_TRUE(NsvNames(net).empty());
   EXPECT_TRUE(recordMayRemain || !Exists(net.SenderDir() + "/REPORT.STG"))
       << "the record outlives its transfer";
+  for (const char* local : {"/REPORT.HDR", "/REPORT.$$$"}) {
+    EXPECT_FALSE(Exists(net.SenderDir() + local)) << local << " is left in the current directory";
+  }
   RunResult rejoin = net.DeliverAndRejoin(AddDays(day, 1));
   const std::string rebuilt = net.DestinationNsv() + "/REPORT.ZIP";
   EXPECT_TRUE(Exists(rebuilt) && ReadFile(rebuilt) == bytes)
       << "the file is not rebuilt whole: " << rejoin.err;
-  SetUpAgain(net, day, Leftover::kRejoinHeader);
+  SetUpAgain(net, day, Leftover::kNone);
 }
 
 struct Outcome {
@@ -218,9 +212,8 @@ Outcome RunSequence(const std::vector<KillPoint>& kills) {
 }
 
 TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
-  // How often each step reaches each stop: a part step starts the relay tool and the deletion
-  // and renames the header into place once; the last step starts three commands and deletes the
-  // transfer's record; every run removes its lock file at its end.
+  // How often each part step reaches each stop: it starts the relay tool and the deletion and
+  // renames the header into place once; every run removes its lock file at its end.
   struct Points {
     int step;
     Stop stop;
@@ -229,7 +222,6 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
   const Points table[] = {
       {0, Stop::kProcessStart, 2}, {0, Stop::kRename, 1}, {0, Stop::kUnlink, 1},
       {1, Stop::kProcessStart, 2}, {1, Stop::kRename, 1}, {1, Stop::kUnlink, 1},
-      {2, Stop::kProcessStart, 3}, {2, Stop::kRename, 1}, {2, Stop::kUnlink, 2},
   };
   for (const Points& points : table) {
     // Every point the step reaches, and the first one past its end (a whole run under strace).
@@ -239,13 +231,17 @@ TEST(SendNextPartCrash, EveryStopPointEndsWithTheFileRebuilt) {
       EXPECT_EQ(RunSequence({point}).killed, when <= points.count);
     }
   }
-  // The last step killed at every file it opens or creates, the rejoin header it writes in the
-  // current directory among them: a header left short would stand in the way of every later step.
-  for (int when = 1;; ++when) {
-    ASSERT_LT(when, 100) << "the last step opens more files than a test can try";
-    KillPoint open{kPartCount, Stop::kOpen, when};
-    SCOPED_TRACE(Describe(open));
-    if (!RunSequence({open}).killed) break;
+  // The last step killed at every file operation it makes, until one runs to its end: every file
+  // it opens or creates (the rejoin header it writes in the current directory among them), every
+  // command it starts (the relay tool, the deletions of the two headers), every rename and every
+  // deletion. Nothing it leaves may stand in the way of the next send of the file.
+  for (Stop stop : {Stop::kOpen, Stop::kProcessStart, Stop::kRename, Stop::kUnlink}) {
+    for (int when = 1;; ++when) {
+      ASSERT_LT(when, 100) << "the last step makes more calls than a test can try";
+      KillPoint point{kPartCount, stop, when};
+      SCOPED_TRACE(Describe(point));
+      if (!RunSequence({point}).killed) break;
+    }
   }
   for (int step = 0; step <= kPartCount; ++step) {
     KillPoint relay{step, Stop::kAfterRelayTookIt, 1};

@@ -42,8 +42,8 @@ std::vector<std::string> PartTails(StagedNetwork& net, const std::string& base, 
 }
 
 std::vector<std::string> FinalTails(StagedNetwork& net, const std::string& base) {
-  return {"/c Recvzip -n2 " + base + ".HDR>NUL", "/c Del " + net.SenderDosNsv() + base + ".HDR>NUL",
-          "/c Del " + base + ".HDR>NUL"};
+  return {"/c Recvzip -n2 " + base + ".HDR>NUL", "/c Del " + base + ".HDR>NUL",
+          "/c Del " + net.SenderDosNsv() + base + ".HDR>NUL"};
 }
 
 void StageFile(StagedNetwork& net, const std::string& file, const std::string& date) {
@@ -244,7 +244,7 @@ TEST(SendNextPart, RefusedOrMissingPartIsSentAtTheNextRun) {
 
   net.PutFirstOnPath(standIns);
   RunResult refused = net.Receive("2026-07-02");
-  EXPECT_EQ(refused.status, 0) << refused.err;
+  EXPECT_EQ(refused.status, 1) << refused.err;
   EXPECT_NE(refused.err.find("Sending\r\nThe relay tool did not take " + net.SenderDosDir() +
                              "REPORT.000: the part will be tried again at the next run.\r\n"),
             std::string::npos)
@@ -275,6 +275,68 @@ TEST(SendNextPart, RefusedOrMissingPartIsSentAtTheNextRun) {
   net.Receive("2026-07-04");
   EXPECT_EQ(net.Tails(), FinalTails(net, "REPORT"));
   ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-07-05");
+}
+
+// A relay tool that refuses the steps day after day: each day's run ends with status 1, the log
+// keeps the relay tool's own reason, the record beside the file keeps the first day and the
+// latest reason, and parlowen-status says since when and what to do. The first step that goes
+// out clears it; the transfer runs to its end.
+TEST(SendNextPart, AStepTheRelayRefusesIsToldEveryDay) {
+  StagedNetwork net;
+  std::string bytes = net.PutFile("REPORT.ZIP", 40000);
+  StageFile(net, "REPORT.ZIP", "2026-07-01");
+  const std::string record = net.SenderDir() + "/REPORT.STG";
+  const std::string cleanRecord = ReadFile(record);
+  const std::string standIns = net.Net().Root() + "/standin";
+  const std::string log = net.Net().Root() + "/parlowen.log";
+  auto runAt = [&](const std::vector<std::string>& argv, const std::string& day, bool refuse) {
+    RunOptions options = net.Net().OptionsFor(StagedNetwork::kSender);
+    if (refuse) {
+      testsupport::SetVar(options.env, "PATH",
+                          standIns + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
+    }
+    testsupport::SetVar(options.env, "PARLOWEN_LOG", log);
+    options.prefix = testsupport::Faketime(day);
+    return testsupport::Run(argv, options);
+  };
+  const std::string parlowen = testsupport::BinDir() + "/parlowen";
+  const std::string status = testsupport::BinDir() + "/parlowen-status";
+  struct Day {
+    const char* date;
+    const char* reason;  // what the relay tool says on its standard error
+    const char* since;   // parlowen-status's line after the day's run
+  };
+  const Day days[] = {
+      {"2026-07-02", "node 9 is not on the network",
+       "  failing since 2 July (today): node 9 is not on the network"},
+      {"2026-07-04", "the spool is full", "  failing since 2 July (2 days): the spool is full"},
+  };
+  for (const Day& day : days) {
+    SCOPED_TRACE(day.date);
+    PutStandIn(standIns, "RECVZIP.EXE", std::string("echo '") + day.reason + "' >&2; exit 1");
+    RunResult refused = runAt({parlowen, "-r"}, day.date, true);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find(day.reason), std::string::npos) << "the console shows it too";
+    EXPECT_NE(ReadFile(log).find("waiting REPORT.ZIP: the relay tool did not take " +
+                                 net.SenderDosDir() + "REPORT.000: " + day.reason + "\n"),
+              std::string::npos)
+        << ReadFile(log);
+    EXPECT_EQ(ReadFile(record), cleanRecord + "Failing since 2026-07-02: " + day.reason + "\r\n");
+    RunResult report = runAt({status}, day.date, false);
+    EXPECT_NE(report.out.find(std::string(day.since) +
+                              "\n  fix: run parlowen-check, and see that node 2 is on the "
+                              "network; or end the transfer with parlowen-cancel REPORT.ZIP "
+                              "where it was set up\n"),
+              std::string::npos)
+        << report.out;
+  }
+  RunResult sent = runAt({parlowen, "-r"}, "2026-07-05", false);
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(ReadFile(record), cleanRecord);
+  EXPECT_EQ(runAt({status}, "2026-07-05", false).out.find("failing"), std::string::npos);
+  runAt({parlowen, "-r"}, "2026-07-06", false);
+  runAt({parlowen, "-r"}, "2026-07-07", false);
+  ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-07-08");
 }
 
 // An interpreter that cannot be started stops the run with the fatal stop; the header and the

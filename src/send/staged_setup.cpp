@@ -112,7 +112,8 @@ void PutTransferInPlace() {
                             RunState.Node,
                             RunState.NsvDir,
                             true,
-                            Checks};
+                            Checks,
+                            StepFailure{}};
   StopOnFailure(WriteStagedRecord(StagedRecordPath(RunFileParts()), record));
   RecordMade = true;
   StopOnFailure(PutTemporaryInPlace(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)));

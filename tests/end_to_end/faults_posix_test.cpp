@@ -540,6 +540,54 @@ TEST_F(StagedFaults, ComspecMissingOnTheDayOfAStep) {
   ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
 }
 
+// A FIFO that no one writes (or a directory) where a run reads a file it did not make: the
+// record beside the staged file, the relay configuration, the file to send. Each run says one
+// line and ends at once (a run that waited would be stopped by `timeout`, status 124), and so
+// does parlowen-status; once the file is back the transfer goes on.
+TEST_F(StagedFaults, AFifoInAFilesPlaceHoldsNoRun) {
+  WriteFile(sender_ + "/STG.DAT", staged_);
+  ASSERT_EQ(RunOn("10", {"-p", "7", "STG.DAT"}, SenderOptions()).status, 1);
+  struct Case {
+    const char* name;  // in the sender's directory
+    bool fifo;         // else a directory
+    std::vector<std::string> words;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"STG.STG", true, {"-r"}, 0, "Staged header STG.HDR left alone: no record STG.STG"},
+      {"Recvzip.CFG", true, {"-r"}, 1, "Fatal File Not Found Error!"},
+      {"SEND.ZIP", true, {"-s", "7", "SEND.ZIP"}, 1, "Can not send SEND.ZIP: file not found."},
+      {"SEND.ZIP",
+       false,
+       {"-s", "7", "SEND.ZIP"},
+       1,
+       "Can not send SEND.ZIP: it is a directory, not a file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string place = sender_ + "/" + c.name;
+    const std::string aside = place + ".aside";
+    if (Exists(place)) std::filesystem::rename(place, aside);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_directory(place);
+    }
+    RunOptions options = SenderOptions();
+    options.prefix = {"timeout", "20"};
+    const RunResult run = RunOn("11", c.words, options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    const RunResult status = testsupport::Run(
+        {"timeout", "20", testsupport::BinDir() + "/parlowen-status"}, SenderOptions());
+    EXPECT_NE(status.status, 124) << "parlowen-status waited";
+    std::filesystem::remove(place);
+    if (Exists(aside)) std::filesystem::rename(aside, place);
+  }
+  ExpectTransferCompletes({"11", "12", "13"}, SenderOptions(), sender_);
+}
+
 // ---- Unreadable or missing pieces --------------------------------------------------------
 
 // Root may read any directory, so the opening of NsvDir is made to fail with EACCES. The scan

@@ -96,9 +96,9 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, ProgramsManualPagesAndGuidesUnderThePrefix) {
   const std::vector<std::string> programs = ListDir(Prefix() + "/bin");
   EXPECT_EQ(programs,
-            (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook", "parlowen-check",
-                                      "parlowen-resend", "parlowen-status", "recvzip.exe",
-                                      "relaynet", "split.exe"}));
+            (std::vector<std::string>{"doscmd", "parlowen", "parlowen-binkd-hook",
+                                      "parlowen-cancel", "parlowen-check", "parlowen-resend",
+                                      "parlowen-status", "recvzip.exe", "relaynet", "split.exe"}));
   for (const std::string& program : programs) {
     std::string title = Upper(program);
     EXPECT_EQ(InstalledPage(Prefix() + "/share/man/man1/" + program + ".1.gz")

@@ -25,9 +25,9 @@ using namespace testsupport;
 
 // Every program the package installs; all but the binkd hook (a shell script) are compiled.
 const std::vector<std::string> kPrograms = {
-    "doscmd",         "parlowen",        "parlowen-binkd-hook",
-    "parlowen-check", "parlowen-resend", "parlowen-status",
-    "recvzip.exe",    "relaynet",        "split.exe"};
+    "doscmd",         "parlowen",        "parlowen-binkd-hook", "parlowen-cancel",
+    "parlowen-check", "parlowen-resend", "parlowen-status",     "recvzip.exe",
+    "relaynet",       "split.exe"};
 bool Compiled(const std::string& program) {
   return program != "parlowen-binkd-hook";
 }

@@ -2,6 +2,7 @@
 // line as it was shown, the commands with their ends, one plain line for what became of each
 // file; and a log that cannot be written, which the console names once while the run goes on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -262,13 +263,15 @@ TEST(RunLog, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   struct Case {
     const char* what;
     std::string log;  // relative to the network's root, or absolute
-    int dosError;
+    int dosError;     // 0: a name too long
   };
   const Case cases[] = {
       {"a directory", "logdir", 5},
       {"a full disk", "/dev/full", 101},
       {"a missing directory", "nodir/parlowen.log", 2},
       {"a read-only file", "readonly.log", 5},
+      {"a FIFO that no one reads", "log.fifo", 5},
+      {"a name of 300 characters", std::string(300, 'L'), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,16 +280,25 @@ TEST(RunLog, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
     MakeDirs(net.Root() + "/logdir");
     WriteFile(net.Root() + "/readonly.log", "");
     std::filesystem::permissions(net.Root() + "/readonly.log", std::filesystem::perms::owner_read);
+    ASSERT_EQ(mkfifo((net.Root() + "/log.fifo").c_str(), 0644), 0);
     const std::string log = c.log[0] == '/' ? c.log : net.Root() + "/" + c.log;
     WriteFile(net.NodeDir(1) + "/REPORT.ZIP", RandomBytes(100000, 7));
     RunOptions options = net.OptionsFor(1);
     SetVar(options.env, "PARLOWEN_LOG", log);
-    const RunResult sent = RunParlowen({"-s", "7", "REPORT.ZIP"}, options, {});
+    // A run that waited for a reader would be stopped after 20 seconds.
+    const RunResult sent = RunParlowen({"-s", "7", "REPORT.ZIP"}, options, {"timeout", "20"});
     EXPECT_EQ(sent.status, 0) << sent.err;
     const Lines console = SplitLines(sent.err, "\r\n");
     ASSERT_FALSE(console.empty());
-    EXPECT_EQ(console[0], "Log " + log + " cannot be written: DOS error " +
-                              std::to_string(c.dosError) + "; the run goes on without it.");
+    if (c.dosError == 0) {
+      EXPECT_EQ(console[0], "Log " + log.substr(0, 60) +
+                                "... cannot be written: its name is longer than 255 characters; "
+                                "the run goes on without it.");
+      EXPECT_FALSE(Exists(log.substr(0, 255))) << "the log went to the name cut short";
+    } else {
+      EXPECT_EQ(console[0], "Log " + log + " cannot be written: DOS error " +
+                                std::to_string(c.dosError) + "; the run goes on without it.");
+    }
     EXPECT_EQ(console[1], "Parlowen Version .1    Tarn #1 @7653");
     EXPECT_EQ(console.back(), "REPORT.ZIP has been sent to node 7. Parts:-> 4");
     EXPECT_EQ(sent.err.find("cannot be written", sent.err.find("cannot be written") + 1),

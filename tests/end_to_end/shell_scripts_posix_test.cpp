@@ -75,4 +75,27 @@ TEST(ShellScripts, EveryLeftOutCheckSaysWhy) {
   }
 }
 
+// The soak's --help prints its usage and every option its parsing takes (each "--NAME)" branch
+// of soak.sh), with exit status 0, and starts nothing.
+TEST(ShellScripts, TheSoakNamesItsOptionsOnHelp) {
+  const std::string script = ReadFile(SourceDir() + "/scripts/soak.sh");
+  std::vector<std::string> options;
+  for (size_t at = script.find("\n    --"); at != std::string::npos;
+       at = script.find("\n    --", at + 1)) {
+    const size_t end = script.find_first_of(") |", at + 5);
+    options.push_back(script.substr(at + 5, end - at - 5));
+  }
+  ASSERT_GE(options.size(), 5u) << "the option parsing of soak.sh was not found";
+  for (const char* word : {"--help", "-h"}) {
+    SCOPED_TRACE(word);
+    const RunResult help = testsupport::Run({"/bin/bash", SourceDir() + "/scripts/soak.sh", word});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find("bash scripts/soak.sh"), std::string::npos) << help.out;
+    for (const std::string& option : options) {
+      if (option == "--help") continue;
+      EXPECT_NE(help.out.find(option), std::string::npos) << option << " not in\n" << help.out;
+    }
+  }
+}
+
 }  // namespace

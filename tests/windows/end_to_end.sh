@@ -3,7 +3,8 @@
 # simulated network of nodes in a temporary directory, sends delivered by relaynet.exe and joined
 # at the destination, every joined file compared with the original byte for byte.
 #
-#   end_to_end.sh BIN_DIR CASE     CASE: sizes, staged, refusals, relay-missing, resend, mixed
+#   end_to_end.sh BIN_DIR CASE     CASE: sizes, staged, cancel, refusals, relay-missing, resend,
+#                                        mixed
 #
 # WINEPREFIX and WINEDEBUG come from the caller (scripts/test-windows.sh starts one wineserver
 # for the whole run). The case "mixed" also needs PARLOWEN_LINUX_BIN_DIR, the Linux build's bin.
@@ -172,6 +173,26 @@ case_staged() {
   check "parts and header are gone at the destination" test "$(ls "$work/n7/NSV")" = STAGE.DAT
 }
 
+# A staged transfer ended by parlowen-cancel after its first part: one line for each file it
+# removes, nothing of the transfer left, no later step; a second cancel is refused.
+case_cancel() {
+  make_network 1 7
+  head -c 71000 /dev/urandom >"$work/n1/STAGE.DAT"
+  on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 STAGE.DAT
+  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  run "$work/n1" 0 "$bin/parlowen-cancel.exe" STAGE.DAT
+  check "the cancel says one line for each of the four files" test "$(grep -c '^removed ' "$last")" -eq 4
+  check "nothing of the transfer is left" \
+    test -z "$(cd "$work/n1" && find . -maxdepth 1 -iname 'STAGE.0??' -o -maxdepth 1 -iname 'STAGE.STG')"
+  check "the staged header is gone" test -z "$(ls "$work/n1/NSV")"
+  on_date 2026-03-03 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  grep -q "Segment" "$last" && fail "a step was taken after the cancel"
+  run "$work/n1" 0 "$bin/parlowen-status.exe"
+  grep -q "nothing waiting" "$last" || fail "the status after the cancel does not say: nothing waiting"
+  run "$work/n1" 1 "$bin/parlowen-cancel.exe" STAGE.DAT
+  check "the file itself stays" test -f "$work/n1/STAGE.DAT"
+}
+
 case_refusals() {
   make_network 1 7
   head -c 100 /dev/urandom >"$work/n1/OWN.HDR"
@@ -201,10 +222,13 @@ case_relay_missing() {
   check "nothing is left at the sender" sender_is_clean "$work/n1" LOST
   check "the file itself is kept" test -s "$work/n1/LOST.BIN"
   check "nothing was queued" test "$(queued_items)" -eq 0
-  # The staged set-up needs no relay tool; its first step does, and keeps its part for the next.
+  # The staged set-up needs no relay tool; its first step does, keeps its part for the next, and
+  # ends the run with status 1, which parlowen-status explains.
   on_date 2026-03-01 run "$work/n1" 1 "$bin/parlowen.exe" -p 7 LOST.BIN
-  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  on_date 2026-03-02 run "$work/n1" 1 "$bin/parlowen.exe" -r
   check "the part that could not be sent is kept" test -f "$work/n1/LOST.000"
+  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen-status.exe"
+  grep -q "failing since 2 March (today)" "$last" || fail "the status does not say since when it fails"
   WINEPATH=$(win "$bin")
   on_date 2026-03-03 run "$work/n1" 0 "$bin/parlowen.exe" -r
   check "it goes out at the next run" test ! -e "$work/n1/LOST.000"
@@ -257,6 +281,7 @@ case_mixed() {
 case "$case_name" in
   sizes) case_sizes ;;
   staged) case_staged ;;
+  cancel) case_cancel ;;
   refusals) case_refusals ;;
   relay-missing) case_relay_missing ;;
   resend) case_resend ;;

@@ -9,6 +9,7 @@
 
 #include "check/host_paths.h"
 #include "check/report.h"
+#include "common/held_arrival.h"
 #include "platform/dos.h"
 #include "recvzip/binkp/binkp_config.h"
 
@@ -102,9 +103,34 @@ void CheckSpool(const Node& node, const std::string& outboundHost) {
     Ok("spool " + spoolHost, std::to_string(waiting) + " copy(ies) waiting for binkd");
 }
 
+// The arrivals recvzip.exe -i holds in the NSV directory while a different file has their name
+// there: each waits until that file is moved away.
+void CheckHeldArrivals(const Node& node) {
+  if (!node.NsvThere) return;
+  std::error_code error;
+  std::set<std::string> held;
+  for (fs::directory_iterator it(node.NsvHost, error), end; !error && it != end;
+       it.increment(error)) {
+    Joined name;
+    const std::string entry = it->path().filename().string();
+    if (entry.size() < 200 && IsHeldArrivalName(entry.c_str(), name)) held.insert(entry);
+  }
+  for (const std::string& entry : held) {
+    Joined name;
+    IsHeldArrivalName(entry.c_str(), name);
+    Problem(node.Block.NsvDir + entry,
+            std::string("an arrival of ") + name.CStr() +
+                " that recvzip.exe -i holds: a different " + name.CStr() +
+                " is in the NSV directory",
+            std::string("move that ") + name.CStr() +
+                " away (the next recvzip.exe -i moves this one in), or delete this copy");
+  }
+}
+
 }  // namespace
 
 void CheckBinkp(const Node& node) {
+  CheckHeldArrivals(node);
   const Joined networkDir = node.Block.NetworkDir.c_str();
   const std::string path = BinkpConfigPath(networkDir).CStr();
   static BinkpConfig config;

@@ -1,5 +1,6 @@
 // parlowen-check end to end at a node of a binkp network (files only, no daemon): BINKP.CFG and
-// its outbound, a busy flag of a session running now and a stale one, copies in the spool.
+// its outbound, a busy flag of a session running now and a stale one, copies in the spool, an
+// arrival held in NSV.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,6 +70,18 @@ TEST(Check, ABinkpNodeAStaleBusyFlagAndACopyLeftInTheSpool) {
   EXPECT_EQ(listed.status, 0) << listed.out;
   EXPECT_NE(LineWith(listed.out, {"ok: spool ", ": 1 copy(ies) waiting for binkd"}), "")
       << listed.out;
+
+  // An arrival recvzip.exe -i holds in NSV while a different file has its name there is named.
+  WriteFile(net.Nsv(kNode) + "/REPORT.000", "another file");
+  WriteFile(net.Nsv(kNode) + "/REPORT.000.HELD", "the arrival");
+  const RunResult held = testsupport::Run(argv, options);
+  EXPECT_EQ(held.status, 1) << held.out;
+  EXPECT_NE(LineWith(held.out, {"problem: ",
+                                "REPORT.000.HELD: an arrival of REPORT.000 that "
+                                "recvzip.exe -i holds",
+                                "; fix: move that REPORT.000 away"}),
+            "")
+      << held.out;
 }
 
 }  // namespace

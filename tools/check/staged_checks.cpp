@@ -55,6 +55,34 @@ std::string SetUpDirectory(const Node& node, const std::string& nodeDirHost,
   return "";
 }
 
+// A rejoin header of its own file here, with no staged header of it in the NSV directory: a
+// send stopped before it deleted the header it had written. Nothing sends or removes it, and a
+// new send of the file refuses it.
+void CheckRejoinHeadersLeftHere(const Node& node) {
+  if (DosSameDirectory(".", node.Block.NsvDir.c_str())) return;
+  DosSearchRec entry;
+  const std::string headers = std::string("*") + kHeaderExtension;
+  for (int found = DosFindFirst(headers.c_str(), kAttrArchive, entry); found == kDosOk;
+       found = DosFindNext(entry)) {
+    const Joined path = entry.Name;
+    if (OrdinaryFileSize(NsvHeaderPath(Joined(node.Block.NsvDir.c_str()),
+                                       Text<8>(BaseName(entry.Name).c_str()))) >= 0) {
+      continue;
+    }
+    const bool rejoin = ReadHeaderKind(path) == HeaderKind::kRejoin && ReadRejoinSize();
+    CloseHeader();
+    if (!rejoin) continue;
+    const std::string file = RunState.FileName.CStr();
+    std::string named = BaseName(file.substr(file.find_last_of("\\:") + 1).c_str());
+    for (char& c : named) c = DosUpper(c);
+    if (named != BaseName(entry.Name)) continue;
+    Problem(entry.Name,
+            "the rejoin header of " + file +
+                " that a send or a last step left when it was stopped: nothing sends it",
+            "delete it: a new -s or -p of " + file + " refuses it");
+  }
+}
+
 }  // namespace
 
 void CheckRecordsHere(const Node& node) {
@@ -85,6 +113,15 @@ void CheckRecordsHere(const Node& node) {
               "remove " + std::string(entry.Name) + ", or stage the file again with -p");
       continue;
     }
+    if (record.Failure.Failing) {
+      Problem(subject,
+              std::string("the relay tool refuses its steps: ") +
+                  StepFailureLine(record.Failure).CStr(),
+              "see that node " + std::string(record.Node.CStr()) +
+                  " is on the network, or end the transfer with parlowen-cancel " +
+                  record.NameLine.CStr());
+      continue;
+    }
     Ok(subject, "its staged header " + header + " is there");
   }
 }
@@ -105,6 +142,7 @@ void CheckLeftByStoppedSends(const Node& node) {
             "the staged header of a set-up of " + file + " that was stopped before it was in place",
             "stage " + file + " again with -p (it replaces this file), or delete it");
   }
+  CheckRejoinHeadersLeftHere(node);
   const std::string parts = std::string("*") + kPartPattern;
   std::string lastBase;
   for (int found = DosFindFirst(parts.c_str(), kAttrArchive, entry); found == kDosOk;

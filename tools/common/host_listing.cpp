@@ -22,8 +22,10 @@ int ListingError(const std::error_code& failure) {
 
 }  // namespace
 
-int ListHostNames(const Joined& dosDir, std::vector<std::string>& names) {
+int ListHostNames(const Joined& dosDir, std::vector<std::string>& names,
+                  std::vector<std::string>* links) {
   names.clear();
+  if (links != nullptr) links->clear();
   char host[kHostPathMax];
   const int resolved = DosHostPath(dosDir.CStr(), host, sizeof host);
   if (resolved != kDosOk) return resolved;
@@ -32,13 +34,19 @@ int ListHostNames(const Joined& dosDir, std::vector<std::string>& names) {
   for (; !failure && entry != std::filesystem::directory_iterator(); entry.increment(failure)) {
     std::error_code ignored;
     const std::string name = entry->path().filename().string();
-    if (name.empty() || name[0] == '.' || !entry->is_regular_file(ignored)) continue;
-    names.push_back(name);
+    if (name.empty() || name[0] == '.') continue;
+    if (entry->is_symlink(ignored)) {
+      if (links != nullptr) links->push_back(name);
+      continue;
+    }
+    if (entry->is_regular_file(ignored)) names.push_back(name);
   }
   if (failure) {
     names.clear();
+    if (links != nullptr) links->clear();
     return ListingError(failure);
   }
   std::sort(names.begin(), names.end());
+  if (links != nullptr) std::sort(links->begin(), links->end());
   return kDosOk;
 }

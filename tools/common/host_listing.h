@@ -12,4 +12,6 @@
 // are not 8.3 names ("REPORT.000.1"), in ascending byte order; hidden entries (a leading dot)
 // take no part. One reading of the directory. Gives 0, 3 when the directory is missing, or the
 // DOS error of the reading.
-int ListHostNames(const Joined& dosDir, std::vector<std::string>& names);
+// Symbolic links take no part; with links given, their names go there, in the same order.
+int ListHostNames(const Joined& dosDir, std::vector<std::string>& names,
+                  std::vector<std::string>* links = nullptr);

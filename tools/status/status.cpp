@@ -3,6 +3,9 @@
 // do with it; this file only words the plan.
 #include "status/status.h"
 
+#include <cstring>
+
+#include "common/held_arrival.h"
 #include "common/tool_io.h"
 #include "core/console.h"
 #include "core/directory_search.h"
@@ -13,6 +16,7 @@
 #include "core/today.h"
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
+#include "files/header_reader.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
@@ -32,8 +36,9 @@ constexpr char kHelp[] =
     "and missing; waiting, not complete, not matching its check, no room, not\n"
     "joined or complete), a staged transfer (the next part, the day of the last\n"
     "step, whether a step is due today), or a header -r leaves alone, and why; then\n"
-    "the records NAME.STG whose staged header is gone, the parts with no header,\n"
-    "and the parts -r set aside.\n"
+    "the records NAME.STG whose staged header is gone, the rejoin headers a stopped\n"
+    "send left in the current directory, the parts with no header, the parts -r\n"
+    "set aside, and the arrivals recvzip.exe -i holds.\n"
     "It opens files for reading only, takes no lock and runs no command.\n"
     "      --help     show this help and exit\n"
     "      --version  show the version, copyright and licence and exit\n"
@@ -344,6 +349,34 @@ void ReportStepToday(const HeaderPlan& plan) {
   }
 }
 
+// Days since 1 March of year 0 (the proleptic Gregorian calendar), for the difference of dates.
+int32_t DayNumber(int32_t year, int32_t month, int32_t day) {
+  if (month < 3) --year;
+  const int32_t shifted = (month + 9) % 12;  // March 0 to February 11
+  return year * 365 + year / 4 - year / 100 + year / 400 + (shifted * 306 + 5) / 10 + day - 1;
+}
+
+// A staged transfer whose steps the relay tool refuses: since when, for how long, why, and what
+// the operator can do.
+void ReportStepFailure(const HeaderPlan& plan) {
+  const StepFailure& failure = plan.Record.Failure;
+  if (!failure.Failing) return;
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  DosGetDate(year, month, day);
+  const int32_t days =
+      DayNumber(year, month, day) - DayNumber(failure.Year, failure.Month, failure.Day);
+  const Joined since = days <= 0   ? Joined("today")
+                       : days == 1 ? Joined("1 day")
+                                   : Decimal(days) + " days";
+  Report("  failing since " + DateText(failure.Month, failure.Day) + " (" + since +
+         "): " + ShownSafely(failure.Why));
+  Report("  fix: run parlowen-check, and see that node " + plan.Node +
+         " is on the network; or end the transfer with parlowen-cancel " + plan.NameLine +
+         " where it was set up");
+}
+
 void ReportStagedHeader(const HeaderPlan& plan, const ScanReach& reach) {
   if (plan.Action == ScanAction::kLeftAlone) {
     // Not this node's own: the scan reports it and goes on.
@@ -353,6 +386,7 @@ void ReportStagedHeader(const HeaderPlan& plan, const ScanReach& reach) {
   Report(HeaderFile(plan.Header) + ": staged transfer of " + plan.NameLine + " to node " +
          plan.Node + ", " + Decimal(plan.Size) + " bytes in " + Parts(plan.PartCount));
   ReportStagedProgress(plan);
+  ReportStepFailure(plan);
   if (!plan.Reached) return;
   if (plan.Action == ScanAction::kStagedWaits) {
     Report("  waits: the next -r takes the step of " + reach.StagedFile +
@@ -394,6 +428,33 @@ bool ReportRecordsWithoutHeader() {
            ShownSafely(record.NameLine) + " to node " + ShownSafely(record.Node));
     Report("  its staged header " + header +
            " is not there: -r does nothing with it; a new -p of the file replaces the record");
+    any = true;
+  }
+  return any;
+}
+
+// The rejoin headers in the current directory of a file of their name whose staged header is
+// not in NsvDir: left by a send, or an earlier version's last step, that was stopped after
+// writing it. Nothing sends or removes them, and a new send of the file refuses them. True when
+// there was one.
+bool ReportRejoinHeadersHere() {
+  if (DosSameDirectory(".", RunState.NsvDir.CStr())) return false;
+  bool any = false;
+  DosSearchRec entry;
+  for (bool found = FindEntry(Joined("*") + kHeaderExtension, kAttrArchive, entry); found;
+       found = FindNextEntry(entry)) {
+    const Text<8> base = SplitPath(Joined(entry.Name)).Name;
+    if (OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, base)) >= 0) continue;
+    const bool rejoin = ReadHeaderKind(Joined(entry.Name)) == HeaderKind::kRejoin;
+    const bool sized = rejoin && ReadRejoinSize();
+    CloseHeader();
+    if (!sized || !(SplitPath(Joined(RunState.FileName)).Name == base)) continue;
+    Report(Joined(""));
+    Report(base + kHeaderExtension + ": the rejoin header of " + ShownSafely(RunState.FileName) +
+           ", " + Decimal(RunState.FileSize) + " bytes, in the current directory");
+    Report(
+        "  left by a send or a last step that was stopped: nothing sends it, and a new -s or -p "
+        "of the file refuses it; delete it");
     any = true;
   }
   return any;
@@ -465,34 +526,76 @@ Joined WaitingPartFuture(const Text<8>& base, const Joined& partName) {
          (nameFree ? "" : " once that name is free") + ", or takes it back for a header it matches";
 }
 
-// The parts that receive runs set aside because they did not match their checks: no run does
-// anything more with them. True when there was one.
-bool ReportSetAsideParts() {
-  bool any = false;
-  char name[kDosPathMax + 1] = "";
-  char after[kDosPathMax + 1] = "";
-  while (DosNextHostName(RunState.NsvDir.CStr(), after, name, sizeof name) == kDosOk) {
-    Text<8> base;
-    int part = 0;
-    AsideKind kind = AsideKind::kFailed;
-    if (IsSetAsideName(name, base, part, kind)) {
+// One report line for the copy `name` of a part that a receive run keeps aside.
+void ReportPartAside(const DosHostName name, const Text<8>& base, int part, AsideKind kind) {
+  const Joined partName = base + PartExtension(part);
+  if (kind == AsideKind::kFailed) {
+    Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + partName +
+           " that did not match its check; -r takes it back only for a header it matches");
+  } else {
+    Report(ShownSafely(Joined(name)) + ": a part " + partName +
+           " beyond the parts of a file joined here, waiting for its own header; " +
+           WaitingPartFuture(base, partName));
+  }
+}
+
+// The parts that receive runs keep aside under a name holding `mark` (".BAD": did not match
+// their checks; ".WAIT": beyond the parts of a file joined here), read 64 names at a time from
+// one pass over NsvDir. True when there was one; `any` says whether one was reported before.
+bool ReportPartsAsideMarked(const char* mark, bool any) {
+  constexpr int kBatch = 64;
+  static DosHostName names[kBatch];
+  DosHostName after = "";
+  int count = 0;
+  do {
+    if (DosNextHostNames(RunState.NsvDir.CStr(), after, mark, names, kBatch, count) != kDosOk) {
+      break;
+    }
+    for (int i = 0; i < count; ++i) {
+      Text<8> base;
+      int part = 0;
+      AsideKind kind = AsideKind::kFailed;
+      if (!IsSetAsideName(names[i], base, part, kind)) continue;
       if (!any) Report(Joined(""));
-      const Joined partName = base + PartExtension(part);
-      if (kind == AsideKind::kFailed) {
-        Report(ShownSafely(Joined(name)) + ": set aside by -r, a copy of part " + partName +
-               " that did not match its check; -r takes it back only for a header it matches");
-      } else {
-        Report(ShownSafely(Joined(name)) + ": a part " + partName +
-               " beyond the parts of a file joined here, waiting for its own header; " +
-               WaitingPartFuture(base, partName));
-      }
+      ReportPartAside(names[i], base, part, kind);
       any = true;
     }
-    for (int i = 0; i <= kDosPathMax; ++i) {
-      after[i] = name[i];
-      if (name[i] == '\0') break;
+    if (count > 0) std::memcpy(after, names[count - 1], sizeof after);
+  } while (count == kBatch);
+  return any;
+}
+
+// The parts that receive runs keep aside: set aside for failing their checks, or waiting for
+// their own header. True when there was one.
+bool ReportSetAsideParts() {
+  const bool failed = ReportPartsAsideMarked(".BAD", false);
+  return ReportPartsAsideMarked(".WAIT", failed);
+}
+
+// The arrivals that recvzip.exe -i holds in NsvDir out of binkd's way while a different file has
+// their name here. True when there was one.
+bool ReportHeldArrivals() {
+  constexpr int kBatch = 64;
+  static DosHostName names[kBatch];
+  bool any = false;
+  DosHostName after = "";
+  int count = 0;
+  do {
+    if (DosNextHostNames(RunState.NsvDir.CStr(), after, kHeldMark, names, kBatch, count) !=
+        kDosOk) {
+      break;
     }
-  }
+    for (int i = 0; i < count; ++i) {
+      Joined name;
+      if (!IsHeldArrivalName(names[i], name)) continue;
+      if (!any) Report(Joined(""));
+      Report(ShownSafely(Joined(names[i])) + ": an arrival of " + name +
+             " that recvzip.exe -i holds while a different " + name +
+             " is here; its next run moves it in once the name is free");
+      any = true;
+    }
+    if (count > 0) std::memcpy(after, names[count - 1], sizeof after);
+  } while (count == kBatch);
   return any;
 }
 
@@ -536,9 +639,11 @@ void ReportNsvDir() {
     SearchNext();
   }
   const bool records = ReportRecordsWithoutHeader();
+  const bool headersHere = ReportRejoinHeadersHere();
   const bool partsAlone = ReportPartsWithoutHeader();
   const bool setAside = ReportSetAsideParts();
-  if (!records && !partsAlone && !setAside && noHeader) {
+  const bool held = ReportHeldArrivals();
+  if (!records && !headersHere && !partsAlone && !setAside && !held && noHeader) {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/resend_words.h"
@@ -496,6 +499,32 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
   }
 }
 
+// A rejoin header of its own name that a stopped send left in the current directory is named,
+// and a new send of the file is refused while it is there; a file of another kind under a
+// header's name, or the rejoin header of a staged transfer still under way, is not named.
+TEST_F(Status, ARejoinHeaderAStoppedSendLeftHere) {
+  const std::string here = net_.NodeDir(kNode);
+  WriteFile(here + "/REPORT.ZIP", RandomBytes(40000, 5));
+  WriteFile(here + "/REPORT.HDR", CrLf({"REPORT.ZIP", "40000"}));
+  WriteFile(here + "/NOTES.HDR", CrLf({"OTHER.TXT", "5"}));
+  WriteFile(here + "/PLAN.HDR", CrLf({"PLAN.TXT", "5"}));
+  PutInNsv("PLAN.HDR", CrLf({"30k Part Transfer", "PLAN.TXT", "5", "1", "1", "3", "9"}));
+  RunResult status = StatusAt(kNode, "2026-03-11");
+  ASSERT_EQ(status.status, 0) << status.err;
+  const std::vector<std::string> named = {
+      "", "REPORT.HDR: the rejoin header of REPORT.ZIP, 40000 bytes, in the current directory",
+      "  left by a send or a last step that was stopped: nothing sends it, and a new -s or -p of "
+      "the file refuses it; delete it"};
+  const std::vector<std::string> lines = Lines(status.out);
+  EXPECT_NE(std::search(lines.begin(), lines.end(), named.begin(), named.end()), lines.end())
+      << status.out;
+  EXPECT_FALSE(Contains(status.out, "NOTES.HDR")) << status.out;
+  EXPECT_FALSE(Contains(status.out, "PLAN.HDR: the rejoin header")) << status.out;
+  EXPECT_FALSE(Contains(status.out, "nothing waiting")) << status.out;
+  RunResult send = Parlowen(kNode, {"-s", "1", "REPORT.ZIP"}, "2026-03-11");
+  EXPECT_TRUE(Contains(send.err, "REPORT.HDR of the current directory is in the way")) << send.err;
+}
+
 // A staged transfer of three parts, day by day: the report's "due today" is exactly the day on
 // which the receive run takes a step.
 TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
@@ -745,6 +774,47 @@ TEST_F(Status, OpensForReadingOnlyAndLocksNothing) {
       EXPECT_FALSE(Contains(line, forbidden)) << line;
     }
   }
+}
+
+// The report reads the NSV directory a fixed number of times, however many files it holds: the
+// same reads with 20 unrelated files as with 400 (a read per file made a directory of 10,000
+// take half a minute), and the set-aside copies and held arrivals among them all reported.
+TEST_F(Status, ReadsTheNsvDirectoryAsOftenWhateverItHolds) {
+  PutInNsv("REPORT.HDR", kReportHeader);
+  PutParts("REPORT", {kPart0, kPart1});
+  PutInNsv("REPORT.001.BAD", "stale");
+  PutInNsv("OTHER.002.BAD3", "stale");
+  PutInNsv("REPORT.000.HELD2", "an arrival recvzip.exe -i holds");
+  const std::string log = net_.Root() + "/strace.log";
+  const std::string nsv = net_.NsvDir(kNode);
+  int filled = 0;
+  std::vector<long> reads;
+  for (int files : {20, 400}) {
+    for (; filled < files; ++filled) PutInNsv("U" + std::to_string(1000000 + filled) + ".TXT", "");
+    // A directory changed within the last 20 ms is read again at each step of a search (its
+    // change time cannot vouch for a listing yet); once settled, one listing serves the run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<std::string> argv = {"strace", "-o",           log,
+                                     "-e",     "trace=openat", BinDir() + "/parlowen-status"};
+    RunOptions options = net_.OptionsFor(kNode);
+    options.prefix = Faketime("2026-03-11");
+    RunResult status = testsupport::Run(argv, options);
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_TRUE(Contains(status.out, "REPORT.001.BAD: set aside by -r")) << status.out;
+    EXPECT_TRUE(Contains(status.out, "OTHER.002.BAD3: set aside by -r")) << status.out;
+    EXPECT_TRUE(Contains(status.out,
+                         "REPORT.000.HELD2: an arrival of REPORT.000 that recvzip.exe -i holds "
+                         "while a different REPORT.000 is here; its next run moves it in once the "
+                         "name is free"))
+        << status.out;
+    long opened = 0;
+    for (const std::string& line : Lines(ReadFile(log))) {
+      if (Contains(line, "\"" + nsv + "\"") && Contains(line, "O_DIRECTORY")) ++opened;
+    }
+    reads.push_back(opened);
+  }
+  EXPECT_GT(reads[0], 0);
+  EXPECT_EQ(reads[1], reads[0]) << "reads of NSV with 20 files and with 400";
 }
 
 // A join that does not fit on the NSV directory's drive (a small file system mounted over it,

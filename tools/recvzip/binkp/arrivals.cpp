@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "common/dos_name.h"
+#include "common/held_arrival.h"
 #include "common/host_listing.h"
 #include "common/tool_io.h"
+#include "core/numbers.h"
 #include "platform/dos.h"
 
 namespace {
@@ -95,12 +97,102 @@ bool IsLeftInInbound(const Joined& name) {
   return false;
 }
 
+bool IsDeviceName(const Joined& name) {
+  int base = 0;
+  while (base < name.Length() && name[base] != '.') ++base;
+  Joined device;
+  device.Append(name.Data(), base);
+  for (const char* reserved : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+    if (device == reserved) return true;
+  }
+  return base == 4 &&
+         (std::memcmp(name.Data(), "COM", 3) == 0 || std::memcmp(name.Data(), "LPT", 3) == 0) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
 namespace {
+
+// An arrival whose name is taken in NSV by a different file waits, but not in binkd's inbound:
+// binkd takes a file offered under a name its inbound holds, of that size and time, for one it
+// already has and skips it, so a wrong copy waiting there would keep out the right one. It is
+// held in NSV as NAME.EXT.HELD (then .HELD2 to .HELD99), which is no DOS name: no search of -r
+// meets it, and binkd compares nothing with it. Each run moves it in once the name is free.
+// False when it cannot be moved.
+bool Hold(const Joined& dir, const char* hostName, const Joined& name, const Joined& nsvDir) {
+  const Joined arrival = dir + "\\" + hostName;
+  for (int copy = 1; copy <= kMostHeldArrivals; ++copy) {
+    const Joined held = HeldArrivalName(name, copy);
+    const int result = DosRenameNew(arrival.CStr(), (nsvDir + held).CStr());
+    if (result == kDosOk) {
+      ConsoleLine("Recvzip: " + Joined(hostName) + " is held in " + nsvDir + " as " + held +
+                  ": a different " + name + " is there (binkd takes the next copy)");
+      return true;
+    }
+    if (result != kDosFileExists) {
+      ConsoleLine("Recvzip: cannot move " + arrival + " into " + nsvDir + " as " + held +
+                  DosErrorSuffix(result));
+      return false;
+    }
+  }
+  ConsoleLine("Recvzip: " + Joined(hostName) + " waits in " + dir + ": a different " + name +
+              " is in " + nsvDir + ", and " + DecimalText(kMostHeldArrivals) +
+              " copies of it are held already");
+  return true;
+}
+
+// A held arrival, at a later run: moved in under its name once that is free, removed when the
+// file there has its bytes, else held on. False when a move or a removal failed.
+bool TakeInHeld(const char* heldName, const Joined& nsvDir) {
+  Joined name;
+  if (!IsHeldArrivalName(heldName, name)) return true;
+  const Joined held = nsvDir + heldName;
+  const Joined target = nsvDir + name;
+  int result = DosRenameNew(held.CStr(), target.CStr());
+  if (result == kDosOk) {
+    ConsoleLine("Recvzip: " + name + " arrived in " + nsvDir + " (held as " + heldName + ")");
+    return true;
+  }
+  if (result != kDosFileExists) {
+    ConsoleLine("Recvzip: cannot move " + held + " to " + target + DosErrorSuffix(result));
+    return false;
+  }
+  if (!SameBytes(held, target)) return true;
+  result = DosDelete(held.CStr());
+  if (result != kDosOk) {
+    ConsoleLine("Recvzip: cannot remove " + held + DosErrorSuffix(result));
+    return false;
+  }
+  ConsoleLine("Recvzip: " + Joined(heldName) + ", held, has the same bytes as " + target +
+              ": the second copy is removed");
+  return true;
+}
+
+// The held arrivals of NSV, oldest names first, each given its chance to move in.
+bool TakeInHeldArrivals(const Joined& nsvDir) {
+  constexpr int kBatch = 64;
+  static DosHostName names[kBatch];
+  DosHostName after = "";
+  int count = 0;
+  bool ok = true;
+  do {
+    if (DosNextHostNames(nsvDir.CStr(), after, kHeldMark, names, kBatch, count) != kDosOk) break;
+    for (int i = 0; i < count; ++i) {
+      if (!TakeInHeld(names[i], nsvDir)) ok = false;
+    }
+    if (count > 0) std::memcpy(after, names[count - 1], sizeof after);
+  } while (count == kBatch);
+  return ok;
+}
 
 // Takes in one arrival; false when a move or a removal failed.
 bool TakeIn(const Joined& dir, const char* hostName, const Joined& nsvDir) {
   const Joined name = ArrivalName(hostName);
   if (IsLeftInInbound(name)) return true;
+  if (IsDeviceName(name)) {
+    ConsoleLine("Recvzip: " + Joined(hostName) + " stays in " + dir + ": " + name +
+                " is the name of a DOS device, which no file in " + nsvDir + " can have");
+    return true;
+  }
   const Joined arrival = dir + "\\" + hostName;
   const Joined target = nsvDir + name;
   int result = DosRenameNew(arrival.CStr(), target.CStr());
@@ -112,11 +204,7 @@ bool TakeIn(const Joined& dir, const char* hostName, const Joined& nsvDir) {
     ConsoleLine("Recvzip: cannot move " + arrival + " into " + nsvDir + DosErrorSuffix(result));
     return false;
   }
-  if (!SameBytes(arrival, target)) {
-    ConsoleLine("Recvzip: " + Joined(hostName) + " waits in " + dir + ": a different " + name +
-                " is in " + nsvDir);
-    return true;
-  }
+  if (!SameBytes(arrival, target)) return Hold(dir, hostName, name, nsvDir);
   result = DosDelete(arrival.CStr());
   if (result != kDosOk) {
     ConsoleLine("Recvzip: cannot remove " + arrival + ", a second copy of " + target +
@@ -146,12 +234,20 @@ int TakeInArrivals(const Joined& nsvDir, const Joined& inbound) {
   }
   // One listing of the inbound: what arrives during the run waits for the next run.
   std::vector<std::string> names;
-  const int result = ListHostNames(dir, names);
+  std::vector<std::string> links;
+  const int result = ListHostNames(dir, names, &links);
   if (result != kDosOk) {
     ConsoleLine("Recvzip: cannot read the inbound " + dir + DosErrorSuffix(result));
     return 1;
   }
-  bool failed = false;
+  // binkd receives files, never links: a link was put there by someone else, for the operator.
+  for (const std::string& link : links) {
+    if (link.size() > 200) continue;
+    ConsoleLine("Recvzip: " + Joined(link.c_str()) + " stays in " + dir +
+                ": a symbolic link, not a file binkd received");
+  }
+  // What was held at earlier runs first: it came before what the inbound holds now.
+  bool failed = !TakeInHeldArrivals(nsvDir);
   for (const std::string& name : names) {
     // A name too long for a DOS path of the tool is no arrival of the relay's.
     if (name.size() > 200) continue;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -221,23 +222,38 @@ TEST_F(BinkpQueue, ArrivalsMoveIntoNsvWithoutReplacingAnything) {
   ts::WriteFile(in + "/a long name.txt", "other");
   ts::RunResult moved = Recvzip({"-i", in});
   ASSERT_EQ(moved.status, 0) << moved.err;
+  // What waits is held in NSV under a name that is no DOS name, out of binkd's inbound, where
+  // binkd would skip the next copy offered under that name.
   EXPECT_EQ(ts::FilesBelow(nsv),
-            (std::vector<std::string>{"MAP.HDR", "REPORT.000", "REPORT.001", "REPORT.002"}));
+            (std::vector<std::string>{"MAP.HDR", "MAP.HDR.HELD", "MAP.HDR.HELD2", "REPORT.000",
+                                      "REPORT.001", "REPORT.002"}));
   EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR"), "30k Part Transfer\r\n");
   EXPECT_EQ(ts::ReadFile(nsv + "/REPORT.002"), "part two");
-  EXPECT_EQ(ts::FilesBelow(in), (std::vector<std::string>{"0001abcd.pkt", "5ef0a1b2.dt", "MAP.HDR",
-                                                          "MAP.HDR.1", "a long name.txt"}));
-  EXPECT_NE(moved.err.find("Recvzip: MAP.HDR waits in " + ts::DosPath(in) +
-                           ": a different MAP.HDR is in " + ts::DosPath(nsv) + "\\"),
+  EXPECT_EQ(ts::FilesBelow(in),
+            (std::vector<std::string>{"0001abcd.pkt", "5ef0a1b2.dt", "a long name.txt"}));
+  EXPECT_NE(moved.err.find("Recvzip: MAP.HDR is held in " + ts::DosPath(nsv) +
+                           "\\ as MAP.HDR.HELD: a different MAP.HDR is there (binkd takes the "
+                           "next copy)"),
             std::string::npos)
       << moved.err;
   EXPECT_NE(moved.err.find("REPORT.001 arrived again"), std::string::npos) << moved.err;
+  // The next copy comes in and is held too.
+  ts::WriteFile(in + "/MAP.HDR", "MAP.ZIP\r\nthird\r\n");
+  ASSERT_EQ(Recvzip({"-i", in}).status, 0);
+  EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR.HELD3"), "MAP.ZIP\r\nthird\r\n");
+  EXPECT_FALSE(ts::Exists(in + "/MAP.HDR"));
 
-  // The staged transfer ends: the first waiting header moves in, the second still waits.
+  // The staged transfer ends: the first header held moves in, the others are still held.
   std::remove((nsv + "/MAP.HDR").c_str());
-  ASSERT_EQ(Recvzip({"-i", ts::DosPath(in)}).status, 0);
+  moved = Recvzip({"-i", ts::DosPath(in)});
+  ASSERT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR"), "MAP.ZIP\r\n70000\r\n");
-  EXPECT_EQ(ts::ReadFile(in + "/MAP.HDR.1"), "MAP.HDR\r\nagain\r\n");
+  EXPECT_NE(moved.err.find("Recvzip: MAP.HDR arrived in " + ts::DosPath(nsv) +
+                           "\\ (held as MAP.HDR.HELD)"),
+            std::string::npos)
+      << moved.err;
+  EXPECT_EQ(ts::ReadFile(nsv + "/MAP.HDR.HELD2"), "MAP.HDR\r\nagain\r\n");
+  EXPECT_TRUE(ts::Exists(nsv + "/MAP.HDR.HELD3"));
 }
 
 // Only what is the relay's moves: mail packets and bundles stay for the tosser, .TIC for the
@@ -262,6 +278,45 @@ TEST_F(BinkpQueue, ArrivalsOfOtherProgramsStayInTheInbound) {
   std::vector<std::string> arrived = move;
   std::sort(arrived.begin(), arrived.end());
   EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)), arrived);
+}
+
+// Names no file on DOS or Windows can have, and links someone put into the inbound, stay there
+// with a line each, and the run ends with status 0: the relay's arrivals beside them move in.
+TEST_F(BinkpQueue, DeviceNamesAndLinksStayInTheInbound) {
+  const std::string in = net_.Inbound(1);
+  const std::vector<std::string> devices = {"NUL",      "CON.TXT", "AUX.HDR",  "prn.000",
+                                            "COM1.ZIP", "LPT9",    "nul.hdr.1"};
+  for (const std::string& name : devices) ts::WriteFile(in + "/" + name, name);
+  ts::WriteFile(net_.NodeDir(1) + "/elsewhere", "not an arrival");
+  ASSERT_EQ(symlink((net_.NodeDir(1) + "/elsewhere").c_str(), (in + "/LINKED.000").c_str()), 0);
+  ASSERT_EQ(symlink("/nowhere", (in + "/DANGLING.HDR").c_str()), 0);
+  // Near misses: COM0, COM10 and CONS are no device names.
+  const std::vector<std::string> move = {"REPORT.000", "COM0.ZIP", "COM10.ZIP", "CONS.TXT"};
+  for (const std::string& name : move) ts::WriteFile(in + "/" + name, name);
+  for (int run = 0; run < 2; ++run) {
+    ts::RunResult moved = Recvzip({"-i", in});
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    for (const std::string& name : devices) {
+      EXPECT_NE(moved.err.find("Recvzip: " + name + " stays in"), std::string::npos) << name << "\n"
+                                                                                     << moved.err;
+    }
+    for (const char* link : {"DANGLING.HDR", "LINKED.000"}) {
+      EXPECT_NE(moved.err.find(std::string("Recvzip: ") + link + " stays in " + ts::DosPath(in) +
+                               ": a symbolic link, not a file binkd received"),
+                std::string::npos)
+          << moved.err;
+    }
+  }
+  std::vector<std::string> stayed = devices;
+  stayed.push_back("LINKED.000");  // the link to a file, still a link
+  std::sort(stayed.begin(), stayed.end());
+  EXPECT_EQ(ts::FilesBelow(in), stayed);
+  EXPECT_TRUE(std::filesystem::is_symlink(in + "/LINKED.000"));
+  EXPECT_TRUE(std::filesystem::is_symlink(in + "/DANGLING.HDR"));
+  std::vector<std::string> arrived = move;
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(ts::FilesBelow(net_.Nsv(1)), arrived);
+  EXPECT_EQ(ts::ReadFile(net_.NodeDir(1) + "/elsewhere"), "not an arrival");
 }
 
 // The inbound is read once per run, however many arrivals it holds: a run that asked for the

@@ -59,9 +59,10 @@ OutboundPlace PlaceOf(const Joined& outbound, const FtnAddress& self, const FtnA
 
 int MakePlaceDirs(const Joined& outbound, const OutboundPlace& place) {
   // The outbound, then each directory below or beside it that the place adds.
-  char first[256];
-  int result = DosNextHostName(outbound.CStr(), "", first, sizeof first);
-  if (result != kDosOk && result != kDosNoMoreFiles) return result;
+  DosHostName first;
+  int count = 0;
+  int result = DosNextHostNames(outbound.CStr(), "", "", &first, 1, count);
+  if (result != kDosOk) return result;
   Joined dir;
   for (int i = 0; i <= place.Dir.Length(); ++i) {
     if (i == place.Dir.Length() || (place.Dir[i] == '\\' && i > outbound.Length())) {
