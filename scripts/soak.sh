@@ -36,9 +36,11 @@
 # A -s that fails is sent again the next day (up to three times), as an operator who was told
 # would; a -p that did not set up is set up again. The full disk lasts two days and a send is
 # tried on three or four, so a send that fails for good was refused by something that stays: it
-# is stuck too (the figure "sends failed" among them), and what it left must be reported. No
-# fault of the soak destroys a part on its way (a drop never replaces a file): every transfer
-# must end joined.
+# is stuck too (the figure "sends failed" among them), and what it left must be reported. A
+# drop into an inbound under the name of a piece on its way can make binkd skip the right piece
+# as one it has ("already have": same name and size), and the sender lets it go: that transfer
+# the soak itself destroyed, and it is counted apart ("destroyed by the soak's drops"), not as
+# stuck. Every other transfer must end joined.
 #
 # And every file left in a node's NSV directory, inbound, temporary inbound, outbound, spool,
 # and Parlowen's own files in the directory it runs in, must be named by parlowen-status at that
@@ -655,6 +657,7 @@ drop_fault() {
   [ $((RANDOM % 5)) -lt 2 ] && where=NSV
   if land "$drop" "${t_to[$id]}" "$name" "$where"; then
     echo "drop $kind $where" >>"$faults"
+    [ "$where" = IN ] && echo "${t_to[$id]} $name" >>"$work/dropped-in"
     note "dropped $kind $name (for #$id) into node ${t_to[$id]}'s $where"
   else
     echo "drop-refused $kind $where" >>"$faults"
@@ -918,6 +921,18 @@ done
 status_block() { awk -v h="$2:" 'toupper($1) == toupper(h) { on = 1 } on && /^$/ { exit } on' "$1"; }
 
 stuck_count=0 lost_count=0 failed_count=0  # (the lost and the failed sends are among the stuck)
+destroyed_count=0
+# Whether the soak itself destroyed a piece of transfer ID: it dropped a file under the name of
+# one of its pieces into the destination's inbound, and binkd, finding that name and size there,
+# took the right piece offered later for one it had ("already have") and the sender let it go.
+destroyed_by_drop() {
+  local id=$1 to=${t_to[$1]} stem=${t_name[$1]%.DAT} name
+  [ -f "$work/dropped-in" ] || return 1
+  while read -r name; do
+    grep -qF "already have $name (" "$work/n$to/binkd.log" 2>/dev/null && return 0
+  done < <(awk -v n="$to" -v s="$stem." '$1 == n && index($2, s) == 1 { print $2 }' "$work/dropped-in" | sort -u)
+  return 1
+}
 for id in "${transfer_ids[@]}"; do
   state=${t_state[$id]}
   [ "$state" = joined ] && continue
@@ -926,6 +941,11 @@ for id in "${transfer_ids[@]}"; do
   if [ "${t_kind[$id]}" = p ] && [ -z "$reason" ]; then
     reason=$(status_block "${status_of[${t_from[$id]}]}" "$header" | sed -n '2,$p' | tr -s ' ' | paste -s -d ';')
     [ -n "$reason" ] && reason="at the sender: $reason"
+  fi
+  if [ "$state" = sent ] && destroyed_by_drop "$id"; then
+    destroyed_count=$((destroyed_count + 1))
+    say "destroyed by the soak: ${t_name[$id]} (#$id, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): a drop into the inbound under the name of a piece of it made binkd skip the right one"
+    continue
   fi
   stuck_count=$((stuck_count + 1))
   if [ "$state" = failed ] || [ "$state" = setup ]; then
@@ -986,7 +1006,8 @@ disk="disk full: node $full_node for $((free_day - fill_day)) days by $disk_mode
 same_name="same-name sends: $(fault_figure same-name) times, $(awk '/^same-name/ { n += $2 } END { print n + 0 }' "$faults") files"
 summary="seed $seed, size $size, $node_count nodes, $((fault_days + quiet_days)) days ($fault_days with faults);"
 summary="$summary sent $sent_count, joined $joined_count, wrong $wrong_count, twice $twice_count,"
-summary="$summary stuck $stuck_count (of them lost $lost_count, sends failed $failed_count), unreported $unreported;"
+summary="$summary stuck $stuck_count (of them lost $lost_count, sends failed $failed_count), unreported $unreported,"
+summary="$summary destroyed by the soak's drops $destroyed_count (not counted as stuck);"
 summary="$summary $kills; $drops; $same_name; $disk; $elapsed s"
 
 grep -E 'WRONG|TWICE' "$events" | head -n 20 | sed 's/^/soak: /'
