@@ -927,6 +927,8 @@ destroyed_count=0
 # took the right piece offered later for one it had ("already have") and the sender let it go.
 destroyed_by_drop() {
   local id=$1 to=${t_to[$1]} stem=${t_name[$1]%.DAT} name
+  # (Not for the same-name sends: their pieces meet binkd's same test among themselves.)
+  [[ "$stem" == C* ]] && return 1
   [ -f "$work/dropped-in" ] || return 1
   while read -r name; do
     grep -qF "already have $name (" "$work/n$to/binkd.log" 2>/dev/null && return 0
