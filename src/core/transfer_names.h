@@ -58,6 +58,10 @@ Joined RelayMailTail(const Text<6>& node);
 inline constexpr char kLockFileName[] = ".parlowen-lock";
 inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 inline constexpr char kJoinedMemoryTemporaryName[] = ".parlowen-joined.new";
+// The note of the whole sends whose rejoin header was handed to the relay tool and that have
+// not ended whole (send/send_note.h), and the temporary file it is written through.
+inline constexpr char kSendNoteName[] = ".parlowen-sending";
+inline constexpr char kSendNoteTemporaryName[] = ".parlowen-sending.new";
 
 // The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
 // send writes it.

@@ -276,7 +276,8 @@ int DosLockWaitSeconds();
 // Replaces the content of the small hidden file `name` beside the lock file of the directory
 // this process holds locked (a dot-file, which no DOS name, search or arrival can reach) with
 // the count bytes, written whole: through the temporary file temporaryName beside it, which then
-// takes the name, so that a process killed anywhere leaves the old content or the new. Gives 0,
+// takes the name, so that a process killed anywhere leaves the old content or the new; count 0
+// removes the file (and a temporary left beside it). Gives 0,
 // 6 when no directory is locked, 80 when something other than an ordinary file of its own lies
 // under either name, or the error of the write.
 int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* text, int count);

@@ -320,6 +320,33 @@ TEST_F(DosLockTest, TheMemoryOfJoinedFilesIsWrittenWholeAndOnlyByTheHolder) {
     }
     EXPECT_EQ(testsupport::ReadFile(target), "the operator's");
   }
+
+  // No bytes to keep: the file goes, and a link in its place is refused, its target kept.
+  const auto removeInHolder = [this] {
+    Holder holder;
+    EXPECT_EQ(holder.Start(Dos("nsv"), "0",
+                           [] {
+                             const int result =
+                                 DosWriteHiddenFile(kMemory, kMemoryTemporary, "", 0);
+                             const char note[2] = {static_cast<char>('0' + result / 10),
+                                                   static_cast<char>('0' + result % 10)};
+                             DosWriteLockFile(note, 2);
+                           }),
+              kDosOk);
+    holder.End();
+    const std::string note = testsupport::ReadFile(Path("nsv/") + kLockFile);
+    std::filesystem::remove(Path("nsv/") + kLockFile);
+    return note;
+  };
+  std::filesystem::remove_all(Path("nsv/.parlowen-joined"));
+  std::filesystem::remove_all(Path("nsv/.parlowen-joined.new"));
+  EXPECT_EQ(writeInHolder(), "00");
+  EXPECT_EQ(removeInHolder(), "00");
+  EXPECT_FALSE(Exists(Path("nsv/.parlowen-joined")));
+  EXPECT_EQ(removeInHolder(), "00") << "none there is removed already";
+  std::filesystem::create_symlink(target, Path("nsv/.parlowen-joined"));
+  EXPECT_NE(removeInHolder(), "00");
+  EXPECT_EQ(testsupport::ReadFile(target), "the operator's");
 }
 
 // Something other than an ordinary file of its own under the lock file's name is refused: the

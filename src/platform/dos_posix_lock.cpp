@@ -124,6 +124,21 @@ bool BesideLockFile(const char* name, char* out) {
   return JoinHostPath(dir, name, out, kHostPathMax);
 }
 
+// Removes the hidden file at path, when it is one of its own; none there is removed already.
+int RemoveHiddenFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return kDosOk;
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return kDosFileExists;
+    return DosErrorFromErrno(errno, HostOp::kOpen);
+  }
+  const bool own = OwnOrdinaryFile(fd);
+  close(fd);
+  if (!own) return kDosFileExists;
+  if (unlink(path) != 0 && errno != ENOENT) return DosErrorFromErrno(errno, HostOp::kWrite);
+  return kDosOk;
+}
+
 }  // namespace
 
 int DosLockDirectory(const char* dosDir, const char* lockName) {
@@ -150,6 +165,10 @@ int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* 
   char temporary[kHostPathMax];
   if (!BesideLockFile(name, path) || !BesideLockFile(temporaryName, temporary)) {
     return kDosPathNotFound;
+  }
+  if (count == 0) {
+    unlink(temporary);
+    return RemoveHiddenFile(path);
   }
   // A temporary file of its own (a link planted under its name is refused; one that a killed run
   // left is written over), written and flushed before it takes the memory's name, so that a run

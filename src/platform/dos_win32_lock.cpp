@@ -158,6 +158,10 @@ int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* 
   // a process killed anywhere leaves the old memory or the new one, whole.
   if (NameTakenByOther(temporary) || NameTakenByOther(path)) return kDosFileExists;
   DeleteFileA(temporary);
+  if (count == 0) {
+    if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND) return kDosOk;
+    return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+  }
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), HostOp::kOpen);

@@ -10,6 +10,11 @@
 // interpreter does not. A stop by the I/O-error rule (a full disk) removes them as well, so that
 // nothing of the run is in the way of the next. Only a send that went out whole is reported as
 // sent.
+//
+// The run notes itself (send_note.h) before it hands the header to the relay tool and clears its
+// note once the notice has gone: a send stopped anywhere in between leaves the note, and the same
+// -s run again sends under the stopped one's identity, so that the destination joins the file
+// once and removes the other header (which no run can call back) as a second delivery.
 #include "send/whole_send.h"
 
 #include "core/console.h"
@@ -28,6 +33,7 @@
 #include "relay/run_command.h"
 #include "relay/run_lock.h"
 #include "send/send_checks.h"
+#include "send/send_note.h"
 
 namespace {
 
@@ -81,8 +87,31 @@ void RemoveWhatWasMade() {
            "Recvzip");
 }
 
+// The send is noted before its header can be on its way: a run stopped from here on, killed
+// too, leaves its identity for the next -s of the same file to the same node. A note that cannot
+// be written leaves the send as it was without one; the log says so.
+void NoteTheSend() {
+  const int result = NoteThisSend(Checks.File, Checks.Identity);
+  if (result != kDosOk) {
+    LogOutcome("could not note the send of " + RunState.FileName + " to node " + RunState.Node +
+               " (DOS error " + DecimalText(result) + "): a stopped send would be sent again " +
+               "as a new transfer");
+  }
+}
+
+// The send has ended whole: its note goes, so that the next -s of the file is a new transfer.
+void ClearTheNote() {
+  const int result = ClearThisSend(Checks.File);
+  if (result != kDosOk) {
+    LogOutcome("could not clear the note of the send of " + RunState.FileName + " to node " +
+               RunState.Node + " (DOS error " + DecimalText(result) +
+               "): the next -s of it is sent as the same transfer");
+  }
+}
+
 // The header goes out before any part.
 void SendRejoinHeader() {
+  NoteTheSend();
   Progress.HeaderMade = true;
   WriteRejoinHeader(RejoinHeaderPath(RunState.NamePart), NameLine(), RunState.FileSize, &Checks);
   RunCommand(RelaySendTail(RunState.Node, RejoinHeaderPath(RunState.NamePart)));
@@ -173,6 +202,7 @@ void WholeSend() {
   RefusePartFilesInTheWay();
   RefuseWhatDoesNotFit(false);
   TakeTransferChecks(Checks);
+  Checks.Identity = IdentityOfThisSend(Checks.File);
   // A stop by the I/O-error rule (a disk that fills all the same) removes what was made too.
   SetRuntimeErrorCleanUp(RemoveWhatWasMade);
   SendRejoinHeader();
@@ -181,5 +211,6 @@ void WholeSend() {
   SendParts();
   RemoveSentFiles();
   MailNotice();
+  ClearTheNote();
   ReportSent();
 }

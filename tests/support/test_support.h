@@ -81,8 +81,12 @@ void MakeDirs(const std::string& path);
 // it is written through (.parlowen-joined.new, after a killed run), so the listings below leave
 // out every name that begins so; the tests of the memory read it by this name.
 inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
+// The sender's note of whole sends under way (.parlowen-sending, and its temporary) stays by
+// design after a send that stopped; the tests of it read it by this name.
+inline constexpr char kSendNoteName[] = ".parlowen-sending";
 bool IsJoinedMemory(const std::string& name);
-// The names in a directory, sorted, without ".", ".." and the memory of joined files.
+// The names in a directory, sorted, without ".", "..", the memory of joined files and the note
+// of sends under way.
 std::vector<std::string> ListDir(const std::string& path);
 // Every file below the root, by relative path, with its bytes ("<dir>" for a directory): two
 // snapshots compare equal when nothing below the root changed.

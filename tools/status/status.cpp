@@ -24,6 +24,7 @@
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
 #include "relay/run_lock.h"
+#include "send/send_note.h"
 #include "status/resend_hint.h"
 
 namespace {
@@ -609,6 +610,22 @@ void ReportMemory() {
          "; -r removes a second copy of their transfers (delete a line to have one joined again)");
 }
 
+// The whole sends of this node that stopped after their header went, as the note keeps them.
+bool ReportStoppedSends() {
+  static NotedSend sends[kMostNotedSends];
+  const int count = ReadNotedSends(RunState.NsvDir, sends);
+  for (int n = 0; n < count; ++n) {
+    Report(Joined(""));
+    Report("stopped send: " + sends[n].NameLine + " to node " + sends[n].Node + " on " +
+           NotedSendDay(sends[n]) + " (transfer " + sends[n].Identity + "), noted in " +
+           RunState.NsvDir + kSendNoteName);
+    Report(
+        Joined("  fix: run the same -s again: it sends the file as the same transfer, so the "
+               "header still on its way is removed at the destination"));
+  }
+  return count > 0;
+}
+
 void ReportNsvDir() {
   SearchFirst(RunState.NsvDir + "*" + kHeaderExtension, kAttrArchive);
   const bool noHeader =
@@ -643,7 +660,8 @@ void ReportNsvDir() {
   const bool partsAlone = ReportPartsWithoutHeader();
   const bool setAside = ReportSetAsideParts();
   const bool held = ReportHeldArrivals();
-  if (!records && !headersHere && !partsAlone && !setAside && !held && noHeader) {
+  const bool stoppedSends = ReportStoppedSends();
+  if (!records && !headersHere && !partsAlone && !setAside && !held && !stoppedSends && noHeader) {
     Report(Joined(""));
     Report(Joined("nothing waiting"));
   }

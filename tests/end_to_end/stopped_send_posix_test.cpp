@@ -1,0 +1,160 @@
+// A whole send stopped after its rejoin header went to the relay tool, and the same -s run again:
+// the header of the stopped send is on its way and no run can call it back. Whatever order the
+// network delivers the two sends' files in, the destination joins the file once and removes the
+// rest, with no one's help, and the sender's note of the stopped send is cleared by the send
+// that ended whole. Node 1 sends to node 7.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/network.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ListDir;
+using testsupport::Network;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// A relay tool that stops at the send whose command tail matches $PARLOWEN_STOP_AT: it refuses
+// it (exit status 1), or with $PARLOWEN_STOP_KILL set kills the program that ran the interpreter
+// that runs it, as a kill -9 of the send at that point would. Every other send goes out.
+std::string StoppingRelayTool(const std::string& real) {
+  return "#!/bin/sh\n"
+         "case \"$*\" in\n"
+         "  $PARLOWEN_STOP_AT)\n"
+         "    if [ -n \"$PARLOWEN_STOP_KILL\" ]; then\n"
+         "      read -r _ _ _ grandparent _ < /proc/$PPID/stat\n"
+         "      kill -9 \"$grandparent\"\n"
+         "    fi\n"
+         "    exit 1;;\n"
+         "esac\n"
+         "exec '" +
+         real + "' \"$@\"\n";
+}
+
+size_t Lines(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += c == '\n' ? 1 : 0;
+  return count;
+}
+
+struct StopCase {
+  const char* label;
+  const char* stopAt;  // the relay tool's tail it stops at
+  bool kill;           // killed there, else refused
+  // The deliveries, each followed by -r at node 7: relaynet deliver's options.
+  std::vector<std::vector<std::string>> deliveries;
+};
+
+std::vector<StopCase> StopCases() {
+  const std::vector<std::string> all;
+  const std::vector<std::string> reverse = {"--reverse"};
+  return {
+      // The stopped send's header and first two parts come first, the retry's third part with
+      // them; the retry's header and first parts wait behind their names, and come after the join.
+      {"ThirdPartRefusedStoppedSendFirst", "*.002*", false, {all, all}},
+      // The retry comes whole first and is joined; the stopped send's header comes late.
+      {"ThirdPartRefusedRetryFirst", "*.002*", false, {reverse, all}},
+      // The stopped send's first part, then the retry's header alone, then the rest.
+      {"ThirdPartRefusedRetryHeaderFirst",
+       "*.002*",
+       false,
+       {{"--only", "*.000"}, {"--reverse", "--only", "*.HDR", "--first", "1"}, all, all}},
+      // Killed while mailing the notice, every part sent: the stopped send arrives whole.
+      {"KilledAtTheNoticeStoppedSendFirst", "*-m*", true, {all, all}},
+      {"KilledAtTheNoticeRetryFirst", "*-m*", true, {reverse, all}},
+  };
+}
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class StoppedSend : public ::testing::TestWithParam<StopCase> {
+ protected:
+  void SetUp() override {
+    sender_ = net_.AddNode(1);
+    net_.AddNode(7);
+    WriteFile(sender_ + "/REPORT.ZIP", data_);
+    const std::string tool = fakes_ / "RECVZIP.EXE";
+    WriteFile(tool, StoppingRelayTool(testsupport::BinDir() + "/recvzip.exe"));
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  }
+
+  RunResult Send(bool stopping) {
+    RunOptions options = net_.OptionsFor(1);
+    if (stopping) {
+      const StopCase& c = GetParam();
+      testsupport::SetVar(options.env, "PATH",
+                          fakes_.Path() + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
+      testsupport::SetVar(options.env, "PARLOWEN_STOP_AT", c.stopAt);
+      if (c.kill) testsupport::SetVar(options.env, "PARLOWEN_STOP_KILL", "1");
+    }
+    return testsupport::Run({"parlowen", "-s", "7", "REPORT.ZIP"}, options);
+  }
+
+  std::string NotePath() const { return net_.NsvDir(1) + "/" + testsupport::kSendNoteName; }
+  std::string Note() const { return ReadFile(NotePath()); }
+
+  Network net_;
+  TempDir fakes_;
+  std::string sender_;
+  const std::string data_ = RandomBytes(70000, 23);
+};
+
+TEST_P(StoppedSend, ItsRetryIsJoinedOnceInEveryOrder) {
+  const StopCase& c = GetParam();
+  const RunResult stopped = Send(true);
+  ASSERT_EQ(stopped.status, c.kill ? 128 + 9 : 1) << stopped.err;
+  EXPECT_EQ(stopped.err.find("has been sent"), std::string::npos);
+  // The send is noted under its identity, which its header carries.
+  const std::string note = Note();
+  ASSERT_TRUE(note.starts_with("7 70000 ")) << note;
+  ASSERT_TRUE(note.ends_with(" REPORT.ZIP\r\n")) << note;
+  ASSERT_EQ(Lines(note), 1u) << note;
+  const std::string identity = note.substr(note.size() - 13 - 23, 23);
+  const std::string status = testsupport::Run({"parlowen-status"}, net_.OptionsFor(1)).out;
+  EXPECT_NE(status.find("stopped send: REPORT.ZIP to node 7 on "), std::string::npos) << status;
+  EXPECT_NE(status.find("(transfer " + identity + "), noted in "), std::string::npos) << status;
+
+  // A run killed at the notice leaves Message.KVT and Send.HDR, which the retry writes over and
+  // removes as its own.
+  const RunResult retry = Send(false);
+  ASSERT_EQ(retry.status, 0) << retry.err;
+  EXPECT_FALSE(testsupport::Exists(NotePath())) << "the send that ended whole clears the note";
+  const std::string after = testsupport::Run({"parlowen-status"}, net_.OptionsFor(1)).out;
+  EXPECT_EQ(after.find("stopped send"), std::string::npos) << after;
+
+  std::string received;
+  for (const auto& options : c.deliveries) {
+    ASSERT_EQ(net_.Deliver(options).status, 0);
+    const RunResult run = net_.Parlowen(7, {"-r"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    received += run.err;
+  }
+  EXPECT_EQ(ListDir(net_.NsvDir(7)), std::vector<std::string>{"REPORT.ZIP"}) << received;
+  EXPECT_EQ(ReadFile(net_.NsvDir(7) + "/REPORT.ZIP"), data_);
+  const std::string memory = ReadFile(net_.NsvDir(7) + "/.parlowen-joined");
+  EXPECT_EQ(Lines(memory), 1u) << memory;
+  EXPECT_NE(memory.find(" " + identity + " REPORT.ZIP\r\n"), std::string::npos) << memory;
+  EXPECT_NE(received.find("this second copy of its transfer is removed"), std::string::npos)
+      << received;
+  const RunResult rest = net_.Deliver();
+  EXPECT_EQ(rest.out.find("delivered"), std::string::npos) << "nothing left queued: " << rest.out;
+  EXPECT_EQ(ListDir(net_.NsvDir(1)), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(sender_),
+            (std::vector<std::string>{"MAIL", "NSV", "REPORT.ZIP", "Recvzip.CFG"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, StoppedSend, ::testing::ValuesIn(StopCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
