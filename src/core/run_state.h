@@ -88,6 +88,10 @@ struct RunStateRecord {
   // 26: result of the latest directory search of RunState or command start.
   //    Written by: the start-up (0), the directory search, the outside commands (RunCommand).
   int16_t DosStatus;
+  // 27: this node's number on its network (line 1 of its block of the relay configuration),
+  //    1 to 65535; 0 when that line holds no such number.
+  //    Written by: the configuration lookup.
+  int32_t ThisNode;
 };
 
 extern RunStateRecord RunState;

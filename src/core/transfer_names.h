@@ -58,6 +58,15 @@ Joined RelayMailTail(const Text<6>& node);
 inline constexpr char kLockFileName[] = ".parlowen-lock";
 inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 inline constexpr char kJoinedMemoryTemporaryName[] = ".parlowen-joined.new";
+// The record of the transfers this node sent, and its temporary.
+inline constexpr char kSentRecordName[] = ".parlowen-sent";
+inline constexpr char kSentRecordTemporaryName[] = ".parlowen-sent.new";
+// The destination's memory of the parts it asked senders for, and its temporary.
+inline constexpr char kAskedMemoryName[] = ".parlowen-asked";
+inline constexpr char kAskedMemoryTemporaryName[] = ".parlowen-asked.new";
+// The last replies this node refused, one line each, and its temporary.
+inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
+inline constexpr char kRefusedRepliesTemporaryName[] = ".parlowen-refused.new";
 // The note of the whole sends whose rejoin header was handed to the relay tool and that have
 // not ended whole (send/send_note.h), and the temporary file it is written through.
 inline constexpr char kSendNoteName[] = ".parlowen-sending";
@@ -77,3 +86,8 @@ Joined PartFilesPattern(const Joined& dir, const Text<8>& name);
 Joined JoinedFilePath(const Joined& nsvDir, const Text<8>& name, const Text<4>& ext);
 // The record of the staged transfer of the file: NAME.STG beside it.
 Joined StagedRecordPath(const PathParts& file);
+
+// The extensions of the replies a destination sends the sender of a transfer (reply_files.h):
+// the receipt of a join, and the request for missing parts.
+inline constexpr char kReceiptExtension[] = ".PWR";
+inline constexpr char kRequestExtension[] = ".PWQ";

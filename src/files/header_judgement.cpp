@@ -158,6 +158,7 @@ void FindRejoinParts(RejoinParts& parts) {
   parts.Matching = -1;
   parts.Twin.Clear();
   for (int n = 0; n < kMostParts; ++n) parts.Here[n] = false;
+  DosBeginOneMoment();  // the NSV directory is checked once for the parts and their search
   for (int n = 0; n < parts.Count && n < kMostParts; ++n) {
     const int64_t size = OrdinaryFileSize(PartFileName(RunFileParts(), n));
     if (size < 0) continue;
@@ -179,6 +180,7 @@ void FindRejoinParts(RejoinParts& parts) {
       ++parts.BeyondCount;
     }
   }
+  DosEndOneMoment();
 }
 
 JoinState JoinStateOf(const RejoinParts& parts, bool beyondKeptAside) {

@@ -29,6 +29,6 @@ int32_t RejoinHeaderLength(const Joined& nameLine, int32_t size, const TransferC
   for (int n = 0; n < checks->Parts; ++n) {
     length += PartCheckLine(n, checks->Part[n]).Length() + kLineEnd;
   }
-  if (!checks->Identity.Empty()) length += IdentityLine(checks->Identity).Length() + kLineEnd;
+  if (!checks->Identity.Empty()) length += IdentityLine(checks->Identity, checks->From).Length() + kLineEnd;
   return length;
 }

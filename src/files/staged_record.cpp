@@ -115,7 +115,7 @@ int WriteStagedRecord(const Joined& path, const StagedRecord& record) {
     for (int n = 0; n < record.Checks.Parts && n < kMostParts; ++n) {
       lines[count++] = PartCheckLine(n, record.Checks.Part[n]);
     }
-    if (!record.Checks.Identity.Empty()) lines[count++] = IdentityLine(record.Checks.Identity);
+    if (!record.Checks.Identity.Empty()) lines[count++] = IdentityLine(record.Checks.Identity, record.Checks.From);
   }
   if (record.Failure.Failing) lines[count++] = StepFailureLine(record.Failure);
   const int written = WriteTemporaryFile(path, lines, count);

@@ -15,6 +15,9 @@ namespace {
 constexpr char kIdentityWord[] = "TRANSFER ";
 constexpr int kIdentityWordLength = 9;
 constexpr int kDateTimeDigits = 14;
+constexpr char kFromWord[] = " FROM ";
+constexpr int kFromWordLength = 6;
+constexpr int kMostNodeDigits = 5;
 constexpr int kIdentityHexDigits = 8;
 // A read of a file to check: one part's worth, so that a part is one read and a whole file of
 // 100 parts a hundred.
@@ -146,8 +149,10 @@ TransferIdentity NewTransferIdentity() {
   return TransferIdentity(word);
 }
 
-Joined IdentityLine(const TransferIdentity& identity) {
-  return kIdentityWord + Joined(identity);
+Joined IdentityLine(const TransferIdentity& identity, int32_t from) {
+  Joined line = kIdentityWord + Joined(identity);
+  if (from > 0) line.Append(kFromWord + DecimalText(from));
+  return line;
 }
 
 bool ReadIdentityLine(const Joined& line, TransferIdentity& identity) {
@@ -169,6 +174,21 @@ bool ReadIdentityLine(const Joined& line, TransferIdentity& identity) {
   return true;
 }
 
+int32_t SenderOfIdentityLine(const Joined& line) {
+  constexpr int kAt = kIdentityWordLength + kIdentityLength + kFromWordLength;
+  TransferIdentity identity;
+  if (!ReadIdentityLine(line, identity) || line.Length() <= kAt) return 0;
+  if (!(Text<kAt>(line) == Text<kIdentityWordLength + kIdentityLength>(line) + kFromWord)) return 0;
+  int32_t number = 0;
+  int at = kAt;
+  for (; at < line.Length() && line[at] != ' '; ++at) {
+    if (line[at] < '0' || line[at] > '9' || at - kAt >= kMostNodeDigits) return 0;
+    number = number * 10 + (line[at] - '0');
+  }
+  if (line[kAt] == '0' || (at < line.Length() && at + 1 == line.Length())) return 0;
+  return number <= 65535 ? number : 0;
+}
+
 ChecksFound ReadCheckLines(const Joined* lines, int count, int partCount, TransferChecks& checks) {
   if (count == 0 || !StartsWithCheckWord(lines[0])) {
     for (int n = 0; n < count; ++n) {
@@ -185,8 +205,9 @@ ChecksFound ReadCheckLines(const Joined* lines, int count, int partCount, Transf
   for (int n = 0; n < partCount; ++n) {
     if (!ReadPartCheckLine(lines[n + 1], n, read.Part[n])) return ChecksFound::kDamaged;
   }
-  if (count == partCount + 2 && !ReadIdentityLine(lines[count - 1], read.Identity)) {
-    return ChecksFound::kDamaged;
+  if (count == partCount + 2) {
+    if (!ReadIdentityLine(lines[count - 1], read.Identity)) return ChecksFound::kDamaged;
+    read.From = SenderOfIdentityLine(lines[count - 1]);
   }
   read.Parts = static_cast<int16_t>(partCount);
   checks = read;
@@ -196,7 +217,7 @@ ChecksFound ReadCheckLines(const Joined* lines, int count, int partCount, Transf
 void PutTransferChecks(const TransferChecks& checks) {
   PutTextLine(FileCheckLine(checks.File));
   for (int n = 0; n < checks.Parts; ++n) PutTextLine(PartCheckLine(n, checks.Part[n]));
-  if (!checks.Identity.Empty()) PutTextLine(IdentityLine(checks.Identity));
+  if (!checks.Identity.Empty()) PutTextLine(IdentityLine(checks.Identity, checks.From));
 }
 
 ChecksFound ReadHeaderChecks(int partCount, TransferChecks& checks) {
@@ -212,8 +233,10 @@ ChecksFound ReadHeaderChecks(int partCount, TransferChecks& checks) {
     if (!ReadPartCheckLine(NextInLine(), n, read.Part[n])) return ChecksFound::kDamaged;
   }
   // At most the identity may follow the last part's line.
-  if (!AtEndOfInFile() && !ReadIdentityLine(NextInLine(), read.Identity)) {
-    return ChecksFound::kDamaged;
+  if (!AtEndOfInFile()) {
+    const Joined line = NextInLine();
+    if (!ReadIdentityLine(line, read.Identity)) return ChecksFound::kDamaged;
+    read.From = SenderOfIdentityLine(line);
   }
   if (!AtEndOfInFile()) return ChecksFound::kDamaged;
   read.Parts = static_cast<int16_t>(partCount);

@@ -39,6 +39,7 @@ struct TransferChecks {
   int16_t Parts = 0;               // how many parts the checks cover
   uint32_t Part[kMostParts] = {};  // part n, n from 0 to Parts - 1
   TransferIdentity Identity;       // this transfer's, or empty (a header of an earlier version)
+  int32_t From = 0;                // the sender's node number, 1 to 65535; 0 when not known
 };
 
 // What the lines after a header's size line hold.
@@ -59,10 +60,15 @@ int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length);
 // The identity of a transfer sent now by this process: the date and time, and the process
 // number, "20261226014807-00001F2A".
 TransferIdentity NewTransferIdentity();
-// "TRANSFER 20261226014807-00001F2A", and its reader: true, and the identity, when the line is
-// that layout, with or without further words after a blank.
-Joined IdentityLine(const TransferIdentity& identity);
+// "TRANSFER 20261226014807-00001F2A", and with the sender's node number when it is known (from
+// above 0) "TRANSFER 20261226014807-00001F2A FROM 7", and its reader: true, and the identity,
+// when the line is that layout, with or without further words after a blank.
+Joined IdentityLine(const TransferIdentity& identity, int32_t from);
 bool ReadIdentityLine(const Joined& line, TransferIdentity& identity);
+// The sender's node number of a valid identity line: the number after "FROM", the first word
+// after the identity, when it is a plain decimal 1 to 65535 ending the line or followed by a
+// blank; else 0 (not known, and nothing is sent back).
+int32_t SenderOfIdentityLine(const Joined& line);
 
 // The check lines, one after the other, for a file of partCount parts: the lines after a
 // header's size line or after a record's fifth (a record that has any holds them all). Sets

@@ -117,11 +117,62 @@ TEST_F(TransferChecksTest, WrittenAfterTheSizeLineAndReadBack) {
 TEST_F(TransferChecksTest, ANewIdentityReadsBackFromItsLine) {
   const TransferIdentity made = NewTransferIdentity();
   TransferIdentity read;
-  ASSERT_TRUE(ReadIdentityLine(IdentityLine(made), read)) << IdentityLine(made).CStr();
+  ASSERT_TRUE(ReadIdentityLine(IdentityLine(made, 0), read)) << IdentityLine(made, 0).CStr();
   EXPECT_EQ(read, made);
   char pid[16];
   std::snprintf(pid, sizeof pid, "-%08X", static_cast<unsigned>(DosProcessId()));
   EXPECT_TRUE(std::string(made.CStr()).ends_with(pid)) << made.CStr();
+}
+
+// The sender's node number rides on the identity line; only a plain number 1 to 65535 right
+// after "FROM" names it, and anything else names nobody (nothing is then sent back).
+TEST_F(TransferChecksTest, TheSendersNodeIsReadOnlyFromItsExactWords) {
+  const TransferIdentity identity = "20261226014807-00001F2A";
+  EXPECT_EQ(std::string(IdentityLine(identity, 7).CStr()),
+            "TRANSFER 20261226014807-00001F2A FROM 7");
+  EXPECT_EQ(std::string(IdentityLine(identity, 0).CStr()), "TRANSFER 20261226014807-00001F2A");
+  const std::string head = "TRANSFER 20261226014807-00001F2A";
+  const struct {
+    std::string line;
+    int32_t from;
+  } cases[] = {
+      {head + " FROM 7", 7},
+      {head + " FROM 65535", 65535},
+      {head + " FROM 12 LATER WORDS", 12},
+      {head, 0},
+      {head + " FROM 65536", 0},
+      {head + " FROM 0", 0},
+      {head + " FROM 07", 0},
+      {head + " FROM 123456", 0},
+      {head + " FROM -3", 0},
+      {head + " FROM 7x", 0},
+      {head + " FROM ", 0},
+      {head + " FROM 7 ", 0},
+      {head + " from 7", 0},
+      {head + "  FROM 7", 0},
+      {head + " FROM 1:2/3", 0},
+      {"TRANSFER 2026122601480X-00001F2A FROM 7", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SenderOfIdentityLine(Joined(c.line.c_str())), c.from) << c.line;
+
+  // Through a header: written, read back, and the checks still valid.
+  TransferChecks written;
+  written.Parts = 1;
+  written.Identity = identity;
+  written.From = 42;
+  CreateOutFile(Dos("G.HDR"));
+  PutTextLine("G.ZIP");
+  PutNumberLine(100);
+  PutTransferChecks(written);
+  CloseOutFile();
+  TransferChecks read;
+  ReadHeaderKind(Dos("G.HDR"));
+  ASSERT_TRUE(ReadRejoinSize());
+  ASSERT_EQ(ReadHeaderChecks(1, read), ChecksFound::kValid);
+  CloseHeader();
+  EXPECT_EQ(read.From, 42);
+  EXPECT_EQ(read.Identity, identity);
 }
 
 TEST_F(TransferChecksTest, LinesThatAreNotTheLayoutAreDamagedOrNone) {

@@ -165,6 +165,14 @@ int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec);
 // The entry after rec's last name; 18 at the end.
 int DosFindNext(DosSearchRec& rec);
 
+// The paths of the services called between DosBeginOneMoment and DosEndOneMoment (the files of
+// one search, each looked at, opened or deleted in turn) are resolved as of one moment: the
+// directories on the way are checked once for all of them, as one resolution of every path at
+// the first would have given. This process's own changes to a directory are followed. Scopes
+// nest; every begin needs its end.
+void DosBeginOneMoment();
+void DosEndOneMoment();
+
 // ---- Files ---------------------------------------------------------------------------------
 
 // Handles are small non-negative numbers; -1 is no handle. Every call gives a DOS error number:

@@ -18,6 +18,9 @@
 // Accepted: a filesystem that stamps no change time on its directories (some network and FUSE
 // ones) could hide a new twin until the process ends. DOS programs make no directories, and a
 // twin made by another program meanwhile would race a fresh resolution just as well.
+// Within one moment (DosBeginOneMoment) a kept directory is checked once for all the paths of
+// the moment, and one found through a parent that had just changed is kept for that moment
+// only; the process's own changes renew the check, a program it runs ends it.
 // The cache is bounded (fixed entries; a path too long for an entry is simply not kept) and
 // belongs to one process.
 #include <sys/auxv.h>
@@ -60,6 +63,8 @@ struct CachedDir {
   int readCount;
   ReadParent read[kMaxReadParents];
   unsigned checkedInMoment;  // the moment (see BeginOneMoment) it was last checked or made in
+  unsigned onlyInMoment;     // not 0: resolved through a parent that had just changed, so it
+                             // holds only for the rest of that moment
   struct stat checkedInfo;   // and what the stat of the directory gave then
   char key[kCacheKeyMax];
   char host[kCacheHostMax];
@@ -151,7 +156,7 @@ CachedDir& EntryToReplace() {
 // whose stat is info, with the directories read on the way.
 void KeepDirectory(const char* key, int keyLength, int startLength, int componentCount,
                    const char* host, int len, const struct stat& info, const ReadParent* read,
-                   int readCount) {
+                   int readCount, bool onlyInMoment) {
   CachedDir* entry = nullptr;
   for (CachedDir& kept : CachedSlots()) {
     if (kept.used && kept.keyLength == keyLength && kept.startLength == startLength &&
@@ -174,6 +179,7 @@ void KeepDirectory(const char* key, int keyLength, int startLength, int componen
   entry->readCount = readCount;
   std::memcpy(entry->read, read, sizeof(ReadParent) * static_cast<size_t>(readCount));
   entry->checkedInMoment = gMoment;
+  entry->onlyInMoment = onlyInMoment ? gMoment : 0;
   entry->checkedInfo = info;
 }
 
@@ -181,6 +187,35 @@ void KeepDirectory(const char* key, int keyLength, int startLength, int componen
 
 bool IsHostDirectory(const char* host, struct stat& info) {
   return stat(host[0] != '\0' ? host : "/", &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void EndMomentChecks() {
+  if (gMomentDepth > 0) gMoment = ++gMomentsTaken;
+}
+
+const struct stat* MomentDirInfo(const char* hostDir) {
+  if (gMoment == 0) return nullptr;
+  for (const CachedDir& entry : CachedSlots()) {
+    if (entry.used && entry.checkedInMoment == gMoment && std::strcmp(entry.host, hostDir) == 0) {
+      return &entry.checkedInfo;
+    }
+  }
+  return nullptr;
+}
+
+void KeptDirectoryChanged(const char* hostDir, const struct stat* info) {
+  if (gMoment == 0) return;
+  for (CachedDir& entry : CachedSlots()) {
+    if (!entry.used || entry.checkedInMoment != gMoment || std::strcmp(entry.host, hostDir) != 0) {
+      continue;
+    }
+    if (info != nullptr && S_ISDIR(info->st_mode) && info->st_dev == entry.dev &&
+        info->st_ino == entry.ino) {
+      entry.checkedInfo = *info;
+    } else {
+      entry.checkedInMoment = 0;
+    }
+  }
 }
 
 void ForgetCachedDirs() {
@@ -201,13 +236,14 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
   int from = 0;
   ReadParent read[kMaxReadParents];
   int readCount = 0;
+  bool startedOnlyInMoment = false;
   if (keep) {
     while (CachedDir* hit = LongestCachedPrefix(key, keyLength, startLength)) {
       // Checked already for an earlier path of the same service: that check stands for this
       // one, as one resolution of both at that moment would have given.
       if (gMoment != 0 && hit->checkedInMoment == gMoment) {
         dirInfo = hit->checkedInfo;
-      } else if (!StillValid(*hit, dirInfo)) {
+      } else if (hit->onlyInMoment != 0 || !StillValid(*hit, dirInfo)) {
         hit->used = false;
         continue;
       }
@@ -217,6 +253,7 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
       std::memcpy(host, hit->host, static_cast<size_t>(hit->hostLength) + 1);
       len = hit->hostLength;
       from = hit->componentCount;
+      startedOnlyInMoment = hit->onlyInMoment != 0;
       readCount = hit->readCount;
       std::memcpy(read, hit->read, sizeof(ReadParent) * static_cast<size_t>(readCount));
       break;
@@ -229,6 +266,9 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
   for (int i = 0; i < from; ++i) prefixLength += 1 + parts[i].length;
   // The stat of the directory the next component lies in, once one was taken.
   bool parentKnown = from > 0;
+  // Within a moment a directory found through a parent that had just changed is kept for the
+  // rest of that moment only: one resolution of all its paths at its start gives the same.
+  bool onlyInMoment = startedOnlyInMoment;
   for (int i = from; i < count; ++i) {
     int parentLength = len;
     bool exists;
@@ -241,14 +281,18 @@ int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts,
     parentKnown = true;
     prefixLength += 1 + parts[i].length;
     if (stamp.taken) {
-      if (!stamp.settled || readCount == kMaxReadParents) {
+      if (readCount == kMaxReadParents) {
         keep = false;
+      } else if (!stamp.settled) {
+        if (gMoment == 0) keep = false;
+        onlyInMoment = true;
       } else {
         read[readCount++] = ReadParent{parentLength, stamp};
       }
     }
     if (keep && len < kCacheHostMax) {
-      KeepDirectory(key, prefixLength, startLength, i + 1, host, len, info, read, readCount);
+      KeepDirectory(key, prefixLength, startLength, i + 1, host, len, info, read, readCount,
+                    onlyInMoment);
     }
   }
   return kDosOk;

@@ -170,7 +170,17 @@ bool HasForbiddenChar(const PathComponent& part) {
 
 // Resolves a DOS path to a host path. With wholeIsDirectory every component names a directory
 // that must exist; otherwise the last component is a name that need not.
+// The entry the last resolution looked at itself, until a service takes it.
+struct EntryLookedAt {
+  bool known;
+  struct stat info;
+  char host[kHostPathMax];
+};
+EntryLookedAt gEntryLookedAt = {};
+
+
 int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, int cap) {
+  gEntryLookedAt.known = false;  // a look of an earlier service is not one of this service's
   EnsureDriveMap();
   if (cap <= 1) return kDosPathNotFound;
   char drive = gCurrentDrive;
@@ -323,8 +333,18 @@ int ListedSpelling(const char* dir, const char* name, int nameLength, char* spel
 
 }  // namespace
 
+
+bool TakeEntryJustLookedAt(const char* hostPath, struct stat& info) {
+  if (!gEntryLookedAt.known) return false;
+  gEntryLookedAt.known = false;
+  if (std::strcmp(gEntryLookedAt.host, hostPath) != 0) return false;
+  info = gEntryLookedAt.info;
+  return true;
+}
+
 int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
                        bool& exists, DirStamp* readFrom, const struct stat* dirInfo) {
+  gEntryLookedAt.known = false;
   exists = false;
   if (len + 1 + nameLength >= cap) return kDosPathNotFound;
   host[len] = '\0';
@@ -342,6 +362,9 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
     // Answered by the listing.
   } else if (lstat(host, &info) == 0) {
     exists = true;
+    gEntryLookedAt.info = info;
+    std::memcpy(gEntryLookedAt.host, host, static_cast<size_t>(len + 1 + nameLength) + 1);
+    gEntryLookedAt.known = true;
   } else if (listed = ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom,
                                      dirInfo, false);
              listed != kListingNone) {

@@ -135,7 +135,7 @@ int DosDelete(const char* dosPath) {
   int result = DosHostPath(dosPath, host, sizeof host);
   if (result != kDosOk) return result;
   struct stat info;
-  if (lstat(host, &info) != 0) return OpenFailure();
+  if (!TakeEntryJustLookedAt(host, info) && lstat(host, &info) != 0) return OpenFailure();
   if (S_ISREG(info.st_mode)) {
     if (!ModeAllowsWrite(info)) return kDosAccessDenied;
   } else if (!S_ISLNK(info.st_mode)) {

@@ -72,6 +72,12 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
                        bool& exists, DirStamp* readFrom = nullptr,
                        const struct stat* dirInfo = nullptr);
 
+// What the last call of AppendResolvedName found by looking at the entry itself (an lstat of
+// its exact spelling), if it was hostPath: so that a service that has just resolved a path need
+// not look at its entry again. Given once: a second call, or any other resolution between,
+// gives false.
+bool TakeEntryJustLookedAt(const char* hostPath, struct stat& info);
+
 // The host directory of a DOS path whose every component names a directory (the directory
 // part of a search pattern): 0 when it exists and is a directory, else a DOS error number as
 // DosHostPath gives it, or 3.
@@ -92,6 +98,15 @@ void ForgetCachedDirs();
 // When count > 0, dirInfo is what the stat of the last directory gave.
 int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count,
                       struct stat& dirInfo);
+// After a change of this process to a host directory (an entry made, deleted or renamed): the
+// kept directories checked in the present moment take info, a stat of it made after the change,
+// as their check; without one (nullptr) they are checked again at their next use.
+void KeptDirectoryChanged(const char* hostDir, const struct stat* info);
+// After a program this process ran: what was checked in the present moment is checked again.
+void EndMomentChecks();
+// What the check of a kept host directory gave in the present moment (its stat then, or after
+// this process's last change to it), or nullptr when none was made in it.
+const struct stat* MomentDirInfo(const char* hostDir);
 // A directory's stamp, taken as it is opened for reading.
 void TakeDirStamp(int fd, DirStamp& stamp);
 // Whether a change time lay a clear margin (a clock tick and more) before now, so that any later

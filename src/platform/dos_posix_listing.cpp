@@ -212,8 +212,10 @@ void Restamp(KeptListing& listing) {
   const char* dir = listing.hostDir[0] != '\0' ? listing.hostDir : "/";
   if (stat(dir, &info) != 0) {
     listing.used = false;
+    KeptDirectoryChanged(listing.hostDir, nullptr);
     return;
   }
+  KeptDirectoryChanged(listing.hostDir, &info);
   listing.stamp.changed = info.st_ctim;
   listing.stamp.settled = ChangeSettled(info.st_ctim);
 }
@@ -237,6 +239,10 @@ namespace {
 
 // The kept listing of the directory (its key) while it holds, else nullptr (and forgotten).
 KeptListing* HoldingListing(const char* hostDir, const struct stat* dirInfo) {
+  // Within one moment the check of the directory made for its path stands for this one. (Not
+  // before a change: that looks at the directory itself, so that the listing it changes and
+  // restamps holds no change of another process unseen.)
+  if (dirInfo == nullptr) dirInfo = MomentDirInfo(hostDir);
   KeptListing* listing = FindListing(hostDir);
   if (listing != nullptr && !StampHolds(*listing, dirInfo)) {
     listing->used = false;
@@ -308,7 +314,10 @@ void ApplyChange(const char* hostPath, bool added, bool restamp) {
   const char* name;
   if (!SplitHostPath(hostPath, dir, name)) return;
   KeptListing* listing = FindListing(dir);
-  if (listing == nullptr) return;
+  if (listing == nullptr) {
+    KeptDirectoryChanged(dir, nullptr);
+    return;
+  }
   const size_t length = std::strlen(name);
   ListedEntry* entries = gPool + listing->start;
   ListedEntry* end = entries + listing->count;

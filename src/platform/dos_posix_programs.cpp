@@ -212,6 +212,7 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   exitStatus = WaitFor(pid);
   // The program may have changed directories within the clock tick of a listing's read.
   ForgetUnsettledListings();
+  EndMomentChecks();
   return kDosOk;
 }
 

@@ -40,7 +40,9 @@ bool EntryTakesPart(int dirFd, const char* name, unsigned char type, uint8_t att
 // Fills the entry fields of rec from the host entry; false when it is gone or not eligible.
 bool FillEntry(const char* hostPath, const char* hostName, uint8_t attr, DosSearchRec& rec) {
   struct stat info;
-  if (stat(hostPath, &info) != 0 || !KindTakesPart(info.st_mode, attr)) return false;
+  // The entry its name was just resolved by, unless a link (whose target counts).
+  const bool known = TakeEntryJustLookedAt(hostPath, info) && !S_ISLNK(info.st_mode);
+  if ((!known && stat(hostPath, &info) != 0) || !KindTakesPart(info.st_mode, attr)) return false;
   if (IsHidden(hostName) && (attr & kAttrHidden) == 0) return false;
   uint8_t entryAttr = S_ISDIR(info.st_mode) ? kAttrDirectory : kAttrArchive;
   if (!ModeAllowsWrite(info)) entryAttr |= kAttrReadOnly;

@@ -156,4 +156,67 @@ TEST_F(DosResolvedDirsTest, SearchReadsOnlyItsDirectoryAndFollowsAReplacedOne) {
   EXPECT_EQ(DosFindFirst("NET\\QUEUE\\*.ITM", kAttrArchive, rec), kDosPathNotFound);
 }
 
+TEST_F(DosResolvedDirsTest, OneMomentFollowsOwnChangesAndEndsWithItsScope) {
+  MakeDirs(Path("nsv"));
+  for (const char* name : {"BIG.000", "BIG.001", "BIG.002", "OTHER.TXT"})
+    WriteFile(Path("nsv/") + name, "x");
+  Settle();
+  // Deleting what a search finds, as one moment: every match is found once and deleted, and a
+  // file made meanwhile by this process is found too.
+  std::string found;
+  DosBeginOneMoment();
+  DosSearchRec rec{};
+  for (int code = DosFindFirst("NSV\\BIG.0??", kAttrArchive, rec); code == kDosOk;
+       code = DosFindNext(rec)) {
+    found += std::string(rec.Name) + " ";
+    ASSERT_EQ(DosDelete((std::string("NSV\\") + rec.Name).c_str()), kDosOk);
+    if (std::string(rec.Name) == "BIG.001") {
+      int handle = -1;
+      ASSERT_EQ(DosCreate("NSV\\BIG.009", handle), kDosOk);
+      ASSERT_EQ(DosClose(handle), kDosOk);
+    }
+  }
+  DosEndOneMoment();
+  EXPECT_EQ(found, "BIG.000 BIG.001 BIG.002 BIG.009 ");
+  EXPECT_EQ(DosFindFirst("NSV\\BIG.0??", kAttrArchive, rec), kDosFileNotFound);
+  EXPECT_EQ(Host("NSV\\OTHER.TXT"), Path("nsv/OTHER.TXT"));
+
+  // After the moment, the directory is checked at every use again: one replaced is followed.
+  fs::rename(Path("nsv"), Path("old"));
+  MakeDirs(Path("Nsv"));
+  EXPECT_EQ(Host("NSV\\OTHER.TXT"), Path("Nsv/OTHER.TXT"));
+}
+
+TEST_F(DosResolvedDirsTest, DirectoryUnderAJustChangedParentHoldsOnlyForItsMoment) {
+  // The tree is made just now: its directories' change times are not yet trusted.
+  MakeDirs(Path("data/nsv"));
+  WriteFile(Path("data/nsv/FILE.TXT"), "");
+  DosBeginOneMoment();
+  EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("data/nsv/FILE.TXT"));
+  EXPECT_EQ(Host("DATA\\NSV\\OTHER.TXT"), Path("data/nsv/OTHER.TXT"));
+  DosEndOneMoment();
+  // An exact-case twin made after the moment wins at the next use.
+  MakeDirs(Path("DATA/NSV"));
+  EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("DATA/NSV/FILE.TXT"));
+}
+
+TEST_F(DosResolvedDirsTest, AnEntryIsLookedAtAgainByEveryService) {
+  MakeDirs(Path("nsv"));
+  WriteFile(Path("nsv/PART.001"), "four");
+  Settle();
+  // A path resolved by one service, then the file changed: the next service sees the change.
+  char host[kHostPathMax];
+  ASSERT_EQ(DosHostPath("NSV\\PART.001", host, sizeof host), kDosOk);
+  WriteFile(Path("nsv/PART.001"), "eight...");
+  DosSearchRec rec{};
+  ASSERT_EQ(DosFindFirst("NSV\\PART.001", kAttrArchive, rec), kDosOk);
+  EXPECT_EQ(rec.FullSize, 8);
+  ASSERT_EQ(DosHostPath("NSV\\PART.001", host, sizeof host), kDosOk);
+  fs::permissions(Path("nsv/PART.001"), fs::perms::owner_read);
+  EXPECT_EQ(DosDelete("NSV\\PART.001"), kDosAccessDenied);
+  fs::permissions(Path("nsv/PART.001"), fs::perms::owner_all);
+  EXPECT_EQ(DosDelete("NSV\\PART.001"), kDosOk);
+  EXPECT_FALSE(fs::exists(Path("nsv/PART.001")));
+}
+
 }  // namespace

@@ -145,3 +145,11 @@ bool DosSameDirectory(const char* dosPathA, const char* dosPathB) {
   DosDirId b;
   return DosDirIdentity(dosPathA, a) == kDosOk && DosDirIdentity(dosPathB, b) == kDosOk && a == b;
 }
+
+void DosBeginOneMoment() {
+  dosshared::BeginOneMoment();
+}
+
+void DosEndOneMoment() {
+  dosshared::EndOneMoment();
+}

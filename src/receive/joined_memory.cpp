@@ -64,7 +64,7 @@ bool ReadEntry(const char* at, const char* end, RememberedJoin& entry) {
     identity.Assign(at, length < kIdentityLength ? length : kIdentityLength);
     const bool none = length == 1 && *at == kNoIdentity[0];
     if (!none &&
-        (length != kIdentityLength || !ReadIdentityLine(IdentityLine(identity), entry.Identity))) {
+        (length != kIdentityLength || !ReadIdentityLine(IdentityLine(identity, 0), entry.Identity))) {
       return false;
     }
     at = word + 1;

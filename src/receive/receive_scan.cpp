@@ -11,6 +11,7 @@
 #include "core/transfer_names.h"
 #include "platform/dos.h"
 #include "receive/rejoin.h"
+#include "receive/replies_in.h"
 #include "receive/scan_plan.h"
 #include "receive/staged_handover.h"
 #include "relay/relay_config.h"
@@ -35,6 +36,7 @@ void ReceiveScan() {
   if (RunState.DosStatus != 0) {
     SayLine("NOT FOUND.");
     SettleInterruptedJoin(reach);
+    TakeArrivedReplies();
     return;
   }
   SayLine("FOUND.");
@@ -57,5 +59,6 @@ void ReceiveScan() {
     if (RunState.DosStatus != 0) break;
   }
   SettleInterruptedJoin(reach);
+  TakeArrivedReplies();
   if (joinsFailed || stepRefused) DosExit(1);
 }

@@ -20,6 +20,7 @@
 // the same transfer, which the network delivered again; its parts and header are removed and the
 // joined file is not touched.
 #include "receive/rejoin.h"
+#include "receive/replies_out.h"
 
 #include <cstdint>
 
@@ -132,10 +133,12 @@ void SayJoinedNameInTheWay() {
 }
 
 bool PartsAndHeaderStillHere(int count) {
-  for (int n = 0; n < count; ++n) {
-    if (OrdinaryFileSize(PartInNsvDir(n)) < 0) return false;
-  }
-  return OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0;
+  DosBeginOneMoment();  // the NSV directory is checked once for all of them
+  bool here = true;
+  for (int n = 0; here && n < count; ++n) here = OrdinaryFileSize(PartInNsvDir(n)) >= 0;
+  here = here && OrdinaryFileSize(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)) >= 0;
+  DosEndOneMoment();
+  return here;
 }
 
 // The note of this join, in the lock file, before anything of it is made.
@@ -235,6 +238,7 @@ void DeletePartsAndHeader(const HeaderPlan& plan) {
   const bool allGone = NameWhatWasNotDeleted(withParts);
   PutBackWaitingPartsOf(RunState.NamePart);
   if (allGone) ClearJoinNote();
+  SendReceipt(plan.Sums, AnnouncedName());
 }
 
 // A second delivery of a transfer with an identity takes only its own parts: those here that
@@ -271,6 +275,8 @@ void RemoveSecondCopy(const HeaderPlan& plan) {
     DeleteOwnPartsAndHeader(plan);
     LogOutcome("removed a second delivery of " + AnnouncedName() + " (transfer " +
                plan.Sums.Identity + "): joined here on " + when);
+    // The sender sent it again for want of word: the receipt goes once more.
+    SendReceipt(plan.Sums, AnnouncedName());
     const bool partsLeft = OwnPartsLeft(plan);
     if (NameWhatWasNotDeleted(false) && !partsLeft) ClearJoinNote();
     return;
@@ -456,9 +462,11 @@ bool CarryOutRejoinPlan(const HeaderPlan& plan) {
       break;
     case ScanAction::kJoinWaits:
       SayWhyTheJoinWaits(plan);
+      AskForMissingParts(plan);
       break;
     case ScanAction::kSetAside:
       SetAsideFailingParts(plan);
+      AskForMissingParts(plan);
       break;
     case ScanAction::kNoRoom:
       SayNoRoom(plan);

@@ -110,13 +110,16 @@ bool JoinedFileStartsTheParts(int32_t size, int16_t count) {
   if (length < 0 || length > size) return false;
   int joined = kNoHandle;
   if (DosOpenRead(AnnouncedFilePath().CStr(), joined) != kDosOk) return false;
+  DosBeginOneMoment();  // the NSV directory is checked once for all the parts
   const bool same = SameBytesAsParts(joined, count);
+  DosEndOneMoment();
   DosClose(joined);
   return same;
 }
 
 // A header with checks: every part here whose size or CRC is not its check's.
 void FindFailingParts(HeaderPlan& plan) {
+  DosBeginOneMoment();  // the NSV directory is checked once for all the parts
   for (int n = 0; n < plan.Parts.Count; ++n) {
     if (!plan.Parts.Here[n]) continue;
     const Joined part = PartFileName(RunFileParts(), n);
@@ -131,6 +134,7 @@ void FindFailingParts(HeaderPlan& plan) {
     plan.Fails[n] = true;
     ++plan.Failing;
   }
+  DosEndOneMoment();
 }
 
 // A header with checks: every part missing here, or failing, of which a copy set aside earlier

@@ -84,7 +84,7 @@ struct HeaderPlan {
   bool Fails[kMostParts];
   int16_t Failing;
   // kSetAside: the parts missing here, or failing, of which a copy set aside earlier matches the
-  // check (received_names.h), and how many: the run takes them back.
+  // check (header_judgement.h), and how many: the run takes them back.
   bool TakeBack[kMostParts];
   int16_t TakingBack;
   // kNoRoom (and kJoin): the bytes free on NsvDir's drive and the bytes the joined file takes.

@@ -106,6 +106,7 @@ void LookUpIntoRunState(bool showNetworkNumber) {
     DosExit(1);
   }
   RunState.NsvDir = nsvDir;
+  RunState.ThisNode = NodeNumberOfLine(block.Lines[0]);
 }
 
 }  // namespace

@@ -88,6 +88,23 @@ TEST_F(RelayConfigTest, NetworkNumberChoosesTheBlock) {
   }
 }
 
+// The lookup also knows this node's number, from line 1 of the block it reads: a send writes it
+// into its header, and nothing when the line holds no node number.
+TEST_F(RelayConfigTest, LineOneOfTheBlockGivesThisNodesNumber) {
+  const struct {
+    const char* line1;
+    int32_t node;
+  } cases[] = {{"7", 7}, {"65535", 65535}, {"12 trailing words", 12},
+               {"0", 0}, {"65536", 0},     {"x7", 0},
+               {"", 0},  {" 7", 0}};
+  for (const auto& c : cases) {
+    WriteFile(dir_ / "Recvzip.CFG", CrLf({c.line1, "NET", "C:\\NET", "C:\\NSV", "C:\\MAIL"}));
+    RunState.ThisNode = -1;
+    Lookup();
+    EXPECT_EQ(RunState.ThisNode, c.node) << "line 1 \"" << c.line1 << '"';
+  }
+}
+
 TEST_F(RelayConfigTest, RecvzipNamesTheFileToRead) {
   WriteFile(dir_ / "Recvzip.CFG", CrLf({"1", "NET", "C:\\NET", "C:\\LOCAL", "C:\\MAIL"}));
   testsupport::MakeDirs(dir_ / "relay");

@@ -25,6 +25,7 @@
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
 #include "files/rejoin_header.h"
+#include "files/sent_record.h"
 #include "files/staged_header.h"
 #include "files/staged_record.h"
 #include "files/whole_file.h"
@@ -191,6 +192,9 @@ bool SendRejoinHeader() {
   // is gone, which parlowen-status names and a new set-up replaces.
   if (transferEnded) DosDelete(StagedRecordPath(RunFileParts()).CStr());
   if (transferEnded) LogTransferFinished(RunState.FileName, RunState.PartCount, RunState.Node);
+  if (transferEnded && checks != nullptr && !checks->Identity.Empty()) {
+    RecordSentNow(*checks, RunState.Node, RunState.FullPath, SentState::kSent);
+  }
   if (!transferEnded) {
     SayLine("The staged header " + stagedHeader +
             " could not be deleted: the last step will be taken again at the next run.");

@@ -306,12 +306,12 @@ bool RunSetUpKilled(const KillPoint& kill) {
 
 TEST(StagedSetupCrash, EveryCommandAndRenameLeavesNoTransferOrAWholeOne) {
   // How often a set-up reaches each stop: the start of Split, and the renames that put the
-  // record and then the staged header in place.
+  // record and then the staged header in place, and then the node's record of sent transfers.
   struct Points {
     Stop stop;
     int count;
   };
-  const Points table[] = {{Stop::kProcessStart, 1}, {Stop::kRename, 2}};
+  const Points table[] = {{Stop::kProcessStart, 1}, {Stop::kRename, 3}};
   for (const Points& points : table) {
     for (int when = 1; when <= points.count + 1; ++when) {
       KillPoint kill{kSetUp, points.stop, when};

@@ -128,6 +128,7 @@ TEST(SendNextPart, ThreePartsOnePerDayThenRejoinHeader) {
       testsupport::SplitIdentity(ReadFile(net.DestinationNsv() + "/REPORT.HDR"));
   EXPECT_EQ(header.rest, testsupport::RejoinHeaderBytes("REPORT.ZIP", bytes));
   EXPECT_EQ(header.identity, identity);
+  EXPECT_EQ(header.from, "1");
   ExpectRebuilt(net, {{"REPORT.ZIP", bytes}}, "2026-03-15");
 }
 
@@ -420,8 +421,10 @@ TEST(SendNextPart, LastStepWaitsForAHeaderNameInTheWay) {
   EXPECT_EQ(net.StagedHeader("NOTE"), beforeLast);
 
   // As a stopped last step leaves it.
+  const testsupport::WithIdentity recorded = testsupport::SplitIdentity(ReadFile(record));
   WriteFile(usersFile, testsupport::RejoinHeaderBytes("NOTE.TXT", bytes) + "TRANSFER " +
-                           testsupport::SplitIdentity(ReadFile(record)).identity + "\r\n");
+                           recorded.identity +
+                           (recorded.from.empty() ? "" : " FROM " + recorded.from) + "\r\n");
   net.Receive("2026-08-03");
   EXPECT_EQ(net.Tails(), FinalTails(net, "NOTE"));
   EXPECT_FALSE(Exists(usersFile));

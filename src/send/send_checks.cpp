@@ -20,6 +20,7 @@
 #include "core/transfer_names.h"
 #include "files/name_line.h"
 #include "files/rejoin_header.h"
+#include "files/reply_files.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
 #include "relay/run_command.h"
@@ -320,6 +321,18 @@ Joined CurrentDirectory() {
 
 }  // namespace
 
+namespace {
+
+// The sender's node number for the identity line: none for a destination the loop of replies is
+// turned off for.
+int32_t SenderWord() {
+  int16_t code = 0;
+  const int32_t to = TextToNumber(RunState.Node, code);
+  return code == 0 && RepliesOffFor(to) ? 0 : RunState.ThisNode;
+}
+
+}  // namespace
+
 void RefuseWhatDoesNotFit(bool staged) {
   const Joined current = CurrentDirectory();
   Room beside;
@@ -330,6 +343,7 @@ void RefuseWhatDoesNotFit(bool staged) {
   TransferChecks checks;
   checks.Parts = static_cast<int16_t>(count);
   checks.Identity = NewTransferIdentity();
+  checks.From = SenderWord();
   const int64_t checkLines =
       RejoinHeaderLength(Joined(), 0, &checks) - RejoinHeaderLength(Joined(), 0, nullptr);
   constexpr int64_t kLongestRecordLines = 256;  // the record's five lines, at their longest
@@ -419,6 +433,7 @@ void TakeTransferChecks(TransferChecks& checks) {
     Refuse("it changed while it was being read; send it again.");
   }
   checks.Identity = NewTransferIdentity();
+  checks.From = SenderWord();
 }
 
 int PartFileNotMatching(const TransferChecks& checks) {

@@ -46,7 +46,7 @@ bool ReadEntry(const char* at, const char* end, NotedSend& entry) {
   int64_t bytes = 0;
   for (int i = 0; i < size.Length(); ++i) bytes = bytes * 10 + (size[i] - '0');
   if (bytes > INT32_MAX || crc.Length() != 8 || !ReadCheckDigits(crc, entry.Crc) ||
-      !ReadIdentityLine(IdentityLine(TransferIdentity(identity)), entry.Identity)) {
+      !ReadIdentityLine(IdentityLine(TransferIdentity(identity), 0), entry.Identity)) {
     return false;
   }
   entry.Node = Text<6>(node);

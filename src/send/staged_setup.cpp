@@ -31,6 +31,7 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/answer_file.h"
+#include "files/sent_record.h"
 #include "files/staged_header.h"
 #include "files/staged_record.h"
 #include "files/whole_file.h"
@@ -119,6 +120,7 @@ void PutTransferInPlace() {
   StopOnFailure(PutTemporaryInPlace(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)));
   // The transfer is in place: nothing of it may be removed from here on.
   SetRuntimeErrorCleanUp(nullptr);
+  RecordSentNow(Checks, RunState.Node, RunState.FullPath, SentState::kQueued);
   SayLine("Done.");
 }
 

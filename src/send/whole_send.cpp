@@ -28,6 +28,7 @@
 #include "files/answer_file.h"
 #include "files/notice.h"
 #include "files/rejoin_header.h"
+#include "files/sent_record.h"
 #include "platform/dos.h"
 #include "relay/relay_config.h"
 #include "relay/run_command.h"
@@ -189,6 +190,7 @@ void ReportSent() {
   SayLine(RunState.FileName + " has been sent to node " + RunState.Node + ". Parts:-> " +
           RunState.PartText);
   LogSent(RunState.FileName, RunState.FileSize, RunState.PartCount, RunState.Node);
+  RecordSentNow(Checks, RunState.Node, RunState.FullPath, SentState::kSent);
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ TEST_F(WholeSend, WorkedExampleOfThreeParts) {
       testsupport::SplitIdentity(ReadFile(nsv + "/REPORT.HDR"));
   EXPECT_EQ(header.rest, testsupport::RejoinHeaderBytes("REPORT.ZIP", data));
   EXPECT_FALSE(header.identity.empty()) << "the transfer's identity comes last";
+  EXPECT_EQ(header.from, "1") << "the sender's node number rides with the identity";
   EXPECT_TRUE(ReadFile(nsv + "/REPORT.HDR").starts_with("REPORT.ZIP\r\n70000\r\nCRC32 "));
   EXPECT_EQ(
       ReadFile(nsv + "/REPORT.000") + ReadFile(nsv + "/REPORT.001") + ReadFile(nsv + "/REPORT.002"),

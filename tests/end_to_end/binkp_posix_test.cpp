@@ -145,9 +145,16 @@ class OverBinkp : public ::testing::Test {
 
   // Nothing of the transfer is left anywhere but the joined file: no spool copy, no list or
   // flag in either outbound, no part or header in the NSV directories, and in the temporary
-  // inbounds nothing but what binkd itself keeps of a file it received only in part.
+  // inbounds nothing but what binkd itself keeps of a file it received only in part. The
+  // destination's receipt of the join goes back with the sender's next poll, whose hook takes
+  // it: the sender's record then says the file was joined there.
   void ExpectNothingLeft(const std::string& joined) {
     const std::string stem = joined.substr(0, joined.find('.'));
+    ts::RunResult back = net_.Poll(1, 7);
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(ts::ReadFile(net_.Nsv(1) + "/.parlowen-sent").find(" 7 "), std::string::npos);
+    EXPECT_NE(ts::ReadFile(net_.Nsv(1) + "/.parlowen-sent").find(" J "), std::string::npos)
+        << ts::ReadFile(net_.Nsv(1) + "/.parlowen-sent") << ts::ReadFile(net_.HookLog(1));
     for (int node : {1, 7}) {
       SCOPED_TRACE("node " + std::to_string(node));
       EXPECT_EQ(ts::FilesBelow(net_.Spool(node)), std::vector<std::string>{});

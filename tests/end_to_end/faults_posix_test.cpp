@@ -62,6 +62,7 @@ std::vector<std::string> Visible(const std::string& dir) {
 std::map<std::string, uintmax_t> Sizes(const std::string& dir) {
   std::map<std::string, uintmax_t> sizes;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (testsupport::IsNodeRecord(entry.path().filename().string())) continue;
     sizes[entry.path().filename().string()] =
         entry.is_regular_file() ? entry.file_size() : static_cast<uintmax_t>(-1);
   }

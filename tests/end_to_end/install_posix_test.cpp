@@ -221,6 +221,26 @@ TEST_F(Installed, TheGuideLeadsToASendAndAReceive) {
   EXPECT_NE(resent.out.find("parlowen-resend 7 LOST.ZIP .001"), std::string::npos) << resent.out;
   EXPECT_NE(resent.out.find("LOST.ZIP arrived whole"), std::string::npos) << resent.out;
 
+  // The loop of replies: a part lost on the way comes again with only the -r runs at both ends
+  // over faked days.
+  const std::string heal = GuideBlock("heal");
+  ASSERT_NE(heal, "") << "no heal block, or more than one";
+  // faketime preloads its library, which the sanitizers' runtime must be told to accept, and
+  // which reaches only a parlowen that loads the C library: the dated build of the same objects
+  // where the installed one links it in.
+  std::string sanitized =
+      PARLOWEN_SANITIZED ? "export ASAN_OPTIONS=verify_asan_link_order=0\n" : "";
+  if (testsupport::DatedBinDir() != testsupport::BinDir()) {
+    sanitized += "export PATH=\"" + testsupport::DatedBinDir() + ":$PATH\"\n";
+  }
+  RunResult healed =
+      NewShell(home_.Path(), home_.Path(), walkthrough.substr(0, exportsEnd) + sanitized + heal);
+  ASSERT_EQ(healed.status, 0) << healed.out << healed.err;
+  EXPECT_NE(healed.out.find("asked for .001 on 2 January 2030"), std::string::npos) << healed.out;
+  EXPECT_NE(healed.out.find("joined at the node on 3 January 2030"), std::string::npos)
+      << healed.out;
+  EXPECT_NE(healed.out.find("HEAL.ZIP healed and arrived whole"), std::string::npos) << healed.out;
+
   const std::string hook = GuideBlock("hook");
   ASSERT_NE(hook, "") << "no hook block, or more than one";
   const std::string bbs = home_ / "bbs";

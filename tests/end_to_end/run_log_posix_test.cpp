@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/test_support.h"
 
@@ -104,6 +105,20 @@ std::string NodeDos(const Network& net, int node) {
   return Upper(DosPath(net.NodeDir(node))) + "\\";
 }
 
+// The log's line of the receipt a destination sends for the join of the file that the node sent
+// (its identity the first word of the file's line in the node's record of sent transfers), under
+// the reply's name: the CRC-32 of the identity.
+std::string ReceiptLine(const Network& net, int sender, const std::string& file) {
+  const std::string record = ReadFile(net.NsvDir(sender) + "/" + testsupport::kSentRecordName);
+  const size_t line = record.find("\\" + file + "\r\n");
+  const size_t last = line == std::string::npos ? line : record.rfind("\r\n", line);
+  const size_t from = last == std::string::npos ? 0 : last + 2;
+  const std::string identity = record.substr(from, record.find(' ', from) - from);
+  return "receipt of " + file + " (transfer " + identity + ") sent to node " +
+         std::to_string(sender) + " as " + testsupport::Hex8(testsupport::PlainCrc32(identity)) +
+         ".PWR";
+}
+
 bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -133,14 +148,16 @@ TEST(RunLog, RunsAtOnceWriteWholeLinesAndEveryOutcome) {
   RunOptions options;
   SetVar(options.env, "PARLOWEN_LOG", log);
   std::vector<std::pair<int, std::string>> runs;
-  Lines expected;
+  std::vector<Lines> expected;
+  size_t outcomes = 0;
   for (const Send& send : sends) {
     runs.push_back({send.from, "-s " + std::to_string(send.to) + " " + send.file});
-    expected.push_back("sent " + send.file + " to node " + std::to_string(send.to) +
-                       ": 300000 bytes, 10 part(s)");
+    expected.push_back({"sent " + send.file + " to node " + std::to_string(send.to) +
+                        ": 300000 bytes, 10 part(s)"});
   }
   runs.push_back({8, "-r"});
-  expected.push_back("joined J.ZIP: 150000 bytes, 5 part(s)");
+  expected.push_back({"joined J.ZIP: 150000 bytes, 5 part(s)", ReceiptLine(net, 9, "J.ZIP")});
+  for (const Lines& some : expected) outcomes += some.size();
   std::vector<std::vector<std::string>> commands;
   for (const auto& [node, words] : runs) {
     commands.push_back({"/bin/sh", "-c", "cd " + net.NodeDir(node) + " && exec parlowen " + words});
@@ -160,14 +177,14 @@ TEST(RunLog, RunsAtOnceWriteWholeLinesAndEveryOutcome) {
     EXPECT_EQ(ends[0], "start: parlowen " + std::string(PARLOWEN_VERSION) + ": parlowen " + words +
                            " in " + NodeDos(net, node));
     EXPECT_EQ(ends[1], "end: exit status 0");
-    EXPECT_EQ(Texts(lines, '+', pid), Lines{expected[i]});
+    EXPECT_EQ(Texts(lines, '+', pid), expected[i]);
     for (const LogLine& line : lines) {
       if (line.pid == pid) {
         EXPECT_EQ(line.mode, words.substr(0, 2));
       }
     }
   }
-  EXPECT_EQ(Texts(lines, '+').size(), expected.size());
+  EXPECT_EQ(Texts(lines, '+').size(), outcomes);
   // Every command, with its end: the header and the 10 parts of G1.ZIP went out.
   const Lines commandsRun =
       Texts(lines, '$', PidOf(lines, "parlowen -s 2 G1.ZIP in " + NodeDos(net, 1)));
@@ -214,6 +231,7 @@ TEST(RunLog, OneLineForWhatBecameOfEachFile) {
       "left alone EVIL.HDR: the file name is not a plain DOS name",
       "waiting REPORT.ZIP: 3 of 4 parts here",
       "joined REPORT.ZIP: 100000 bytes, 4 part(s)",
+      ReceiptLine(net, 1, "REPORT.ZIP"),
       "set up MAP.ZIP for node 3: 2 part(s), one a day from the next -r on a later day: the last "
       "step on 4 May 2026 at the soonest",
       "part 1 of 2 of MAP.ZIP sent to node 3",

@@ -149,6 +149,8 @@ TEST_P(StoppedSend, ItsRetryIsJoinedOnceInEveryOrder) {
       << received;
   const RunResult rest = net_.Deliver();
   EXPECT_EQ(rest.out.find("delivered"), std::string::npos) << "nothing left queued: " << rest.out;
+  // The destination's receipt of the join waits in node 1's NSV directory for its next -r.
+  EXPECT_EQ(net_.Parlowen(1, {"-r"}).status, 0);
   EXPECT_EQ(ListDir(net_.NsvDir(1)), std::vector<std::string>{});
   EXPECT_EQ(ListDir(sender_),
             (std::vector<std::string>{"MAIL", "NSV", "REPORT.ZIP", "Recvzip.CFG"}));

@@ -277,7 +277,7 @@ std::vector<std::string> FilesBelow(const std::string& dir) {
   std::vector<std::string> files;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ignored)) {
-    if (!entry.is_regular_file() || IsJoinedMemory(entry.path().filename().string())) continue;
+    if (!entry.is_regular_file() || IsNodeRecord(entry.path().filename().string())) continue;
     files.push_back(entry.path().lexically_relative(dir).string());
   }
   std::sort(files.begin(), files.end());

@@ -54,20 +54,23 @@ inline std::string RejoinHeaderBytes(const std::string& nameLine, const std::str
 }
 
 // A header or record that a send writes ends with its transfer's identity,
-// "TRANSFER 20260304101500-00001F2A" and CR LF. The bytes before that line, and the identity
-// word; identity is empty (and rest the whole) when the last line is not that layout.
+// "TRANSFER 20260304101500-00001F2A" and CR LF, or, from a sender that knows its own node
+// number, "TRANSFER 20260304101500-00001F2A FROM 7". The bytes before that line, the identity
+// word and the sender's number (empty when none); identity is empty (and rest the whole) when
+// the last line is not that layout.
 struct WithIdentity {
   std::string rest;
   std::string identity;
+  std::string from;
 };
 inline WithIdentity SplitIdentity(const std::string& bytes) {
   const std::string word = "TRANSFER ";
   constexpr size_t kWord = 23;
   const size_t at = bytes.rfind("\r\n" + word);
   const size_t from = at == std::string::npos ? 0 : at + 2;
-  if (at == std::string::npos || bytes.size() != from + word.size() + kWord + 2 ||
+  if (at == std::string::npos || bytes.size() < from + word.size() + kWord + 2 ||
       !bytes.ends_with("\r\n")) {
-    return {bytes, ""};
+    return {bytes, "", ""};
   }
   const std::string id = bytes.substr(from + word.size(), kWord);
   for (size_t i = 0; i < kWord; ++i) {
@@ -75,9 +78,19 @@ inline WithIdentity SplitIdentity(const std::string& bytes) {
     const bool ok = i < 14    ? (c >= '0' && c <= '9')
                     : i == 14 ? c == '-'
                               : ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
-    if (!ok) return {bytes, ""};
+    if (!ok) return {bytes, "", ""};
   }
-  return {bytes.substr(0, from), id};
+  const size_t tail = from + word.size() + kWord;
+  const std::string after = bytes.substr(tail, bytes.size() - 2 - tail);
+  std::string sender;
+  if (!after.empty()) {
+    if (!after.starts_with(" FROM ") || after.size() == 6 ||
+        after.find_first_not_of("0123456789", 6) != std::string::npos) {
+      return {bytes, "", ""};
+    }
+    sender = after.substr(6);
+  }
+  return {bytes.substr(0, from), id, sender};
 }
 
 }  // namespace testsupport

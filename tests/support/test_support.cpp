@@ -118,18 +118,16 @@ bool IsJoinedMemory(const std::string& name) {
   return name.starts_with(kJoinedMemoryName);
 }
 
-namespace {
-
-bool IsKeptNodeFile(const std::string& name) {
-  return IsJoinedMemory(name) || name.starts_with(kSendNoteName);
+bool IsNodeRecord(const std::string& name) {
+  return IsJoinedMemory(name) || name.starts_with(kSentRecordName) ||
+         name.starts_with(kRefusedRepliesName) || name.starts_with(kAskedMemoryName) ||
+         name.starts_with(kSendNoteName);
 }
-
-}  // namespace
 
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    if (IsKeptNodeFile(entry.path().filename().string())) continue;
+    if (IsNodeRecord(entry.path().filename().string())) continue;
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -139,7 +137,7 @@ std::vector<std::string> ListDir(const std::string& path) {
 std::map<std::string, std::string> Snapshot(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (IsKeptNodeFile(entry.path().filename().string())) continue;
+    if (IsNodeRecord(entry.path().filename().string())) continue;
     const std::string relative = std::filesystem::relative(entry.path(), root).string();
     files[relative] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "<dir>";
   }

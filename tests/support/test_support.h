@@ -85,8 +85,17 @@ inline constexpr char kJoinedMemoryName[] = ".parlowen-joined";
 // design after a send that stopped; the tests of it read it by this name.
 inline constexpr char kSendNoteName[] = ".parlowen-sending";
 bool IsJoinedMemory(const std::string& name);
-// The names in a directory, sorted, without ".", "..", the memory of joined files and the note
-// of sends under way.
+// The same holds for NsvDir's record of the transfers its node sent, and its temporary; its own
+// tests read it by this name.
+inline constexpr char kSentRecordName[] = ".parlowen-sent";
+// And for the replies it refused, kept for parlowen-status.
+inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
+// And for the destination's memory of the parts it asked senders for.
+inline constexpr char kAskedMemoryName[] = ".parlowen-asked";
+// The memory of joins, the note of sends under way, the record of sent transfers, the
+// refusals or the memory of asking: what the listings below leave out.
+bool IsNodeRecord(const std::string& name);
+// The names in a directory, sorted, without ".", ".." and those node records.
 std::vector<std::string> ListDir(const std::string& path);
 // Every file below the root, by relative path, with its bytes ("<dir>" for a directory): two
 // snapshots compare equal when nothing below the root changed.

@@ -12,7 +12,7 @@ namespace {
 // The join goes to TARGET + this suffix: beside the target, and not an 8.3 name, so that no
 // wildcard source can ever match it.
 constexpr const char* kTempSuffix = ".$$$";
-constexpr int kCopyBlock = 16384;
+constexpr int kCopyBlock = 32768;  // a whole part in one read
 
 struct CopyRequest {
   int SourceCount;
@@ -163,9 +163,12 @@ bool WriteJoin(const CopyRequest& request, const CopyPlaces& places, int out) {
     return false;
   }
   bool joined = true;
+  // The directories of the sources are checked once for the whole join, not for every file.
+  DosBeginOneMoment();
   for (int i = 0; joined && i < request.SourceCount; ++i) {
     joined = AppendMatches(request.Sources[i], request.Target, places, joinHandle, out);
   }
+  DosEndOneMoment();
   code = DosClose(joinHandle);
   if (joined && code != kDosOk) {
     Say(out, DosErrorText(code) + " - " + request.Target);

@@ -47,6 +47,8 @@ int BuiltinDel(const CommandLine& command, int outHandle) {
   int denied = 0;
   int failed = 0;
   DosSearchRec rec;
+  // The directory is checked once for the whole deletion, not for every file.
+  DosBeginOneMoment();
   // The search continues from the last name returned, so deleting as it goes is safe.
   for (int code = DosFindFirst(name.CStr(), kAttrArchive, rec); code == kDosOk;
        code = DosFindNext(rec)) {
@@ -65,6 +67,7 @@ int BuiltinDel(const CommandLine& command, int outHandle) {
       ++failed;
     }
   }
+  DosEndOneMoment();
   if (deleted + denied + failed == 0) {
     Say(outHandle, "File not found");
     return 1;

@@ -4,5 +4,10 @@
 
 int main(int argc, char** argv) {
   DosStartUp(argc, argv);
-  DosExit(doscmd::RunDoscmd(argc - 1, argv + 1));
+  // The command's paths are resolved as of one moment (a program it runs ends the moment's
+  // checks): the directories of the program lookup are checked once.
+  DosBeginOneMoment();
+  const int status = doscmd::RunDoscmd(argc - 1, argv + 1);
+  DosEndOneMoment();
+  DosExit(status);
 }

@@ -6,5 +6,9 @@
 int main(int argc, char** argv) {
   DosStartUp(argc, argv);
   KeepConsoleLinesInTheLog();
-  return RecvzipMain();
+  // One run's paths are resolved as of one moment: its directories are checked once.
+  DosBeginOneMoment();
+  const int status = RecvzipMain();
+  DosEndOneMoment();
+  return status;
 }

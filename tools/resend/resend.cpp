@@ -15,6 +15,8 @@
 #include "files/header_judgement.h"
 #include "files/name_line.h"
 #include "files/rejoin_header.h"
+#include "files/reply_files.h"
+#include "files/sent_record.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
@@ -209,6 +211,11 @@ void CheckTheFile() {
   // a new one.
   Checks.Identity =
       staged && !record.Checks.Identity.Empty() ? record.Checks.Identity : NewTransferIdentity();
+  int16_t code = 0;
+  const int32_t to = TextToNumber(RunState.Node, code);
+  Checks.From = staged && !record.Checks.Identity.Empty() ? record.Checks.From
+                : code == 0 && RepliesOffFor(to)          ? 0
+                                                          : RunState.ThisNode;
 }
 
 // A part file that lies beside the file already is sent as it lies only when it is that part
@@ -360,5 +367,7 @@ int ResendMain() {
     if (Asked.Parts.Wanted[n]) SendPart(n);
   }
   ReportSent();
+  // A header sent again names a transfer of its own, kept with every other sent transfer.
+  if (Asked.Header) RecordSentNow(Checks, RunState.Node, RunState.FullPath, SentState::kSent);
   return 0;
 }

@@ -206,6 +206,7 @@ TEST_F(Resend, ALostRejoinHeaderGoesAgainWithItsChecks) {
   EXPECT_EQ(resentHeader.rest, sentHeader.rest) << "the header as -s wrote it";
   EXPECT_FALSE(resentHeader.identity.empty());
   EXPECT_NE(resentHeader.identity, sentHeader.identity) << "a transfer of its own";
+  EXPECT_EQ(resentHeader.from, "1") << "from the sender's node, as -s writes it";
   ASSERT_EQ(Parlowen(kDestination, {"-r"}).status, 0);
   EXPECT_EQ(ListDir(DestinationNsv()), std::vector<std::string>{"NEWS.TXT"});
   EXPECT_TRUE(ReadFile(DestinationNsv() + "/NEWS.TXT") == file);

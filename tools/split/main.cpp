@@ -6,5 +6,9 @@
 int main(int argc, char** argv) {
   DosStartUp(argc, argv);
   KeepConsoleLinesInTheLog();
-  return SplitMain();
+  // One run's paths are resolved as of one moment: its directories are checked once.
+  DosBeginOneMoment();
+  const int status = SplitMain();
+  DosEndOneMoment();
+  return status;
 }

@@ -17,10 +17,13 @@
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
 #include "files/header_reader.h"
+#include "files/reply_files.h"
+#include "files/sent_record.h"
 #include "files/staged_record.h"
 #include "files/transfer_checks.h"
 #include "platform/dos.h"
 #include "receive/joined_memory.h"
+#include "receive/replies_out.h"
 #include "receive/scan_plan.h"
 #include "relay/relay_config.h"
 #include "relay/run_lock.h"
@@ -610,6 +613,99 @@ void ReportMemory() {
          "; -r removes a second copy of their transfers (delete a line to have one joined again)");
 }
 
+// Where each transfer this node sent stands, by its record of them and the receipts.
+Joined SentWords(const SentTransfer& entry) {
+  switch (entry.State) {
+    case SentState::kQueued:
+      return "queued: a staged transfer under way, set up on " + StampWords(entry.SentDay);
+    case SentState::kJoined:
+      return "joined at the node on " + StampWords(entry.JoinedDay);
+    case SentState::kSent:
+      break;
+  }
+  return "no word since " + StampWords(entry.SentDay);
+}
+
+void ReportSentTransfers() {
+  static SentRecord record;
+  ReadSentRecord(record);
+  if (record.Count == 0) return;
+  Report(Joined(""));
+  Report("sent from this node: " + Decimal(record.Count) +
+         (record.Count == 1 ? " transfer" : " transfers") + ", in " + RunState.NsvDir +
+         kSentRecordName);
+  for (int i = 0; i < record.Count; ++i) {
+    const SentTransfer& entry = record.Entry[i];
+    Report("  " + ShownSafely(entry.Path) + " to node " + entry.Node + " (transfer " +
+           entry.Identity + ", " + Parts(entry.Parts) + "): " + SentWords(entry));
+  }
+}
+
+// What the destination asked the senders of transfers still lacking parts.
+Joined AskedWords(const AskedTransfer& entry) {
+  if (entry.Parts == Joined(kJoinedMark)) {
+    return "joined here on " + StampWords(entry.AskedDay) + " after " + Decimal(entry.Requests) +
+           (entry.Requests == 1 ? " request" : " requests");
+  }
+  if (entry.Requests == 0) {
+    return "waiting since " + StampWords(entry.FirstDay) +
+           "; the first -r on a later day asks the sender for the parts it lacks";
+  }
+  const Joined asked = "asked for " + entry.Parts + " on " + StampWords(entry.AskedDay);
+  if (entry.Requests >= kMostRequests) {
+    return asked + "; gave up then, after " + Decimal(entry.Requests) +
+           " requests (parlowen-resend at the sender is left)";
+  }
+  return asked + " (" + Decimal(entry.Requests) + " of " + Decimal(kMostRequests) +
+         " requests; one a day while parts are lacking)";
+}
+
+void ReportAskedTransfers() {
+  static AskedMemory memory;
+  ReadAskedMemory(memory);
+  if (memory.Count == 0) return;
+  Report(Joined(""));
+  Report("asked of their senders: " + Decimal(memory.Count) +
+         (memory.Count == 1 ? " transfer" : " transfers") + ", in " + RunState.NsvDir +
+         kAskedMemoryName);
+  for (int i = 0; i < memory.Count; ++i) {
+    const AskedTransfer& entry = memory.Entry[i];
+    Report("  " + ShownSafely(entry.File) + " from node " + Decimal(entry.From) + " (transfer " +
+           entry.Identity + "): " + AskedWords(entry));
+  }
+}
+
+// Receipts and requests that arrived and wait for the next -r, each by name.
+void ReportArrivedReplies() {
+  int count[2] = {0, 0};
+  for (int request = 0; request < 2; ++request) {
+    DosSearchRec found;
+    const Joined pattern =
+        RunState.NsvDir + "*" + (request == 1 ? kRequestExtension : kReceiptExtension);
+    for (int result = DosFindFirst(pattern.CStr(), kAttrArchive, found); result == kDosOk;
+         result = DosFindNext(found)) {
+      if (!IsReplyName(Joined(found.Name), request == 1)) continue;
+      if (count[0] + count[1] == 0) {
+        Report(Joined(""));
+        Report(Joined("replies arrived; the next -r takes them:"));
+      }
+      ++count[request];
+      Report("  " + Joined(found.Name) + (request == 1 ? ": a request" : ": a receipt"));
+    }
+  }
+}
+
+// The replies -r refused, the last kMostRefusalsKept, each with its day.
+void ReportRefusedReplies() {
+  static Refusals refusals;
+  ReadRefusals(refusals);
+  if (refusals.Count == 0) return;
+  Report(Joined(""));
+  Report("refused replies: the last " + Decimal(refusals.Count) + ", in " + RunState.NsvDir +
+         kRefusedRepliesName);
+  for (int i = 0; i < refusals.Count; ++i) Report("  " + ShownSafely(refusals.Line[i]));
+}
+
 // The whole sends of this node that stopped after their header went, as the note keeps them.
 bool ReportStoppedSends() {
   static NotedSend sends[kMostNotedSends];
@@ -666,6 +762,10 @@ void ReportNsvDir() {
     Report(Joined("nothing waiting"));
   }
   ReportMemory();
+  ReportSentTransfers();
+  ReportArrivedReplies();
+  ReportRefusedReplies();
+  ReportAskedTransfers();
 }
 
 }  // namespace

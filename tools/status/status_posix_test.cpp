@@ -39,6 +39,17 @@ bool Contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
 }
 
+// The report's lines before its section on the transfers this node sent, and that section.
+std::vector<std::string> Lines(const std::string& text);
+std::vector<std::string> BeforeSent(const std::string& text) {
+  const size_t at = text.find("\nsent from this node: ");
+  return Lines(at == std::string::npos ? text : text.substr(0, at));
+}
+std::vector<std::string> SentSection(const std::string& text) {
+  const size_t at = text.find("\nsent from this node: ");
+  return at == std::string::npos ? std::vector<std::string>{} : Lines(text.substr(at + 1));
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -367,7 +378,8 @@ TEST_F(Status, EachStateOfAnArrivalAsTheNextReceiveRunMeetsIt) {
        Then({"REPORT.HDR: join REPORT.ZIP, 100000 bytes in 4 parts",
              "  second delivery: transfer 20260304101500-00001F2A of REPORT.ZIP was joined here on "
              "4 March; the next -r removes its header and its 1 part here",
-             "  not its own: 1 part of its name here that does not match its checks; -r leaves them"},
+             "  not its own: 1 part of its name here that does not match its checks; -r leaves "
+             "them"},
             kOneRemembered),
        "REPORT.ZIP was joined here on 4 March from the same bytes (CRC-32 " + kReportCrc +
            "): this second copy of its transfer is removed.",
@@ -541,6 +553,7 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
     const char* date;
     std::vector<std::string> report;  // after the heading; empty: nothing waiting
     bool stepTaken;                   // the receive run after the report sends something
+    bool headerSent = false;          // the transfer's rejoin header has gone out
   };
   // Every line of the report gives the same end: the day of the rejoin header, 14 March.
   auto ends = [](int steps) {
@@ -571,8 +584,15 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
        {title, "  next: the rejoin header (all 3 parts sent)", "  last step: 13 March", ends(1),
         "  due today: the next -r sends the rejoin header and ends the transfer"},
        true},
-      {"2026-03-15", {"nothing waiting"}, false},
+      {"2026-03-15", {"nothing waiting"}, false, true},
   };
+  // The record of what this node sent: the transfer is queued until its last step sends the
+  // rejoin header, and then waits for word from the node.
+  const std::string identity =
+      testsupport::SplitIdentity(ReadFile(net_.NodeDir(kSender) + "/REPORT.STG")).identity;
+  ASSERT_FALSE(identity.empty());
+  const std::string sentAs =
+      "  " + dir + "REPORT.ZIP to node 7 (transfer " + identity + ", 3 parts): ";
   for (const Day& day : days) {
     SCOPED_TRACE(day.date);
     const std::string dayAndMonth =
@@ -580,7 +600,14 @@ TEST_F(Status, AStagedTransferDueAndNotDueDayByDay) {
     const auto before = Snapshot(net_.Root());
     RunResult status = StatusAt(kSender, day.date);
     EXPECT_EQ(status.status, 0) << status.err;
-    EXPECT_EQ(Lines(status.out), Report(kSender, dayAndMonth, day.report)) << status.out;
+    EXPECT_EQ(BeforeSent(status.out), Report(kSender, dayAndMonth, day.report)) << status.out;
+    EXPECT_EQ(SentSection(status.out),
+              (std::vector<std::string>{
+                  "sent from this node: 1 transfer, in " + DosNsv(kSender) + ".parlowen-sent",
+                  sentAs + (day.headerSent ? "no word since 14 March 2026"
+                                           : "queued: a staged transfer under way, set up on "
+                                             "10 March 2026")}))
+        << status.out;
     EXPECT_TRUE(Snapshot(net_.Root()) == before) << "the status changed a file";
 
     RunResult receive = Parlowen(kSender, {"-r"}, day.date);
@@ -606,7 +633,7 @@ TEST_F(Status, TheHeadersANextRunDoesNotReach) {
   RunResult status = StatusAt(kSender, "2026-03-11");
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_EQ(
-      Lines(status.out),
+      BeforeSent(status.out),
       Report(
           kSender, "11 March",
           {"A.HDR: staged transfer of A.ZIP to node 3, 40000 bytes in 2 parts",
@@ -979,7 +1006,7 @@ TEST_F(Status, WhatTookThePlaceOfThisNodesStagedHeader) {
     const auto before = Snapshot(net_.Root());
     RunResult status = StatusAt(kSender, "2026-03-11");
     EXPECT_EQ(status.status, 0) << status.err;
-    EXPECT_EQ(Lines(status.out), expected) << status.out;
+    EXPECT_EQ(BeforeSent(status.out), expected) << status.out;
     EXPECT_TRUE(Snapshot(net_.Root()) == before) << "the status changed a file";
 
     RunResult receive = Parlowen(kSender, {"-r"}, "2026-03-11");

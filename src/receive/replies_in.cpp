@@ -1,0 +1,272 @@
+// The replies that arrive at a sender: found, read whole without following a link, judged,
+// recorded, removed.
+#include "receive/replies_in.h"
+
+#include "core/log.h"
+#include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/path_rule.h"
+#include "core/run_state.h"
+#include "core/transfer_names.h"
+#include "files/header_judgement.h"
+#include "files/rejoin_header.h"
+#include "files/reply_files.h"
+#include "files/sent_record.h"
+#include "files/whole_file.h"
+#include "platform/dos.h"
+#include "relay/run_command.h"
+
+namespace {
+
+SentRecord Sent;  // written by: TakeArrivedReplies (read, then each receipt that counts)
+
+// The judged reply's entry in the record, or nullptr with its refusal noted.
+SentTransfer* EntryFor(const Reply& reply, const Joined& name) {
+  const Joined what =
+      name + " from node " + DecimalText(reply.From) + " (transfer " + reply.Identity + ")";
+  SentTransfer* entry = FindSent(Sent, reply.Identity);
+  if (entry == nullptr) {
+    NoteRefusal(what + ": no transfer of that identity was sent from here");
+    return nullptr;
+  }
+  if (!(Joined(entry->Node) == DecimalText(reply.From))) {
+    NoteRefusal(what + ": " + entry->Path + " was sent to node " + entry->Node);
+    return nullptr;
+  }
+  if (entry->Crc != reply.Crc) {
+    NoteRefusal(what + ": its CRC-32 " + CheckDigits(reply.Crc) + " is not that of " + entry->Path +
+                " as sent, " + CheckDigits(entry->Crc));
+    return nullptr;
+  }
+  return entry;
+}
+
+void TakeReceipt(const Reply& reply, const Joined& name) {
+  SentTransfer* entry = EntryFor(reply, name);
+  if (entry == nullptr) return;
+  if (entry->State == SentState::kJoined) {
+    LogOutcome("receipt " + name + ": " + entry->Path + " was known joined at node " + entry->Node +
+               " already");
+    return;
+  }
+  entry->State = SentState::kJoined;
+  entry->JoinedDay = reply.Day;
+  const int written = WriteSentRecord(Sent);
+  LogOutcome("receipt " + name + ": " + entry->Path + " (transfer " + entry->Identity +
+             ") joined at node " + entry->Node + " on " + StampWords(reply.Day) +
+             (written == kDosOk ? "" : "; not recorded: DOS error " + DecimalText(written)));
+}
+
+// Cuts part n of the file into the part file, which must not be there yet. 0, or the DOS error;
+// nothing of a failed cut is left.
+int CutPart(const Joined& file, int n, int32_t size, const Joined& partFile) {
+  int in = kNoHandle;
+  int result = DosOpenRead(file.CStr(), in);
+  if (result != kDosOk) return result;
+  int out = kNoHandle;
+  result = DosCreateNew(partFile.CStr(), out);
+  if (result != kDosOk) {
+    DosClose(in);
+    return result;
+  }
+  static char buffer[4096];
+  const int64_t from = static_cast<int64_t>(n) * kPartSize;
+  const int64_t to = from + kPartSize < size ? from + kPartSize : size;
+  for (int64_t at = 0; result == kDosOk && at < to;) {
+    int got = 0;
+    const int want = static_cast<int>(to - at < 4096 ? to - at : 4096);
+    result = DosRead(in, buffer, want, got);
+    if (result == kDosOk && got == 0) result = kDosDiskWriteError;  // the file grew short
+    if (result != kDosOk) break;
+    const int64_t skip = at < from ? (from - at < got ? from - at : got) : 0;
+    if (skip < got) result = DosWrite(out, buffer + skip, static_cast<int>(got - skip));
+    at += got;
+  }
+  DosClose(in);
+  const int closed = DosClose(out);
+  if (result == kDosOk) result = closed;
+  if (result != kDosOk) DosDelete(partFile.CStr());
+  return result;
+}
+
+// Sends part n of the recorded file to its node by the whole send's command tail: cut beside
+// the file for the send and deleted after it, or, when the part file lies there already with
+// the part's bytes (a staged transfer's), sent as it lies. True when the relay tool took it.
+bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int32_t size, int n) {
+  const PathParts file = SplitPath(entry.Path);
+  const Joined partFile = PartFileName(file, n);
+  uint32_t crc = 0;
+  int64_t length = 0;
+  const bool lying = OrdinaryFileSize(partFile) >= 0;
+  if (lying && (FileCrc32(partFile, crc, length) != kDosOk || crc != checks.Part[n])) {
+    LogOutcome("part " + partFile + " not sent again: a file of that name is in the way");
+    return false;
+  }
+  if (!lying) {
+    const int cut = CutPart(entry.Path, n, size, partFile);
+    if (cut != kDosOk) {
+      LogOutcome("part " + partFile + " not sent again: DOS error " + DecimalText(cut));
+      return false;
+    }
+  }
+  RunCommand(RelaySendTail(entry.Node, partFile));
+  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  if (!lying) DosDelete(partFile.CStr());
+  return sent;
+}
+
+void TakeRequest(const Reply& reply, const Joined& name) {
+  SentTransfer* entry = EntryFor(reply, name);
+  if (entry == nullptr) return;
+  const Joined what = name + " from node " + entry->Node + " (transfer " + entry->Identity + ")";
+  const int32_t today = TodayStamp();
+  if (entry->ServedDay == today && entry->ServedThatDay > 0) {
+    NoteRefusal(what + ": a request of this transfer was served today already");
+    return;
+  }
+  for (int n = entry->Parts; n < kMostParts; ++n) {
+    if (reply.Wanted[n]) {
+      NoteRefusal(what + ": it asks for part " + PartExtension(n) + " of a file of " +
+                  DecimalText(entry->Parts) + " parts");
+      return;
+    }
+  }
+  static TransferChecks checks;
+  checks = TransferChecks();
+  int64_t size = 0;
+  uint32_t whole = 0;
+  if (ComputeTransferChecks(entry->Path, checks) != kDosOk || checks.File != entry->Crc ||
+      checks.Parts != entry->Parts || FileCrc32(entry->Path, whole, size) != kDosOk) {
+    NoteRefusal(what + ": " + entry->Path + " is gone or has changed since it was sent");
+    return;
+  }
+  // A staged transfer keeps its promise of little data a day: one asked-for part beside the
+  // day's step.
+  const int most = entry->State == SentState::kQueued ? 1 : kMostParts;
+  Joined sent;
+  int count = 0;
+  for (int n = 0; n < entry->Parts && count < most; ++n) {
+    if (!reply.Wanted[n]) continue;
+    ++count;
+    if (!SendPartAgain(*entry, checks, static_cast<int32_t>(size), n)) continue;
+    if (!sent.Empty()) sent.Append(',');
+    sent.Append(PartExtension(n));
+  }
+  entry->ServedDay = today;
+  entry->ServedThatDay = 1;
+  const int written = WriteSentRecord(Sent);
+  LogOutcome("request " + name + ": " + (sent.Empty() ? Joined("no part") : "parts " + sent) +
+             " of " + entry->Path + " sent again to node " + entry->Node +
+             (written == kDosOk ? "" : "; not recorded: DOS error " + DecimalText(written)));
+}
+
+// A node known to answer: one whose receipt or request this node took before.
+bool KnownToAnswer(const Text<6>& node) {
+  for (int i = 0; i < Sent.Count; ++i) {
+    const SentTransfer& entry = Sent.Entry[i];
+    if (entry.Node == node && (entry.State == SentState::kJoined || entry.ServedDay != 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rejoin header of a transfer that got no word within kDaysBeforeHeaderAgain goes again,
+// written in the current directory as the send writes it and sent by the send's command tail,
+// but only to a node known to answer, kMostHeaderResends times at most and while the file is
+// unchanged.
+void SendHeaderAgain(SentTransfer& entry, int32_t today) {
+  const PathParts file = SplitPath(entry.Path);
+  const Joined header = RejoinHeaderPath(file.Name);
+  static TransferChecks checks;
+  checks = TransferChecks();
+  uint32_t crc = 0;
+  int64_t size = 0;
+  if (ComputeTransferChecks(entry.Path, checks) != kDosOk || checks.File != entry.Crc ||
+      checks.Parts != entry.Parts || FileCrc32(entry.Path, crc, size) != kDosOk) {
+    LogOutcome("rejoin header of " + entry.Path + " not sent again: the file is gone or changed");
+    entry.HeaderResends = kMostHeaderResends;
+    return;
+  }
+  if (OrdinaryFileSize(header) >= 0 || OrdinaryFileSize(TemporaryPathFor(header)) >= 0) {
+    LogOutcome("rejoin header of " + entry.Path + " not sent again: " + header +
+               " of the current directory is in the way");
+    return;
+  }
+  checks.Identity = entry.Identity;
+  checks.From = RunState.ThisNode;
+  WriteRejoinHeader(header, file.Name + file.Ext, static_cast<int32_t>(size), &checks);
+  RunCommand(RelaySendTail(entry.Node, header));
+  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  DosDelete(header.CStr());
+  ++entry.HeaderResends;
+  entry.SentDay = today;
+  LogOutcome("rejoin header of " + entry.Path + " (transfer " + entry.Identity + ")" +
+             (sent ? " sent again to node " : " not taken by the relay tool for node ") +
+             entry.Node + ": no word since it was sent");
+}
+
+void SendHeadersWithoutWord() {
+  const int32_t today = TodayStamp();
+  int resent = 0;
+  for (int i = 0; i < Sent.Count && resent < kMostHeaderResendsARun; ++i) {
+    SentTransfer& entry = Sent.Entry[i];
+    if (entry.State != SentState::kSent || entry.HeaderResends >= kMostHeaderResends ||
+        DaysBetween(entry.SentDay, today) < kDaysBeforeHeaderAgain || !KnownToAnswer(entry.Node)) {
+      continue;
+    }
+    SendHeaderAgain(entry, today);
+    ++resent;
+  }
+  if (resent == 0) return;
+  const int written = WriteSentRecord(Sent);
+  if (written != kDosOk)
+    LogOutcome("headers sent again not recorded: DOS error " + DecimalText(written));
+}
+
+// Reads, judges and removes the reply under the name; false once the run's bound is reached.
+void TakeReply(const Joined& name, bool request) {
+  static char bytes[kReplyMax + 2];
+  int length = 0;
+  const int read =
+      DosReadHiddenFile(RunState.NsvDir.CStr(), name.CStr(), bytes, sizeof bytes, length);
+  Reply reply;
+  if (read == kDosFileExists) {
+    NoteRefusal(name + ": not an ordinary file of its own (a link, a device, a second name)");
+  } else if (read != kDosOk || length == 0) {
+    NoteRefusal(name + ": it could not be read" +
+                (read == kDosOk ? Joined("") : " (DOS error " + DecimalText(read) + ")"));
+  } else if (!ReadReply(bytes, length, reply) || reply.Request != request) {
+    NoteRefusal(name + ": not a reply's layout");
+  } else if (!(Joined(ReplyName(reply.Identity, request)) == name)) {
+    NoteRefusal(name + ": not the name of its transfer " + reply.Identity);
+  } else if (!request) {
+    TakeReceipt(reply, name);
+  } else {
+    TakeRequest(reply, name);
+  }
+  DosDelete((RunState.NsvDir + name).CStr());
+}
+
+// Takes the replies of one kind, up to what is left of the run's bound.
+void TakeRepliesOfKind(bool request, int& taken) {
+  DosSearchRec found;
+  const Joined pattern = RunState.NsvDir + "*" + (request ? kRequestExtension : kReceiptExtension);
+  for (int result = DosFindFirst(pattern.CStr(), kAttrArchive, found);
+       result == kDosOk && taken < kMostRepliesARun; result = DosFindNext(found)) {
+    const Joined name(found.Name);
+    if (!IsReplyName(name, request)) continue;
+    TakeReply(name, request);
+    ++taken;
+  }
+}
+
+}  // namespace
+
+void TakeArrivedReplies() {
+  ReadSentRecord(Sent);
+  int taken = 0;
+  TakeRepliesOfKind(false, taken);
+  TakeRepliesOfKind(true, taken);
+  SendHeadersWithoutWord();
+}
