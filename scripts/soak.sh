@@ -451,11 +451,12 @@ file_size() {
 
 sent_count=0
 declare -A staged_busy retry_of
-# A whole send: the file in a directory of its own at the sender, parlowen -s, the copy removed
-# after (the operator's copy is in src/).
+# A whole send: the file in a directory of its own at the sender (one a transfer), parlowen -s;
+# the file stays there, as an operator's does, so that the sender can serve a request for a part
+# the network lost.
 send_whole() {
   local id=$1 from=${t_from[$1]} dir
-  dir="$work/n$from/S/${t_name[$1]%.DAT}"
+  dir="$work/n$from/S/$id"
   # The operator's copy first: where the disk is full it may not fit (then no send today).
   if ! { mkdir -p "$dir" && cp "$work/src/$id" "$dir/${t_name[$id]}"; } 2>/dev/null; then
     rm -f "$dir/${t_name[$id]}"
@@ -466,7 +467,6 @@ send_whole() {
     parlowen -s "${t_to[$id]}" "${t_name[$id]}"
   wait $!
   echo $? >"$work/logs/s$id.status"
-  rm -f "$dir/${t_name[$id]}"  # the operator keeps the source in src/
 }
 # A staged send, from the node's directory, where its daily runs run; a fault may kill it.
 stage() {
@@ -493,7 +493,6 @@ settle_sends() {
         # (Only the notice failed: the file itself went out; sending it again would be a second copy.)
         t_state[$id]=sent
         sent_count=$((sent_count + 1))
-        rmdir "$work/n$from/S/${t_name[$id]%.DAT}" 2>/dev/null
       elif [ "${retry_of[$id]:-0}" -lt 3 ]; then
         # The operator was told it failed: the same send again on a later day.
         retry_of[$id]=$((${retry_of[$id]:-0} + 1))
@@ -886,7 +885,8 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
   wait_batch
   for n in "${nodes[@]}"; do move_in "$n" -; collect "$n"; done
   # Nothing pending when every transfer has ended and no flow file names anything; stop too
-  # when three days in a row changed nothing (what is left waits for a reason).
+  # when six days in a row changed nothing (what is left waits for a reason: a request or a
+  # header sent again comes a day or a few days after what it answers).
   waiting=0
   for id in "${transfer_ids[@]}"; do
     [ "${t_state[$id]}" = sent ] && waiting=$((waiting + 1))
@@ -896,7 +896,7 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
   [ "$waiting" = 0 ] && [ "$queued" = 0 ] && break
   if [ "$picture" = "$last_picture" ]; then still=$((still + 1)); else still=0; fi
   last_picture=$picture
-  [ "$still" -ge 3 ] && break
+  [ "$still" -ge 6 ] && break
 done
 note "quiet phase ended after $quiet_days days"
 stop_all
