@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The soak run, over the real network: six nodes (or more), each with a binkd daemon of its own
+# The soak run, over the real network: six to twenty nodes, each with a binkd daemon of its own
 # on a loopback port (127.0.0.1 only), send files to each other with parlowen -s and stage files
 # with parlowen -p over faked days, while the run injects faults:
 #
 #   - kills (SIGKILL or SIGTERM, after a random short delay) of parlowen -r, parlowen -p,
-#     recvzip.exe -i and polling binkd sessions (binkd -p -P ADDRESS);
+#     recvzip.exe -i and polling binkd sessions (binkd -p -P ADDRESS), and of the last step of
+#     a staged transfer (the -r at the sender on the day its rejoin header is due);
+#   - files of one name sent to one node by several nodes on the same day (C<node><k>.DAT);
 #   - duplicates and stale parts dropped into a node's inbound or NSV directory: a part of an
 #     earlier transfer of the same name, a part of another transfer renamed, a copy of a right
 #     part with one byte changed, and an exact duplicate of a right part;
@@ -15,24 +17,30 @@
 #     hook are left alone: their logs grow), and the summary says so.
 #
 # Each day (faketime; every parlowen, hook and recvzip run sees the day, binkd's own clock is
-# left alone) the nodes send, poll each other, run the hook after each session (binkd's exec)
-# and once a day as cron does, and the operator of each node takes joined files away out of the
-# NSV directory and checks them against the source (SHA-256). Then a quiet phase without faults
+# left alone) the nodes send, poll each other (the pairs with something queued between them),
+# run the hook after each session (binkd's exec) and once a day as cron does, and the operator
+# of each node takes joined files away out of the NSV directory and checks them against the
+# source (SHA-256). Then a quiet phase without faults
 # polls and runs -r, bounded, until nothing is on its way. At the end, for every file sent:
 #
 #   joined   joined exactly once at its destination, byte-identical;
 #   wrong    a file under a sent name at the destination that differs from the source (the worst
 #            outcome; any wrong file fails the run);
 #   twice    a correct file joined a second time (fails the run);
-#   stuck    not joined, but parlowen-status at the destination (or, for a staged transfer that
-#            has not sent everything, at the sender) says why it waits: allowed, listed with
-#            the reason (the operator knows and can act);
-#   lost     not joined and no report says why (fails the run); a transfer whose only join
-#            gave a wrong file counts here too, unless its right file comes later.
+#   stuck    every transfer not joined at the end (fails the run), listed with the reason
+#            parlowen-status gives at the destination (or, for a staged transfer that has not
+#            sent everything, at the sender), if any: nothing may wait for an operator;
+#   lost     those of the stuck that no report names (a transfer whose only join gave a wrong
+#            file among them, unless its right file comes later).
 #
 # A -s that fails is sent again the next day (up to three times), as an operator who was told
-# would; a -p that did not set up is set up again. A send that fails for good is counted under
-# "sends failed": nothing is expected of it, but what it left must be reported too.
+# would; a -p that did not set up is set up again. The full disk lasts two days and a send is
+# tried on three or four, so a send that fails for good was refused by something that stays: it
+# is stuck too (the figure "sends failed" among them), and what it left must be reported. A
+# drop into an inbound under the name of a piece on its way can make binkd skip the right piece
+# as one it has ("already have": same name and size), and the sender lets it go: that transfer
+# the soak itself destroyed, and it is counted apart ("destroyed by the soak's drops"), not as
+# stuck. Every other transfer must end joined.
 #
 # And every file left in a node's NSV directory, inbound, temporary inbound, outbound, spool,
 # and Parlowen's own files in the directory it runs in, must be named by parlowen-status at that
@@ -40,19 +48,24 @@
 # the tosser's. Anything else is "unreported" and fails the run.
 #
 #   bash scripts/soak.sh [--seed N] [--size small|medium|large|N] [--time SECONDS] [--nodes N]
-#                        [--bin DIR] [--keep] [--no-mount]
+#                        [--bin DIR] [--keep] [--no-mount] [--help]
 #
-# --seed: every random choice (default: the process id); --size: files each node sends (small
-# 3, medium 8, large 20, or a number); --time: the bound of the whole run in seconds (default
-# 600): the fault phase ends at about half of it, the quiet phase at the bound, and the checks
-# come after; --nodes: 6 or more; --bin: the built programs (default build/bin); --keep: keep
-# the work directory also when the run passes (it is always kept when the run fails, and the
-# last line says where); --no-mount: use the file size limit for the full disk even where a
-# tmpfs could be mounted.
+# The options (--help prints the lines that begin "#|"):
+#| --seed N        every random choice (default: the process id)
+#| --size S        files each node sends: small 3, medium 8, large 20, or a number (default small)
+#| --time SECONDS  the bound of the whole run (default 600, at least 30): the fault phase ends at
+#|                 about half of it, the quiet phase at the bound, and the checks come after
+#| --nodes N       the nodes of the network, 6 to 20 (default 6)
+#| --bin DIR       the built programs (default build/bin)
+#| --keep          keep the work directory also when the run passes (it is always kept when the
+#|                 run fails, and the last line says where)
+#| --no-mount      the file size limit for the full disk even where a tmpfs could be mounted
+#| --help          these lines
 #
 # The last line is the summary of figures. Exit status 0 only with no wrong file, no file
-# joined twice, none lost and nothing unreported; 1 otherwise; 2 for a wrong option; 77 when
-# binkd, faketime or another program it needs is missing (the test suite's "skipped").
+# joined twice, none stuck (nor lost) and nothing unreported; 1 otherwise; 2 for a wrong
+# option; 77 when binkd, faketime or another program it needs is missing (the test suite's
+# "skipped").
 # Every command runs with a time limit; every binkd started here is stopped at the end, however
 # the run ends.
 set -uo pipefail
@@ -69,11 +82,12 @@ while [ $# -gt 0 ]; do
     --bin) bin=${2:-}; shift ;;
     --keep) keep=1 ;;
     --no-mount) no_mount=1 ;;
-    -h | --help)
-      # The usage and the options, as the head of this script gives them.
-      sed -n '/^#   bash scripts\/soak.sh/,/^# The last line/{/^# The last line/d;s/^# \{0,1\}//;p}' "$0"
-      exit 0 ;;
-    *) echo "soak: unknown option $1 (see the head of $0)" >&2; exit 2 ;;
+    --help | -h)
+      echo "usage: bash scripts/soak.sh [OPTION]..."
+      sed -n 's/^#| /  /p' "$0"
+      exit 0
+      ;;
+    *) echo "soak: unknown option $1 (--help lists them)" >&2; exit 2 ;;
   esac
   shift
 done
@@ -87,7 +101,7 @@ esac
 for number in "$seed" "$time_bound" "$node_count"; do
   case "$number" in '' | *[!0-9]*) echo "soak: \"$number\" is not a number" >&2; exit 2 ;; esac
 done
-{ [ "$node_count" -ge 6 ] && [ "$node_count" -le 9 ]; } || { echo "soak: --nodes is 6 to 9" >&2; exit 2; }
+{ [ "$node_count" -ge 6 ] && [ "$node_count" -le 20 ]; } || { echo "soak: --nodes is 6 to 20" >&2; exit 2; }
 [ "$time_bound" -ge 30 ] || { echo "soak: --time is at least 30 seconds" >&2; exit 2; }
 bin=$(cd "$bin" 2>/dev/null && pwd) || { echo "soak: no directory $bin (build first, or --bin)" >&2; exit 2; }
 # parlowen links the C library in, which libfaketime cannot reach: the days are moved for the
@@ -249,6 +263,7 @@ start_daemon() {
   (cd "$work/n$n" && exec setsid "${base_env[@]}" "$binkd" -s "$work/n$n/binkd.cfg") \
     >"$work/n$n/daemon.out" 2>&1 </dev/null &
   daemons+=($!)
+  echo "$!" >>"$work/groups"
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/${port[$n]}") 2>/dev/null && return 0
     sleep 0.1
@@ -256,6 +271,13 @@ start_daemon() {
   say "FAIL: binkd of node $n does not listen on port ${port[$n]}: $(cat "$work/n$n/daemon.out")"
   exit 1
 }
+# A keeper in a session of its own stops the daemons and every run of the soak (their process
+# groups, in the file groups) within a second should the soak itself be killed with SIGKILL,
+# which no trap sees (a test driver's time limit); at the soak's own end stop_all ends it.
+# shellcheck disable=SC2016
+setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  while read -r group; do kill -KILL -- "-$group" 2>/dev/null; done <"$2/groups"' keeper "$$" "$work" \
+  </dev/null >/dev/null 2>&1 &
 day_number=0
 day_of() { date -u -d "2027-03-01 +$1 days" +%F; }
 day_of 0 >"$day_file"
@@ -298,6 +320,19 @@ killable() {
 random_delay() { printf '0.%03d' $((RANDOM % ${1:-400})); }
 maybe_kill() { if [ $((RANDOM % 100)) -lt "$1" ]; then random_delay "${2:-400}"; else echo -; fi; }
 
+# Whether anything is queued between nodes A and B, either way: a flow file that names
+# something, or netmail, in A's outbound for B (binkd's names: net and node in hex) or in B's
+# for A. Only such pairs are polled: with twenty nodes, every pair every day would be 380 polls.
+queued_between() {
+  local a=$1 b=$2 file
+  for file in "$work/n$a/OUTB/$(printf '0001%04x' "$b")".* "$work/n$b/OUTB/$(printf '0001%04x' "$a")".*; do
+    case "$file" in
+      *.?lo) [ -s "$file" ] && return 0 ;;
+      *.?ut) [ -e "$file" ] && return 0 ;;
+    esac
+  done
+  return 1
+}
 # binkd -p -P: node FROM calls node TO, one session; DELAY as for killable.
 poll() {
   local from=$1 to=$2 delay=$3
@@ -367,20 +402,26 @@ transfer_ids=()
 next_id=0
 sha_of() { sha256sum "$1" | cut -d' ' -f1; }
 
-# A name free for a new transfer from FROM to TO of the kind: S<from><to><k>.DAT or P...; the
-# lowest k whose last transfer has ended (joined or failed), so names come back often.
+# A name free for a new transfer from FROM to TO of the kind: S<from><to><k>.DAT or P... with
+# the nodes in two digits each (so S01112 is 1 to 11, S11012 11 to 1), or C<to><k>.DAT for the
+# same-name sends of several nodes (FROM "-"); the lowest k whose last transfer of that name to
+# TO has been joined, so names come back often.
 free_name() {
-  local kind=$1 from=$2 to=$3 k id busy
+  local kind=$1 from=$2 to=$3 k id busy name
   for k in 0 1 2; do
+    if [ "$kind" = c ]; then
+      name=$(printf 'C%02d%d.DAT' "$to" "$k")
+    else
+      name=$(printf '%s%02d%02d%d.DAT' "${kind^^}" "$from" "$to" "$k")
+    fi
     busy=0
     for id in "${transfer_ids[@]}"; do
-      if [ "${t_to[$id]}" = "$to" ] && [ "${t_name[$id]}" = "${kind^^}$from$to$k.DAT" ] &&
-        [ "${t_state[$id]}" != joined ]; then
+      if [ "${t_to[$id]}" = "$to" ] && [ "${t_name[$id]}" = "$name" ] && [ "${t_state[$id]}" != joined ]; then
         busy=1
         break
       fi
     done
-    [ "$busy" = 0 ] && { echo "${kind^^}$from$to$k.DAT"; return 0; }
+    [ "$busy" = 0 ] && { echo "$name"; return 0; }
   done
   return 1
 }
@@ -410,11 +451,12 @@ file_size() {
 
 sent_count=0
 declare -A staged_busy retry_of
-# A whole send: the file in a directory of its own at the sender, parlowen -s, the copy removed
-# after (the operator's copy is in src/).
+# A whole send: the file in a directory of its own at the sender (one a transfer), parlowen -s;
+# the file stays there, as an operator's does, so that the sender can serve a request for a part
+# the network lost.
 send_whole() {
   local id=$1 from=${t_from[$1]} dir
-  dir="$work/n$from/S/${t_name[$1]%.DAT}"
+  dir="$work/n$from/S/$id"
   # The operator's copy first: where the disk is full it may not fit (then no send today).
   if ! { mkdir -p "$dir" && cp "$work/src/$id" "$dir/${t_name[$id]}"; } 2>/dev/null; then
     rm -f "$dir/${t_name[$id]}"
@@ -425,7 +467,6 @@ send_whole() {
     parlowen -s "${t_to[$id]}" "${t_name[$id]}"
   wait $!
   echo $? >"$work/logs/s$id.status"
-  rm -f "$dir/${t_name[$id]}"  # the operator keeps the source in src/
 }
 # A staged send, from the node's directory, where its daily runs run; a fault may kill it.
 stage() {
@@ -452,7 +493,6 @@ settle_sends() {
         # (Only the notice failed: the file itself went out; sending it again would be a second copy.)
         t_state[$id]=sent
         sent_count=$((sent_count + 1))
-        rmdir "$work/n$from/S/${t_name[$id]%.DAT}" 2>/dev/null
       elif [ "${retry_of[$id]:-0}" -lt 3 ]; then
         # The operator was told it failed: the same send again on a later day.
         retry_of[$id]=$((${retry_of[$id]:-0} + 1))
@@ -484,23 +524,20 @@ settle_sends() {
 # ---- The operator at the destination: takes joined files away and checks them ----
 
 joined_count=0 wrong_count=0 twice_count=0
-pending_of() {  # the transfer on its way to node N under NAME, if any
-  local n=$1 name=$2 id
+# The transfer to node N under NAME whose source has the SHA-256 and that is in one of the
+# STATES; with SHA "-", the first of that name in those states. Several transfers of one name
+# may be on their way to a node at once (from several nodes), so a joined file is told by its
+# content.
+transfer_of() {
+  local n=$1 name=$2 sha=$3 states=" $4 " id
   for id in "${transfer_ids[@]}"; do
-    if [ "${t_to[$id]}" = "$n" ] && [ "${t_name[$id]}" = "$name" ] &&
-      { [ "${t_state[$id]}" = sent ] || [ "${t_state[$id]}" = failed ] || [ "${t_state[$id]}" = retry ]; }; then
+    if [ "${t_to[$id]}" = "$n" ] && [ "${t_name[$id]}" = "$name" ] && [[ "$states" == *" ${t_state[$id]} "* ]] &&
+      { [ "$sha" = - ] || [ "$sha" = "${t_sha[$id]}" ]; }; then
       echo "$id"
       return 0
     fi
   done
   return 1
-}
-last_joined_of() {
-  local n=$1 name=$2 id found=''
-  for id in "${transfer_ids[@]}"; do
-    [ "${t_to[$id]}" = "$n" ] && [ "${t_name[$id]}" = "$name" ] && [ "${t_state[$id]}" = joined ] && found=$id
-  done
-  [ -n "$found" ] && echo "$found"
 }
 # collect N: one -r that no fault ends (so a join a kill broke is finished first), then every
 # file of a sent name in the NSV directory is checked and taken away.
@@ -518,27 +555,25 @@ collect() {
     [ -f "$path" ] || continue
     name=$(basename "$path")
     case "${name^^}" in *.HDR | *.0[0-9][0-9]) continue ;; esac
-    [[ "$name" =~ ^[SP][0-9]+\.DAT$ ]] || continue
+    [[ "$name" =~ ^[SPC][0-9]+\.DAT$ ]] || continue
     sha=$(sha_of "$path")
-    # A second copy of the transfer of that name joined before (the network delivered it twice)
-    # is "twice", also while a later transfer of that name is on its way.
-    if id=$(last_joined_of "$n" "$name") && [ "$sha" = "${t_sha[$id]}" ]; then
+    # A second copy of a transfer joined before (the network delivered it twice) is "twice",
+    # also while a later transfer of that name is on its way.
+    if id=$(transfer_of "$n" "$name" "$sha" joined); then
       t_twice[$id]=$((${t_twice[$id]} + 1))
       twice_count=$((twice_count + 1))
       mv "$path" "$work/wrong/$id.twice.$twice_count"
       note "JOINED TWICE at $n: $name (#$id)"
-    elif id=$(pending_of "$n" "$name"); then
-      if [ "$sha" = "${t_sha[$id]}" ]; then
-        t_state[$id]=joined
-        joined_count=$((joined_count + 1))
-        mv "$path" "$work/taken/$id"
-        note "joined at $n: $name (#$id), right"
-      else
-        t_wrong[$id]=$((${t_wrong[$id]} + 1))
-        wrong_count=$((wrong_count + 1))
-        mv "$path" "$work/wrong/$id.$wrong_count"
-        note "WRONG FILE at $n: $name (#$id, ${t_size[$id]} bytes) differs from the source (kept as wrong/$id.$wrong_count)"
-      fi
+    elif id=$(transfer_of "$n" "$name" "$sha" "sent failed retry setup"); then
+      t_state[$id]=joined
+      joined_count=$((joined_count + 1))
+      mv "$path" "$work/taken/$id"
+      note "joined at $n: $name (#$id), right"
+    elif id=$(transfer_of "$n" "$name" - "sent failed retry setup"); then
+      t_wrong[$id]=$((${t_wrong[$id]} + 1))
+      wrong_count=$((wrong_count + 1))
+      mv "$path" "$work/wrong/$id.$wrong_count"
+      note "WRONG FILE at $n: $name (#$id, ${t_size[$id]} bytes) differs from the source of every transfer of that name on its way (kept as wrong/$id.$wrong_count)"
     else
       wrong_count=$((wrong_count + 1))
       mv "$path" "$work/wrong/unexpected.$n.$name.$wrong_count"
@@ -621,6 +656,7 @@ drop_fault() {
   [ $((RANDOM % 5)) -lt 2 ] && where=NSV
   if land "$drop" "${t_to[$id]}" "$name" "$where"; then
     echo "drop $kind $where" >>"$faults"
+    [ "$where" = IN ] && echo "${t_to[$id]} $name" >>"$work/dropped-in"
     note "dropped $kind $name (for #$id) into node ${t_to[$id]}'s $where"
   else
     echo "drop-refused $kind $where" >>"$faults"
@@ -657,6 +693,49 @@ free_disk() {
   note "node $full_node's disk has room again"
 }
 
+# ---- Faults: same-name sends, killed last steps ----
+
+# Two or three nodes send a file of one name to one node at once (as NODELIST.ZIP comes from
+# several hubs); a send of them that fails is tried again as any other.
+same_name_sends() {
+  local to name count n senders=()
+  to=${nodes[$((RANDOM % node_count))]}
+  name=$(free_name c - "$to") || return 0
+  count=$((2 + RANDOM % 2))
+  while [ ${#senders[@]} -lt "$count" ]; do
+    n=${nodes[$((RANDOM % node_count))]}
+    [ "$n" = "$to" ] || [[ " ${senders[*]} " == *" $n "* ]] || senders+=("$n")
+  done
+  for n in "${senders[@]}"; do
+    new_transfer s "$n" "$to" "$name" "$(file_size)"
+    send_whole "$id" &
+    batch+=($!)
+  done
+  echo "same-name $count" >>"$faults"
+  note "$name sent to node $to by nodes ${senders[*]} at once"
+}
+# The last step of a staged transfer (its rejoin header goes out, its staged header and the
+# rejoin header are deleted) in a -r of its own, killed after a short delay, on the day it is
+# due (the staged header says every part has gone); the day's hook finishes what it left.
+last_step_kills() {
+  local n id header size next
+  for n in "${nodes[@]}"; do
+    id=${staged_busy[$n]:-}
+    [ -n "$id" ] || continue
+    [ "${t_state[$id]}" = sent ] || continue
+    header="$work/n$n/NSV/${t_name[$id]%.DAT}.HDR"
+    [ "$(sed -n 1p "$header" 2>/dev/null | tr -d '\r')" = '30k Part Transfer' ] || continue
+    size=$(sed -n 3p "$header" | tr -d '\r')
+    next=$(sed -n 4p "$header" | tr -d '\r')
+    [ "$next" -ge $(((size + part_size - 1) / part_size)) ] 2>/dev/null || continue
+    [ $((RANDOM % 3)) = 0 ] && continue
+    killable last-step "$(random_delay 60)" 60 "$work/n$n/runs.log" "$work/n$n" \
+      flock -w 20 "$work/n$n/.parlowen.lock" "$node_runner" "$work/n$n.env" at-day parlowen -r &
+    batch+=($!)
+  done
+  wait_batch
+}
+
 # ---- The fault phase: a day at a time ----
 
 to_send=$((files_per_node * node_count))
@@ -675,6 +754,7 @@ traffic() {  # the day's traffic and faults, all at once
     for b in "${nodes[@]}"; do
       [ "$a" -lt "$b" ] || continue
       [ $((RANDOM % 3)) = 0 ] && continue
+      queued_between "$a" "$b" || continue
       if [ $((RANDOM % 2)) = 0 ]; then poll "$a" "$b" "$(maybe_kill 30 300)" & else poll "$b" "$a" "$(maybe_kill 30 300)" & fi
       batch+=($!)
     done
@@ -736,9 +816,11 @@ while [ $((SECONDS - started)) -lt "$fault_end" ]; do
       batch+=($!)
     fi
   done
+  [ $((RANDOM % 2)) = 0 ] && same_name_sends
   wait_batch
   settle_sends
   traffic
+  last_step_kills
   for n in "${nodes[@]}"; do
     daily "$n" &
     batch+=($!)
@@ -785,6 +867,7 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
   for a in "${nodes[@]}"; do
     for b in "${nodes[@]}"; do
       [ "$a" -lt "$b" ] || continue
+      queued_between "$a" "$b" || continue
       poll "$a" "$b" - &
       batch+=($!)
     done
@@ -794,6 +877,7 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
   for a in "${nodes[@]}"; do
     for b in "${nodes[@]}"; do
       [ "$a" -gt "$b" ] || continue
+      queued_between "$a" "$b" || continue
       poll "$a" "$b" - &
       batch+=($!)
     done
@@ -801,7 +885,8 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
   wait_batch
   for n in "${nodes[@]}"; do move_in "$n" -; collect "$n"; done
   # Nothing pending when every transfer has ended and no flow file names anything; stop too
-  # when three days in a row changed nothing (what is left waits for a reason).
+  # when six days in a row changed nothing (what is left waits for a reason: a request or a
+  # header sent again comes a day or a few days after what it answers).
   waiting=0
   for id in "${transfer_ids[@]}"; do
     [ "${t_state[$id]}" = sent ] && waiting=$((waiting + 1))
@@ -811,7 +896,7 @@ while { [ "$quiet_days" -lt 2 ] || [ $((SECONDS - started)) -lt "$quiet_end" ]; 
   [ "$waiting" = 0 ] && [ "$queued" = 0 ] && break
   if [ "$picture" = "$last_picture" ]; then still=$((still + 1)); else still=0; fi
   last_picture=$picture
-  [ "$still" -ge 3 ] && break
+  [ "$still" -ge 6 ] && break
 done
 note "quiet phase ended after $quiet_days days"
 stop_all
@@ -835,9 +920,21 @@ done
 # The lines of the status report about header NAME.HDR: its block up to the next empty line.
 status_block() { awk -v h="$2:" 'toupper($1) == toupper(h) { on = 1 } on && /^$/ { exit } on' "$1"; }
 
-stuck_count=0 lost_count=0 failed_count=0
-stuck_list="$work/stuck.txt"
-: >"$stuck_list"
+stuck_count=0 lost_count=0 failed_count=0  # (the lost and the failed sends are among the stuck)
+destroyed_count=0
+# Whether the soak itself destroyed a piece of transfer ID: it dropped a file under the name of
+# one of its pieces into the destination's inbound, and binkd, finding that name and size there,
+# took the right piece offered later for one it had ("already have") and the sender let it go.
+destroyed_by_drop() {
+  local id=$1 to=${t_to[$1]} stem=${t_name[$1]%.DAT} name
+  # (Not for the same-name sends: their pieces meet binkd's same test among themselves.)
+  [[ "$stem" == C* ]] && return 1
+  [ -f "$work/dropped-in" ] || return 1
+  while read -r name; do
+    grep -qF "already have $name (" "$work/n$to/binkd.log" 2>/dev/null && return 0
+  done < <(awk -v n="$to" -v s="$stem." '$1 == n && index($2, s) == 1 { print $2 }' "$work/dropped-in" | sort -u)
+  return 1
+}
 for id in "${transfer_ids[@]}"; do
   state=${t_state[$id]}
   [ "$state" = joined ] && continue
@@ -847,14 +944,18 @@ for id in "${transfer_ids[@]}"; do
     reason=$(status_block "${status_of[${t_from[$id]}]}" "$header" | sed -n '2,$p' | tr -s ' ' | paste -s -d ';')
     [ -n "$reason" ] && reason="at the sender: $reason"
   fi
+  if [ "$state" = sent ] && destroyed_by_drop "$id"; then
+    destroyed_count=$((destroyed_count + 1))
+    say "destroyed by the soak: ${t_name[$id]} (#$id, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): a drop into the inbound under the name of a piece of it made binkd skip the right one"
+    continue
+  fi
+  stuck_count=$((stuck_count + 1))
   if [ "$state" = failed ] || [ "$state" = setup ]; then
     failed_count=$((failed_count + 1))
-    [ -n "$reason" ] && printf 'failed send %s (#%s, %s to %s), left: %s\n' "${t_name[$id]}" "$id" \
-      "${t_from[$id]}" "${t_to[$id]}" "$reason" >>"$stuck_list"
+    why=$(grep -v '^ *$' "$work/logs/${t_kind[$id]}$id.log" 2>/dev/null | tail -n 1)
+    problem "stuck, its send failed for good: ${t_name[$id]} (#$id, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $why${reason:+; left: $reason}"
   elif [ -n "$reason" ]; then
-    stuck_count=$((stuck_count + 1))
-    printf 'stuck %s (#%s, %s bytes, %s from %s to %s): %s\n' "${t_name[$id]}" "$id" "${t_size[$id]}" \
-      "-${t_kind[$id]}" "${t_from[$id]}" "${t_to[$id]}" "$reason" >>"$stuck_list"
+    problem "stuck: ${t_name[$id]} (#$id, ${t_size[$id]} bytes, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $reason"
   else
     lost_count=$((lost_count + 1))
     problem "lost: ${t_name[$id]} (#$id, ${t_size[$id]} bytes, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): not joined, and parlowen-status says nothing of it"
@@ -881,6 +982,7 @@ for n in "${nodes[@]}"; do
     case "$rel" in
       IN/*.pkt | IN/*.PKT | NET/BINKP.CFG | NSV/.parlowen-lock) continue ;;  # the tosser's; settings
       OUTB/*.hld) continue ;;  # binkd's hold flag of a node, no item
+      OUTB/*.csy) continue ;;  # binkd's call flag (a killed poll's): nothing here waits for it
       OUTB/*.?lo) [ -s "$path" ] || continue ;;  # a flow file that names nothing
       */*) ;;  # in the network's and Parlowen's directories: every file
       *)  # in the directory -r and -p run in: Parlowen's own kinds of file only
@@ -896,18 +998,20 @@ done
 elapsed=$((SECONDS - started))
 fault_figure() { awk -v k="$1" 'index($0, k) == 1' "$faults" | wc -l; }
 kills="kills: -r $(fault_figure 'kill parlowen-r'), -p $(fault_figure 'kill parlowen-p'),"
-kills="$kills recvzip.exe -i $(fault_figure 'kill recvzip-i'), poll $(fault_figure 'kill poll')"
+kills="$kills recvzip.exe -i $(fault_figure 'kill recvzip-i'), poll $(fault_figure 'kill poll'),"
+kills="$kills last step $(fault_figure 'kill last-step')"
 kills="$kills ($(fault_figure missed) missed: run already ended)"
 drops="drops: earlier $(fault_figure 'drop stale-earlier'), other $(fault_figure 'drop stale-other'),"
 drops="$drops damaged $(fault_figure 'drop damaged'), duplicate $(fault_figure 'drop duplicate')"
 drops="$drops ($(fault_figure drop-refused) refused: name taken)"
 disk="disk full: node $full_node for $((free_day - fill_day)) days by $disk_mode"
+same_name="same-name sends: $(fault_figure same-name) times, $(awk '/^same-name/ { n += $2 } END { print n + 0 }' "$faults") files"
 summary="seed $seed, size $size, $node_count nodes, $((fault_days + quiet_days)) days ($fault_days with faults);"
 summary="$summary sent $sent_count, joined $joined_count, wrong $wrong_count, twice $twice_count,"
-summary="$summary stuck $stuck_count, lost $lost_count, unreported $unreported, sends failed $failed_count;"
-summary="$summary $kills; $drops; $disk; $elapsed s"
+summary="$summary stuck $stuck_count (of them lost $lost_count, sends failed $failed_count), unreported $unreported,"
+summary="$summary destroyed by the soak's drops $destroyed_count (not counted as stuck);"
+summary="$summary $kills; $drops; $same_name; $disk; $elapsed s"
 
-[ -s "$stuck_list" ] && sed 's/^/soak: /' "$stuck_list" | head -n 30
 grep -E 'WRONG|TWICE' "$events" | head -n 20 | sed 's/^/soak: /'
 if [ -s "$problems" ] || [ "$wrong_count" -gt 0 ] || [ "$twice_count" -gt 0 ]; then
   head -n 40 "$problems" | sed 's/^/soak: /'
