@@ -21,14 +21,35 @@ void WriteRejoinHeader(const Joined& path, const Joined& nameLine, int32_t size,
   CloseOutFile();
 }
 
+namespace {
+
+// The header's lines, in order, each given to `put`.
+template <typename Put>
+void EachHeaderLine(const Joined& nameLine, int32_t size, const TransferChecks* checks, Put put) {
+  put(nameLine);
+  put(NumberToText(size, Joined::kCapacity));
+  if (checks == nullptr) return;
+  put(FileCheckLine(checks->File));
+  for (int n = 0; n < checks->Parts; ++n) put(PartCheckLine(n, checks->Part[n]));
+  if (!checks->Identity.Empty()) put(IdentityLine(checks->Identity, checks->From));
+}
+
+}  // namespace
+
 int32_t RejoinHeaderLength(const Joined& nameLine, int32_t size, const TransferChecks* checks) {
-  int32_t length =
-      nameLine.Length() + kLineEnd + NumberToText(size, Joined::kCapacity).Length() + kLineEnd;
-  if (checks == nullptr) return length;
-  length += FileCheckLine(checks->File).Length() + kLineEnd;
-  for (int n = 0; n < checks->Parts; ++n) {
-    length += PartCheckLine(n, checks->Part[n]).Length() + kLineEnd;
-  }
-  if (!checks->Identity.Empty()) length += IdentityLine(checks->Identity, checks->From).Length() + kLineEnd;
+  int32_t length = 0;
+  EachHeaderLine(nameLine, size, checks,
+                 [&](const Joined& line) { length += line.Length() + kLineEnd; });
+  return length;
+}
+
+int32_t RejoinHeaderBytes(const Joined& nameLine, int32_t size, const TransferChecks* checks,
+                          char* text) {
+  int32_t length = 0;
+  EachHeaderLine(nameLine, size, checks, [&](const Joined& line) {
+    for (int i = 0; i < line.Length(); ++i) text[length++] = line[i];
+    text[length++] = '\r';
+    text[length++] = '\n';
+  });
   return length;
 }

@@ -19,3 +19,12 @@ void WriteRejoinHeader(const Joined& path, const Joined& nameLine, int32_t size,
 
 // The length in bytes of the header that WriteRejoinHeader writes with the same values.
 int32_t RejoinHeaderLength(const Joined& nameLine, int32_t size, const TransferChecks* checks);
+
+// The longest header: a name line, a size, the file's check, one for each of kMostParts parts and
+// the identity line, each at most a text's length and its line end.
+inline constexpr int kRejoinHeaderMost = (kMostParts + 4) * (Joined::kCapacity + 2);
+
+// The bytes that WriteRejoinHeader writes with the same values, into text (room for
+// kRejoinHeaderMost bytes); their count.
+int32_t RejoinHeaderBytes(const Joined& nameLine, int32_t size, const TransferChecks* checks,
+                          char* text);

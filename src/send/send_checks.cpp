@@ -321,17 +321,11 @@ Joined CurrentDirectory() {
 
 }  // namespace
 
-namespace {
-
-// The sender's node number for the identity line: none for a destination the loop of replies is
-// turned off for.
 int32_t SenderWord() {
   int16_t code = 0;
   const int32_t to = TextToNumber(RunState.Node, code);
   return code == 0 && RepliesOffFor(to) ? 0 : RunState.ThisNode;
 }
-
-}  // namespace
 
 void RefuseWhatDoesNotFit(bool staged) {
   const Joined current = CurrentDirectory();
@@ -376,18 +370,12 @@ void RefuseWhatDoesNotFit(bool staged) {
   }
 }
 
-namespace {
-
-// A record whose staged header is gone from the NsvDir it names: left by a transfer that has
-// ended (or by a set-up or a last step that was stopped), and replaced by the new record.
 bool RecordOfAnEndedTransfer(const Joined& path) {
   StagedRecord record;
   if (!ReadStagedRecord(path, record)) return false;
   DosSearchRec header;
   return !FindEntry(record.NsvDir + RunState.NamePart + kHeaderExtension, kAttrArchive, header);
 }
-
-}  // namespace
 
 void RefuseWhatAStagedTransferWouldReplace() {
   if (RunState.ExtPart == kRecordExtension) {

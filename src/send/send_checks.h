@@ -2,6 +2,9 @@
 // carried whole and safely, and a split is only trusted once every part is there.
 #pragma once
 
+#include <cstdint>
+
+#include "core/text.h"
 #include "files/transfer_checks.h"
 
 // Called by the whole-file send and the staged set-up right after the configuration lookup and
@@ -44,6 +47,15 @@ void RefuseWhatDoesNotFit(bool staged);
 // not the record of a transfer that has ended. Each ends the program with one clear console line
 // naming the file and exit status 1.
 void RefuseWhatAStagedTransferWouldReplace();
+
+// The sender's node number for the identity line of a send to RunState.Node: none (0) for a
+// destination the loop of replies is turned off for.
+int32_t SenderWord();
+
+// Whether the file at the path is a whole record whose staged header is gone from the NsvDir it
+// names: left by a transfer that has ended (or by a set-up or a last step that was stopped), and
+// replaced by a new record. Reads the header's name from RunState.NamePart.
+bool RecordOfAnEndedTransfer(const Joined& path);
 
 // Called by both send modes once the other refusals have passed, before anything is written:
 // reads the file once for the checks of it and of each of its parts, which the rejoin header (or

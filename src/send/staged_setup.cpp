@@ -14,6 +14,9 @@
 //
 // The answer file Send.HDR is deleted once the split is done; an operator's Send.HDR already in
 // the current directory stops the set-up before anything is written (RefusePartFilesInTheWay).
+// The parts and the temporary header of a set-up that was stopped (killed during the split) are
+// known by their bytes and cleared first (stopped_leftovers.h), so that the set-up run again goes
+// through.
 //
 // Exit statuses: 1 after a successful set-up (the program's convention for this mode), 2 when
 // the file could not be cut into all its parts; the refusals of the send checks end with 1
@@ -40,6 +43,7 @@
 #include "relay/run_command.h"
 #include "relay/run_lock.h"
 #include "send/send_checks.h"
+#include "send/stopped_leftovers.h"
 
 namespace {
 
@@ -61,14 +65,15 @@ void CreateStagedHeader() {
 // one of a transfer that has ended, which the set-up would have replaced, and it stays).
 bool RecordMade = false;
 
-// Removes what the set-up has made: the staged header's temporary file, the answer file (a
-// Send.HDR that was there before is refused, so one there now is this run's), the parts and,
-// once this run has written it, the record.
+// Removes what the set-up has made: the parts, the answer file (a Send.HDR that was there before
+// is refused, so one there now is this run's), once this run has written it the record, and last
+// the staged header's temporary file, the mark by which a set-up stopped during this clean-up is
+// known for its own by the next (stopped_leftovers.h).
 void RemoveWhatWasMade() {
-  DosDelete(TemporaryPathFor(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)).CStr());
+  RemovePartFiles();
   DosDelete(kAnswerFile);
   if (RecordMade) DosDelete(StagedRecordPath(RunFileParts()).CStr());
-  RemovePartFiles();
+  DosDelete(TemporaryPathFor(NsvHeaderPath(RunState.NsvDir, RunState.NamePart)).CStr());
 }
 
 // After a failed split, so that no receive run takes up a transfer whose parts are not all
@@ -131,6 +136,7 @@ void StagedSetup() {
   LockNsvDir();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
+  ClearWhatAStoppedSetUpLeft();
   RefuseWhatAStagedTransferWouldReplace();
   RefuseWhatDoesNotFit(true);
   TakeTransferChecks(Checks);

@@ -164,4 +164,71 @@ TEST(StagedSetup, FailedSplitRemovesHeaderAndParts) {
   }
 }
 
+// A set-up killed while Split cuts the file leaves the parts cut so far beside the file, Send.HDR
+// and the staged header's temporary file in NsvDir. The same -p run again knows them for its own
+// (the temporary names this file; every part holds its part of the file's bytes), clears them and
+// sets the transfer up with the lines of a first set-up, and the transfer is joined. A part file
+// that holds other bytes is someone's: it stays, and the set-up is refused as before.
+TEST(StagedSetup, SetUpKilledDuringTheSplitIsSetUpByTheNextRun) {
+  struct Case {
+    const char* what;
+    const char* cut;      // what the stand-in for Split writes before the set-up is killed
+    const char* replace;  // a part file written over after the kill, or nullptr
+  };
+  const Case cases[] = {
+      {"killed after part 0", "head -c 30720 REPORT.ZIP > REPORT.000", nullptr},
+      {"killed after every part",
+       "head -c 30720 REPORT.ZIP > REPORT.000; tail -c +30721 REPORT.ZIP > REPORT.001", nullptr},
+      {"a part that is not the file's", "head -c 30720 REPORT.ZIP > REPORT.000", "REPORT.000"},
+  };
+  // Kills the parlowen that ran the interpreter that runs it, as a kill -9 during the split would.
+  const std::string killParlowen =
+      "p=$PPID; while [ \"$p\" -gt 1 ]; do read -r _ comm _ up _ < /proc/$p/stat; "
+      "if [ \"$comm\" = '(parlowen)' ]; then kill -9 \"$p\"; exit 1; fi; p=$up; done; exit 1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StagedNetwork net;
+    const std::string bytes = net.PutFile("REPORT.ZIP", 40000);
+    PutStandIn(net.Net().Root() + "/standin", "SPLIT.EXE",
+               std::string(c.cut) + "; " + killParlowen);
+    net.PutFirstOnPath(net.Net().Root() + "/standin");
+    const RunResult killed = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, kDay);
+    ASSERT_EQ(killed.err.find("Splitting File(30k Segments)...Done."), std::string::npos)
+        << killed.err;
+    ASSERT_EQ(ListDir(net.SenderNsv()), (std::vector<std::string>{".parlowen-lock", "REPORT.$$$"}));
+    ASSERT_TRUE(Exists(net.SenderDir() + "/REPORT.000"));
+    ASSERT_TRUE(Exists(net.SenderDir() + "/Send.HDR"));
+    net.PutFirstOnPath("");
+    const std::string someones = testsupport::RandomBytes(30720, 9);
+    if (c.replace != nullptr) WriteFile(net.SenderDir() + "/" + c.replace, someones);
+
+    const RunResult again = net.Run(StagedNetwork::kSender, {"-p", "2", "REPORT.ZIP"}, kDay);
+
+    if (c.replace != nullptr) {
+      EXPECT_EQ(again.status, 1) << again.err;
+      EXPECT_NE(again.err.find("REPORT.000 is in the way"), std::string::npos) << again.err;
+      EXPECT_EQ(ReadFile(net.SenderDir() + "/" + c.replace), someones);
+      EXPECT_TRUE(Exists(net.SenderNsv() + "/REPORT.$$$"));
+      continue;
+    }
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_TRUE(EndsWith(
+        again.err,
+        CrLf({"Reading Recvzip Config...Net Num:-> 0...Done.",
+              "Creating Special Transfer .HDR File...Done.", "Splitting File(30k Segments)...Done.",
+              "Special Transfer Starts after the next Net Connect on Net #0",
+              " *  Normal Program Termination."})))
+        << again.err;
+    EXPECT_EQ(ListDir(net.SenderNsv()), std::vector<std::string>{"REPORT.HDR"});
+    EXPECT_FALSE(Exists(net.SenderDir() + "/Send.HDR"));
+    for (const std::string date : {"2026-12-22", "2026-12-23", "2026-12-24"}) {
+      ASSERT_EQ(net.Receive(date).status, 0) << date;
+    }
+    EXPECT_EQ(net.DeliverAndRejoin("2026-12-24").status, 0);
+    EXPECT_EQ(ReadFile(net.DestinationNsv() + "/REPORT.ZIP"), bytes);
+    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.000"));
+    EXPECT_FALSE(Exists(net.SenderDir() + "/REPORT.STG"));
+  }
+}
+
 }  // namespace

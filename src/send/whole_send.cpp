@@ -14,7 +14,10 @@
 // The run notes itself (send_note.h) before it hands the header to the relay tool and clears its
 // note once the notice has gone: a send stopped anywhere in between leaves the note, and the same
 // -s run again sends under the stopped one's identity, so that the destination joins the file
-// once and removes the other header (which no run can call back) as a second delivery.
+// once and removes the other header (which no run can call back) as a second delivery. What the
+// stopped send left in the current directory and beside the file (its rejoin header, parts and
+// notice) is known by the note and by its bytes, and cleared before the checks of what is in the
+// way (stopped_leftovers.h).
 #include "send/whole_send.h"
 
 #include "core/console.h"
@@ -35,6 +38,7 @@
 #include "relay/run_lock.h"
 #include "send/send_checks.h"
 #include "send/send_note.h"
+#include "send/stopped_leftovers.h"
 
 namespace {
 
@@ -200,6 +204,7 @@ void WholeSend() {
   LockNsvDir();
   SetPathParts(RunState.FileName);
   RefuseUnsendableFile();
+  ClearWhatAStoppedSendLeft();
   RefuseTheNoticeFile();
   RefusePartFilesInTheWay();
   RefuseWhatDoesNotFit(false);

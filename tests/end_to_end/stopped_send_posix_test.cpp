@@ -68,6 +68,10 @@ std::vector<StopCase> StopCases() {
        "*.002*",
        false,
        {{"--only", "*.000"}, {"--reverse", "--only", "*.HDR", "--first", "1"}, all, all}},
+      // Killed at the third part: the stopped send's rejoin header and every part Split cut are
+      // left in the sender's directory, which the retry knows for its own and clears.
+      {"KilledAtTheThirdPartStoppedSendFirst", "*.002*", true, {all, all}},
+      {"KilledAtTheThirdPartRetryFirst", "*.002*", true, {reverse, all}},
       // Killed while mailing the notice, every part sent: the stopped send arrives whole.
       {"KilledAtTheNoticeStoppedSendFirst", "*-m*", true, {all, all}},
       {"KilledAtTheNoticeRetryFirst", "*-m*", true, {reverse, all}},
@@ -126,7 +130,8 @@ TEST_P(StoppedSend, ItsRetryIsJoinedOnceInEveryOrder) {
   EXPECT_NE(status.find("(transfer " + identity + "), noted in "), std::string::npos) << status;
 
   // A run killed at the notice leaves Message.KVT and Send.HDR, which the retry writes over and
-  // removes as its own.
+  // removes as its own; one killed at a part leaves its rejoin header and parts as well, which the
+  // retry clears (the note and their bytes show them the stopped send's).
   const RunResult retry = Send(false);
   ASSERT_EQ(retry.status, 0) << retry.err;
   EXPECT_FALSE(testsupport::Exists(NotePath())) << "the send that ended whole clears the note";
@@ -158,5 +163,49 @@ TEST_P(StoppedSend, ItsRetryIsJoinedOnceInEveryOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, StoppedSend, ::testing::ValuesIn(StopCases()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// What lies in the way of a retry and is not the stopped send's stays, and the retry is refused as
+// before: a REPORT.HDR that is not the header the send writes under the noted identity, or a part
+// file that does not hold its part of the file's bytes.
+TEST(StoppedSendLeftovers, WhatIsNotTheStoppedSendsStaysInTheWay) {
+  struct Case {
+    const char* what;
+    const char* file;  // written over after the kill
+  };
+  const Case cases[] = {{"someone's header", "REPORT.HDR"}, {"someone's part", "REPORT.001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net;
+    const std::string sender = net.AddNode(1);
+    net.AddNode(7);
+    WriteFile(sender + "/REPORT.ZIP", RandomBytes(70000, 23));
+    TempDir fakes;
+    const std::string tool = fakes / "RECVZIP.EXE";
+    WriteFile(tool, StoppingRelayTool(testsupport::BinDir() + "/recvzip.exe"));
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    RunOptions stopping = net.OptionsFor(1);
+    testsupport::SetVar(stopping.env, "PATH",
+                        fakes.Path() + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
+    testsupport::SetVar(stopping.env, "PARLOWEN_STOP_AT", "*.002*");
+    testsupport::SetVar(stopping.env, "PARLOWEN_STOP_KILL", "1");
+    ASSERT_EQ(testsupport::Run({"parlowen", "-s", "7", "REPORT.ZIP"}, stopping).status, 128 + 9);
+    ASSERT_TRUE(testsupport::Exists(sender + "/REPORT.HDR"));
+    const std::string someones = RandomBytes(100, 5);
+    WriteFile(sender + "/" + c.file, someones);
+
+    const RunResult retry =
+        testsupport::Run({"parlowen", "-s", "7", "REPORT.ZIP"}, net.OptionsFor(1));
+
+    EXPECT_EQ(retry.status, 1) << retry.err;
+    // (The first file in the way named, the parts before the header.)
+    EXPECT_NE(retry.err.find("REPORT.000 is in the way; move or delete it first."),
+              std::string::npos)
+        << retry.err;
+    EXPECT_EQ(ReadFile(sender + "/" + c.file), someones);
+    for (const char* left : {"REPORT.HDR", "REPORT.000", "REPORT.001", "REPORT.002"}) {
+      EXPECT_TRUE(testsupport::Exists(sender + "/" + left)) << left << ": nothing is removed";
+    }
+  }
+}
 
 }  // namespace
