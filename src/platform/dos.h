@@ -190,6 +190,10 @@ int DosRead(int handle, char* buf, int count, int& got);
 // Writes count bytes; a short write is 101.
 int DosWrite(int handle, const char* buf, int count);
 int DosClose(int handle);
+// Sets the time stamp of the file open for writing on the handle (INT 21h AX=5701h): `packed` is a
+// DOS packed local date (high 16 bits) and time (low 16 bits, seconds in steps of two), as a
+// search gives it. Set after the last write, which would stamp the file anew.
+int DosSetFileTime(int handle, uint32_t packed);
 
 // Deletes a regular file; a read-only file is 5.
 int DosDelete(const char* dosPath);

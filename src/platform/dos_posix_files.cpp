@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
@@ -127,6 +128,28 @@ int DosClose(int handle) {
   if (handle < 0) return kDosInvalidHandle;
   // The descriptor is released even when close reports an error, so it is never retried.
   if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, HostOp::kWrite);
+  return kDosOk;
+}
+
+int DosSetFileTime(int handle, uint32_t packed) {
+  if (handle < 0) return kDosInvalidHandle;
+  const uint32_t date = packed >> 16;
+  const uint32_t clock = packed & 0xFFFFu;
+  struct tm local = {};
+  local.tm_year = static_cast<int>(date >> 9) + 80;
+  local.tm_mon = static_cast<int>(date >> 5 & 15u) - 1;
+  local.tm_mday = static_cast<int>(date & 31u);
+  local.tm_hour = static_cast<int>(clock >> 11);
+  local.tm_min = static_cast<int>(clock >> 5 & 63u);
+  local.tm_sec = static_cast<int>(clock & 31u) * 2;
+  local.tm_isdst = -1;  // as the zone has it on that day
+  dosposix::FollowTimeZone();
+  const time_t when = mktime(&local);
+  if (when == static_cast<time_t>(-1)) return kDosAccessDenied;
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;  // the time of the last reading stays
+  times[1].tv_sec = when;
+  if (futimens(handle, times) != 0) return DosErrorFromErrno(errno, HostOp::kWrite);
   return kDosOk;
 }
 

@@ -184,6 +184,19 @@ int DosClose(int handle) {
   return kDosOk;
 }
 
+int DosSetFileTime(int handle, uint32_t packed) {
+  if (!IsOpen(handle)) return kDosInvalidHandle;
+  FILETIME local;
+  FILETIME written;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(packed >> 16), static_cast<WORD>(packed & 0xFFFFu),
+                             &local) ||
+      !LocalFileTimeToFileTime(&local, &written)) {
+    return kDosAccessDenied;
+  }
+  if (!SetFileTime(gHandles[handle], nullptr, nullptr, &written)) return LastError(HostOp::kWrite);
+  return kDosOk;
+}
+
 int DosDelete(const char* dosPath) {
   char host[kHostPathMax];
   int result = DosHostPath(dosPath, host, sizeof host);

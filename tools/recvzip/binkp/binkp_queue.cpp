@@ -2,6 +2,7 @@
 #include "recvzip/binkp/binkp_queue.h"
 
 #include "common/tool_io.h"
+#include "core/crc32.h"
 #include "core/numbers.h"
 #include "platform/dos.h"
 #include "recvzip/binkp/binkp_config.h"
@@ -26,7 +27,33 @@ Joined NodeText(const Destination& to) {
          FtnAddressText(to.Address) + ")";
 }
 
-// Copies exactly `size` bytes of the source into a new file at target.
+// The time stamp of a spool copy: today, at the time of day now moved on by an offset that the
+// copy's bytes give (their CRC-32, in two-second steps, within the day). binkd takes a file offered
+// under the name, size and time of a file in its inbound for one it already has ("already have"),
+// skips it, and the sender lets it go. Every part but a file's last is 30720 bytes, and two
+// transfers of one name (from two nodes, or sent again) queued in one second carried one time: the
+// second's piece was lost before the hook's recvzip -i could take the first in. With the offset two
+// different files of one name and size carry one time only by a chance of 1 in 43,200; the same
+// bytes queued in one second still carry one, and are then rightly one file.
+uint32_t SpoolCopyTime(uint32_t crc) {
+  constexpr uint32_t kStepsADay = 24 * 60 * 60 / 2;
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+  DosGetDate(year, month, day);
+  DosGetTime(hour, minute, second);
+  const uint32_t now = (hour * 3600u + minute * 60u + second) / 2;
+  const uint32_t step = (now + crc % kStepsADay) % kStepsADay;
+  const uint32_t seconds = step * 2;
+  const uint32_t date = static_cast<uint32_t>(year - 1980) << 9 | uint32_t{month} << 5 | day;
+  const uint32_t clock = seconds / 3600 << 11 | seconds / 60 % 60 << 5 | seconds % 60 / 2;
+  return date << 16 | clock;
+}
+
+// Copies exactly `size` bytes of the source into a new file at target, stamped by SpoolCopyTime.
 int CopyFile(const Joined& sourcePath, const Joined& target, int64_t size) {
   int out = kNoHandle;
   int result = DosCreate(target.CStr(), out);
@@ -34,6 +61,7 @@ int CopyFile(const Joined& sourcePath, const Joined& target, int64_t size) {
   int source = kNoHandle;
   result = DosOpenRead(sourcePath.CStr(), source);
   int64_t copied = 0;
+  uint32_t crc = kCrc32Start;
   if (result == kDosOk) {
     char buffer[8192];
     for (;;) {
@@ -41,12 +69,14 @@ int CopyFile(const Joined& sourcePath, const Joined& target, int64_t size) {
       result = DosRead(source, buffer, sizeof buffer, got);
       if (result != kDosOk || got == 0) break;
       copied += got;
+      crc = Crc32Update(crc, buffer, got);
       result = DosWrite(out, buffer, got);
       if (result != kDosOk) break;
     }
     int closed = DosClose(source);
     if (result == kDosOk) result = closed;
   }
+  if (result == kDosOk) result = DosSetFileTime(out, SpoolCopyTime(Crc32Final(crc)));
   int closed = DosClose(out);
   if (result == kDosOk) result = closed;
   if (result == kDosOk && copied != size) result = kDosDiskWriteError;

@@ -1,11 +1,14 @@
 // recvzip.exe over a binkd outbound (no daemon running): what it spools and lists, the packet a
 // tosser takes, what it refuses, two runs at once, and binkd's arrivals taken into NSV.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -90,6 +93,36 @@ TEST_F(BinkpQueue, WaitingNameRefusedUnlistedCopyReplaced) {
   ASSERT_EQ(Recvzip({"-n7", "LEFT.000"}).status, 0);
   EXPECT_EQ(ts::ReadFile(SpoolCopy("LEFT.000")), "whole");
   EXPECT_EQ(Flow(), FlowLine("DATA.HDR") + FlowLine("LEFT.000"));
+}
+
+// binkd takes a file offered under the name, size and time of one in its inbound for one it
+// already has, and the sender lets it go. Two different parts of one name and size queued in the
+// same second (from two nodes here) carry times apart by more than a step; the same bytes queued
+// again carry the same time, within the step the clock moved on. Every time is within a day of now.
+TEST_F(BinkpQueue, SpoolCopiesOfDifferentBytesCarryDifferentTimes) {
+  auto queue = [&](int from, int to, const std::string& bytes) {
+    ts::WriteFile(net_.NodeDir(from) + "/R.000", bytes);
+    std::vector<std::string> argv = {ts::BinDir() + "/recvzip.exe", "-n" + std::to_string(to),
+                                     "R.000"};
+    const ts::RunResult run = ts::Run(argv, net_.OptionsFor(from));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string copy = net_.Spool(from) + "/" + std::to_string(to) + "/R.000";
+    struct stat info {};
+    EXPECT_EQ(stat(copy.c_str(), &info), 0) << copy;
+    EXPECT_TRUE(ts::ReadFile(copy) == bytes);
+    std::remove(copy.c_str());
+    std::remove((net_.Outbound(from) + "/0001000" + std::to_string(to) + ".flo").c_str());
+    return static_cast<long long>(info.st_mtime);
+  };
+  const std::string first = ts::RandomBytes(30720, 3);
+  const std::string second = ts::RandomBytes(30720, 4);
+  const long long now = static_cast<long long>(time(nullptr));
+  const long long a = queue(1, 7, first);
+  const long long b = queue(7, 1, second);
+  const long long again = queue(7, 1, first);
+  EXPECT_GT(std::llabs(a - b), 2) << "two different parts of one name and size";
+  EXPECT_LE(std::llabs(again - a), 2) << "the same bytes again";
+  for (long long stamp : {a, b, again}) EXPECT_LT(std::llabs(stamp - now), 24 * 60 * 60);
 }
 
 TEST_F(BinkpQueue, RefusalsQueueNothing) {
