@@ -2,6 +2,8 @@
 // recorded, removed.
 #include "receive/replies_in.h"
 
+#include <cstring>
+
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/part_files.h"
@@ -89,14 +91,52 @@ int CutPart(const Joined& file, int n, int32_t size, const Joined& partFile) {
   return result;
 }
 
+// Whether the part file holds fewer bytes than part n of the file and each of them is the part's:
+// what a cut stopped midway (a run killed while it wrote the part) left, 0 bytes included.
+bool HoldsTheStartOfPart(const Joined& partFile, const Joined& file, int n, int32_t size) {
+  const int64_t length = OrdinaryFileSize(partFile);
+  const int64_t from = static_cast<int64_t>(n) * kPartSize;
+  const int64_t partLength = from + kPartSize < size ? kPartSize : size - from;
+  if (length < 0 || length >= partLength) return false;
+  int part = kNoHandle;
+  int whole = kNoHandle;
+  bool same = DosOpenRead(partFile.CStr(), part) == kDosOk;
+  same = same && DosOpenRead(file.CStr(), whole) == kDosOk;
+  static char left[4096];
+  static char right[4096];
+  for (int64_t at = 0; same && at < from + length;) {
+    const int64_t want = from + length - at < 4096 ? from + length - at : 4096;
+    int got = 0;
+    same = DosRead(whole, right, static_cast<int>(want), got) == kDosOk && got > 0;
+    if (!same) break;
+    const int64_t skip = at < from ? (from - at < got ? from - at : got) : 0;
+    const int mine = static_cast<int>(got - skip);
+    int read = 0;
+    if (mine > 0) {
+      same = DosRead(part, left, mine, read) == kDosOk && read == mine &&
+             std::memcmp(left, right + skip, static_cast<size_t>(mine)) == 0;
+    }
+    at += got;
+  }
+  if (part != kNoHandle) DosClose(part);
+  if (whole != kNoHandle) DosClose(whole);
+  return same;
+}
+
 // Sends part n of the recorded file to its node by the whole send's command tail: cut beside
 // the file for the send and deleted after it, or, when the part file lies there already with
-// the part's bytes (a staged transfer's), sent as it lies. True when the relay tool took it.
+// the part's bytes (a staged transfer's), sent as it lies. A part file that holds only the first
+// bytes of the part is what a cut stopped midway left: it is cut anew. True when the relay tool
+// took it.
 bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int32_t size, int n) {
   const PathParts file = SplitPath(entry.Path);
   const Joined partFile = PartFileName(file, n);
   uint32_t crc = 0;
   int64_t length = 0;
+  if (HoldsTheStartOfPart(partFile, entry.Path, n, size)) {
+    LogOutcome("part " + partFile + " that a stopped cut left is cut anew");
+    DosDelete(partFile.CStr());
+  }
   const bool lying = OrdinaryFileSize(partFile) >= 0;
   if (lying && (FileCrc32(partFile, crc, length) != kDosOk || crc != checks.Part[n])) {
     LogOutcome("part " + partFile + " not sent again: a file of that name is in the way");

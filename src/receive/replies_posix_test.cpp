@@ -3,6 +3,7 @@
 // that node is refused and removed, a bounded number a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -173,6 +174,51 @@ TEST_F(Replies, ALostPartIsAskedForAndComesAgain) {
                 .find(asking + "joined here on 3 May 2026 after 1 request\n"),
             std::string::npos)
       << Status("2026-05-03", kDestination);
+}
+
+// A run killed while it cut an asked-for part leaves the first bytes of it (none, or some) beside
+// the file under the part's name; the next request's run cuts the part anew and sends it. A file
+// of that name with other bytes is someone's: it stays, and nothing is sent.
+TEST_F(Replies, APartLeftByAStoppedCutIsCutAnew) {
+  ASSERT_EQ(net_.Deliver({"--except", "REPORT.001"}).status, 0);
+  Lose("REPORT.001");
+  const std::string file = ReadFile(net_.NodeDir(kSender) + "/REPORT.ZIP");
+  const std::string part = file.substr(30720, 30720);
+  const std::string request = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
+  struct Case {
+    const char* what;
+    std::string lying;  // REPORT.001 beside the file when the request is served
+    bool sent;
+  } cases[] = {
+      {"no bytes", "", true},
+      {"the part's first bytes", part.substr(0, 4096 + 17), true},
+      {"other bytes", std::string(100, 'x'), false},
+  };
+  int day = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string date = "2026-05-0" + std::to_string(day++);
+    WriteFile(net_.NodeDir(kSender) + "/REPORT.001", c.lying);
+    WriteFile(net_.NsvDir(kSender) + "/" + request,
+              CrLf({"Parlowen request", "TRANSFER " + identity_ + " FROM 7", "CRC32 " + crc_,
+                    "PARTS .001", "ASKED 20260502"}));
+    ASSERT_EQ(Receive(kSender, date).status, 0);
+    if (c.sent) {
+      EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001"));
+      EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"REPORT.001"});
+      for (const auto& entry : std::filesystem::directory_iterator(net_.Root())) {
+        const std::string item = ReadFile(entry.path().string());
+        if (item.find("\r\nNAME REPORT.001\r\n") != std::string::npos) {
+          EXPECT_TRUE(item.ends_with(part)) << "the part's own bytes go";
+        }
+      }
+    } else {
+      EXPECT_EQ(ReadFile(net_.NodeDir(kSender) + "/REPORT.001"), c.lying);
+      const std::vector<std::string> queued = QueuedFor(kDestination);
+      EXPECT_EQ(std::count(queued.begin(), queued.end(), "REPORT.001"), 0);
+    }
+    Lose("REPORT.001");
+  }
 }
 
 // A forged or replayed request can at most have the recorded file's parts sent to the node it
