@@ -84,7 +84,8 @@ void CheckSpool(const Node& node, const std::string& outboundHost) {
   int strays = 0;
   for (fs::recursive_directory_iterator it(spoolHost, error), end; !error && it != end;
        it.increment(error)) {
-    if (it.depth() != 1 || !it->is_regular_file(error)) continue;
+    // SPOOL\NODE\NAME, or SPOOL\NODE\2\NAME to \9\NAME for a name queued again while one waits.
+    if (it.depth() < 1 || it.depth() > 2 || !it->is_regular_file(error)) continue;
     const std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;  // a copy being written
     if (listed.count(it->path().string()) != 0) {
@@ -92,7 +93,8 @@ void CheckSpool(const Node& node, const std::string& outboundHost) {
       continue;
     }
     ++strays;
-    const std::string to = it->path().parent_path().filename().string();
+    const fs::path dir = it->path().parent_path();
+    const std::string to = (it.depth() == 1 ? dir : dir.parent_path()).filename().string();
     Problem(it->path().string(),
             "a copy in the spool that no flow file lists (left by a recvzip.exe run that was "
             "stopped before it listed it): nothing sends or removes it",

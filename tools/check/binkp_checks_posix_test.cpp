@@ -49,13 +49,17 @@ TEST(Check, ABinkpNodeAStaleBusyFlagAndACopyLeftInTheSpool) {
       << stale.out;
   std::filesystem::remove(flag);
 
-  // A copy in the spool that a flow file lists waits for binkd; one that none lists was left by
-  // a stopped recvzip.exe and is named.
+  // A copy in the spool that a flow file lists waits for binkd (also in a further place of the
+  // node's spool, SPOOL/7/2, where a name queued again while one waits goes); one that none lists
+  // was left by a stopped recvzip.exe and is named.
   const std::string spool = net.NodeDir(kNode) + "/NET/SPOOL/7";
-  MakeDirs(spool);
+  MakeDirs(spool + "/2");
   WriteFile(spool + "/LISTED.000", "a part");
+  WriteFile(spool + "/2/LISTED.000", "another part");
   WriteFile(spool + "/LEFT.001", "a part");
-  WriteFile(net.Outbound(kNode) + "/00010007.flo", "^" + spool + "/LISTED.000\r\n");
+  WriteFile(spool + "/2/LEFT.002", "a part");
+  WriteFile(net.Outbound(kNode) + "/00010007.flo",
+            "^" + spool + "/LISTED.000\r\n^" + spool + "/2/LISTED.000\r\n");
   const RunResult strays = testsupport::Run(argv, options);
   EXPECT_EQ(strays.status, 1) << strays.out;
   EXPECT_NE(LineWith(strays.out, {"problem: " + spool +
@@ -64,11 +68,16 @@ TEST(Check, ABinkpNodeAStaleBusyFlagAndACopyLeftInTheSpool) {
                                   "; fix: remove it, unless a recvzip.exe runs now"}),
             "")
       << strays.out;
+  EXPECT_NE(LineWith(strays.out, {"problem: " + spool + "/2/LEFT.002: a copy in the spool",
+                                  "if node 7 lacks that file"}),
+            "")
+      << strays.out;
   EXPECT_EQ(LineWith(strays.out, {"LISTED.000"}), "") << strays.out;
   std::filesystem::remove(spool + "/LEFT.001");
+  std::filesystem::remove(spool + "/2/LEFT.002");
   const RunResult listed = testsupport::Run(argv, options);
   EXPECT_EQ(listed.status, 0) << listed.out;
-  EXPECT_NE(LineWith(listed.out, {"ok: spool ", ": 1 copy(ies) waiting for binkd"}), "")
+  EXPECT_NE(LineWith(listed.out, {"ok: spool ", ": 2 copy(ies) waiting for binkd"}), "")
       << listed.out;
 
   // An arrival recvzip.exe -i holds in NSV while a different file has its name there is named.

@@ -94,7 +94,17 @@ int MakeSpool(const Joined& networkDir, int32_t number, Joined& spool) {
   return result == kDosAccessDenied ? kDosOk : result;
 }
 
-// The spool copy and its flow-file line; holding the busy flag.
+// The places of a node's spool: SPOOL\NODE, then SPOOL\NODE\2 to SPOOL\NODE\9 for a file
+// whose name waits in the places before.
+constexpr int kSpoolPlaces = 9;
+
+Joined SpoolPlace(const Joined& spool, int place) {
+  return place == 1 ? spool : spool + "\\" + DecimalText(place);
+}
+
+// The spool copy and its flow-file line; holding the busy flag. A name still waiting to be sent
+// (its copy there and listed) takes the next place: both go at binkd's next session, and binkd
+// at the other end takes the second as NAME.EXT.1, which recvzip -i takes in after the first.
 bool SpoolAndList(const Joined& networkDir, const Destination& to, const Joined& name,
                   const Joined& sourcePath, int64_t size, Joined& error) {
   Joined spool;
@@ -104,23 +114,40 @@ bool SpoolAndList(const Joined& networkDir, const Destination& to, const Joined&
             DecimalText(static_cast<int64_t>(to.Number)) + DosErrorSuffix(result);
     return false;
   }
-  const Joined copy = spool + "\\" + name;
-  const Joined partial = spool + "\\.partial";
+  Joined copy;
+  Joined partial;
   char host[kHostPathMax];
-  result = DosHostPath(copy.CStr(), host, sizeof host);
-  if (result != kDosOk) {
-    error = "Recvzip: cannot reach the spool copy " + copy + DosErrorSuffix(result);
-    return false;
-  }
-  int probe = kNoHandle;
-  if (DosOpenRead(copy.CStr(), probe) == kDosOk) {
-    DosClose(probe);
-    if (FlowFileNames(to.Place, host)) {
-      error = "Recvzip: " + name + " for " + NodeText(to) +
-              " is still waiting to be sent; run a mail session first";
+  bool placed = false;
+  for (int place = 1; place <= kSpoolPlaces && !placed; ++place) {
+    const Joined dir = SpoolPlace(spool, place);
+    if (place > 1) {
+      result = DosMakeDir(dir.CStr());
+      if (result != kDosOk && result != kDosAccessDenied) {
+        error = "Recvzip: cannot make the spool " + dir + DosErrorSuffix(result);
+        return false;
+      }
+    }
+    copy = dir + "\\" + name;
+    partial = dir + "\\.partial";
+    result = DosHostPath(copy.CStr(), host, sizeof host);
+    if (result != kDosOk) {
+      error = "Recvzip: cannot reach the spool copy " + copy + DosErrorSuffix(result);
       return false;
     }
-    DosDelete(copy.CStr());  // left by a run that stopped before listing it
+    int probe = kNoHandle;
+    if (DosOpenRead(copy.CStr(), probe) != kDosOk) {
+      placed = true;
+    } else {
+      DosClose(probe);
+      if (FlowFileNames(to.Place, host)) continue;
+      DosDelete(copy.CStr());  // left by a run that stopped before listing it
+      placed = true;
+    }
+  }
+  if (!placed) {
+    error = "Recvzip: " + name + " for " + NodeText(to) + " is still waiting to be sent " +
+            DecimalText(kSpoolPlaces) + " times over; run a mail session first";
+    return false;
   }
   result = CopyFile(sourcePath, partial, size);
   if (result == kDosOk) result = DosRename(partial.CStr(), copy.CStr());

@@ -7,8 +7,12 @@
 //   - A mail message goes into the destination's netmail packet, from this node's operator to
 //     the destination's.
 //   - Both only while holding the destination's busy flag, taken with a bounded wait. A file
-//     whose name still waits in the node's spool (listed, not yet sent) is refused; one that is
-//     not listed was left by a run that stopped before listing it, and is replaced.
+//     whose name still waits in the node's spool (listed, not yet sent) goes into the next place
+//     of it, SPOOL\NODE\2 to SPOOL\NODE\9, listed after it; only a name waiting in all nine is
+//     refused. A copy that is not listed was left by a run that stopped before listing it, and
+//     is replaced.
+//   - A copy is stamped with a time of its own bytes (SpoolCopyTime in the source): binkd skips a
+//     file offered under the name, size and time of one in its inbound.
 #pragma once
 
 #include "common/queue_item.h"

@@ -74,25 +74,35 @@ TEST_F(BinkpQueue, OnlyTheHeaderSaysItIsQueuedForBinkd) {
   EXPECT_EQ(part.err, "");
 }
 
-// A name still waiting in the node's spool is refused and kept; a spool copy that no list names
-// (a run stopped between copy and list) is replaced.
-TEST_F(BinkpQueue, WaitingNameRefusedUnlistedCopyReplaced) {
-  ts::WriteFile(net_.NodeDir(1) + "/DATA.HDR", "first");
-  ASSERT_EQ(Recvzip({"-n7", "DATA.HDR"}).status, 0);
-  ts::WriteFile(net_.NodeDir(1) + "/DATA.HDR", "second");
+// A name still waiting in the node's spool goes into the next place of it, SPOOL\7\2 to
+// SPOOL\7\9, listed after the one waiting, and only a tenth is refused, everything kept; a spool
+// copy that no list names (a run stopped between copy and list) is replaced.
+TEST_F(BinkpQueue, WaitingNameTakesTheNextPlaceUnlistedCopyReplaced) {
+  std::string lines;
+  for (int copy = 1; copy <= 9; ++copy) {
+    const std::string bytes = "copy " + std::to_string(copy);
+    ts::WriteFile(net_.NodeDir(1) + "/DATA.HDR", bytes);
+    const ts::RunResult queued = Recvzip({"-n7", "DATA.HDR"});
+    ASSERT_EQ(queued.status, 0) << copy << queued.err;
+    const std::string place = copy == 1 ? "DATA.HDR" : std::to_string(copy) + "/DATA.HDR";
+    EXPECT_EQ(ts::ReadFile(SpoolCopy(place)), bytes);
+    lines += FlowLine(place);
+  }
+  EXPECT_EQ(Flow(), lines);
+  ts::WriteFile(net_.NodeDir(1) + "/DATA.HDR", "tenth");
   ts::RunResult again = Recvzip({"-n7", "DATA.HDR"});
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find("DATA.HDR for node 7 (1:1/7) is still waiting to be sent"),
+  EXPECT_NE(again.err.find("DATA.HDR for node 7 (1:1/7) is still waiting to be sent 9 times over"),
             std::string::npos)
       << again.err;
-  EXPECT_EQ(ts::ReadFile(SpoolCopy("DATA.HDR")), "first");
-  EXPECT_EQ(Flow(), FlowLine("DATA.HDR"));
+  EXPECT_EQ(ts::ReadFile(SpoolCopy("DATA.HDR")), "copy 1");
+  EXPECT_EQ(Flow(), lines);
 
   ts::WriteFile(SpoolCopy("LEFT.000"), "half");
   ts::WriteFile(net_.NodeDir(1) + "/LEFT.000", "whole");
   ASSERT_EQ(Recvzip({"-n7", "LEFT.000"}).status, 0);
   EXPECT_EQ(ts::ReadFile(SpoolCopy("LEFT.000")), "whole");
-  EXPECT_EQ(Flow(), FlowLine("DATA.HDR") + FlowLine("LEFT.000"));
+  EXPECT_EQ(Flow(), lines + FlowLine("LEFT.000"));
 }
 
 // binkd takes a file offered under the name, size and time of one in its inbound for one it
