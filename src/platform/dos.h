@@ -61,6 +61,8 @@ void DosStartUp(int argc, char** argv);
 void DosAtExit(void (*last)(int status));
 // The host's number of this process.
 int32_t DosProcessId();
+// Whether a process of that number runs on this host now (also one of another user's).
+bool DosProcessRuns(int32_t id);
 
 // ---- Command line --------------------------------------------------------------------------
 

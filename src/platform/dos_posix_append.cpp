@@ -3,6 +3,7 @@
 // the end of the file in one piece, whatever other processes append at the same time.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,4 +53,9 @@ int DosAppendWhole(const char* path, const char* buf, int count) {
 
 int32_t DosProcessId() {
   return static_cast<int32_t>(getpid());
+}
+
+bool DosProcessRuns(int32_t id) {
+  if (id <= 0) return false;
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
