@@ -115,7 +115,9 @@ bool SpoolAndList(const Joined& networkDir, const Destination& to, const Joined&
     return false;
   }
   Joined copy;
-  Joined partial;
+  // Written in the node's first place whichever place takes it, so that what a stopped run left
+  // is written over by the next copy for the node.
+  const Joined partial = spool + "\\.partial";
   char host[kHostPathMax];
   bool placed = false;
   for (int place = 1; place <= kSpoolPlaces && !placed; ++place) {
@@ -128,7 +130,6 @@ bool SpoolAndList(const Joined& networkDir, const Destination& to, const Joined&
       }
     }
     copy = dir + "\\" + name;
-    partial = dir + "\\.partial";
     result = DosHostPath(copy.CStr(), host, sizeof host);
     if (result != kDosOk) {
       error = "Recvzip: cannot reach the spool copy " + copy + DosErrorSuffix(result);
