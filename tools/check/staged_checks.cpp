@@ -79,7 +79,8 @@ void CheckRejoinHeadersLeftHere(const Node& node) {
     Problem(entry.Name,
             "the rejoin header of " + file +
                 " that a send or a last step left when it was stopped: nothing sends it",
-            "delete it: a new -s or -p of " + file + " refuses it");
+            "delete it, or run the same -s again (it clears its own); any other send of " + file +
+                " refuses it");
   }
 }
 
@@ -156,8 +157,8 @@ void CheckLeftByStoppedSends(const Node& node) {
             "a part file with no staged transfer of " + base +
                 " here: left by a send or set-up that was stopped",
             "delete " + base + kPartPattern +
-                " unless a send of that file runs now; a new -s or "
-                "-p of it refuses them");
+                " unless a send of that file runs now, or run the same -s or -p again (it "
+                "clears its own parts); any other send of it refuses them");
   }
 }
 

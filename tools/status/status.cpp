@@ -439,7 +439,8 @@ bool ReportRecordsWithoutHeader() {
 
 // The rejoin headers in the current directory of a file of their name whose staged header is
 // not in NsvDir: left by a send, or an earlier version's last step, that was stopped after
-// writing it. Nothing sends or removes them, and a new send of the file refuses them. True when
+// writing it. Nothing sends them; the same -s run again clears its own, any other send of the
+// file refuses them. True when
 // there was one.
 bool ReportRejoinHeadersHere() {
   if (DosSameDirectory(".", RunState.NsvDir.CStr())) return false;
@@ -457,8 +458,8 @@ bool ReportRejoinHeadersHere() {
     Report(base + kHeaderExtension + ": the rejoin header of " + ShownSafely(RunState.FileName) +
            ", " + Decimal(RunState.FileSize) + " bytes, in the current directory");
     Report(
-        "  left by a send or a last step that was stopped: nothing sends it, and a new -s or -p "
-        "of the file refuses it; delete it");
+        "  left by a send or a last step that was stopped: nothing sends it; the same -s run "
+        "again clears it, any other -s or -p of the file refuses it; delete it");
     any = true;
   }
   return any;

@@ -525,8 +525,8 @@ TEST_F(Status, ARejoinHeaderAStoppedSendLeftHere) {
   ASSERT_EQ(status.status, 0) << status.err;
   const std::vector<std::string> named = {
       "", "REPORT.HDR: the rejoin header of REPORT.ZIP, 40000 bytes, in the current directory",
-      "  left by a send or a last step that was stopped: nothing sends it, and a new -s or -p of "
-      "the file refuses it; delete it"};
+      "  left by a send or a last step that was stopped: nothing sends it; the same -s run again "
+      "clears it, any other -s or -p of the file refuses it; delete it"};
   const std::vector<std::string> lines = Lines(status.out);
   EXPECT_NE(std::search(lines.begin(), lines.end(), named.begin(), named.end()), lines.end())
       << status.out;
