@@ -214,9 +214,10 @@ void RefuseNameTheDestinationRefuses() {
   }
 }
 
-// Whether the file holds exactly an answer file of a send, in either form: "y", a path and the
-// part size in kilobytes for Split, or "s" for the mail command, each line with CR LF. Read
-// directly, at most a few bytes more than the longest answer file.
+// Whether the file holds an answer file of a send, in either form: "y", a path and the part size
+// in kilobytes for Split, or "s" for the mail command, each line with CR LF; or the first bytes
+// of one, none included (a send killed while it wrote it). Read directly, at most a few bytes
+// more than the longest answer file.
 bool HoldsAnAnswerFile(const char* path) {
   int handle = kNoHandle;
   if (DosOpenRead(path, handle) != kDosOk) return false;
@@ -228,18 +229,25 @@ bool HoldsAnAnswerFile(const char* path) {
     readable = DosRead(handle, bytes + length, kRoom - length, got) == kDosOk;
   }
   DosClose(handle);
-  if (!readable) return false;
-  if (length == 3) return bytes[0] == 's' && bytes[1] == '\r' && bytes[2] == '\n';
-  constexpr int kHead = 3;  // "y" CR LF
+  if (!readable || length == kRoom) return false;
+  auto startsAs = [&](const char* text, int at, int count) {
+    for (int i = 0; i < count && at + i < length; ++i) {
+      if (bytes[at + i] != text[i]) return false;
+    }
+    return true;
+  };
+  constexpr int kHead = 3;  // "y" CR LF, or "s" CR LF
+  if (length <= kHead && startsAs("s\r\n", 0, kHead)) return true;
+  if (!startsAs("y\r\n", 0, kHead)) return false;
+  if (length <= kHead) return true;
+  // The path: no line end in it, at most 79 characters; then the tail, or its first bytes.
+  int at = kHead;
+  while (at < length && bytes[at] != '\r' && bytes[at] != '\n') ++at;
+  if (at - kHead > 79) return false;
+  if (at == length) return true;
+  if (at == kHead) return false;
   const Joined tail = "\r\n" + SplitPartSizeAnswer() + "\r\n";
-  const int tailLength = tail.Length();
-  if (length < kHead + 1 + tailLength || length > kHead + 79 + tailLength) return false;
-  if (bytes[0] != 'y' || bytes[1] != '\r' || bytes[2] != '\n') return false;
-  for (int i = kHead; i < length - tailLength; ++i) {
-    if (bytes[i] == '\r' || bytes[i] == '\n') return false;
-  }
-  return std::memcmp(bytes + length - tailLength, tail.Data(), static_cast<size_t>(tailLength)) ==
-         0;
+  return length - at <= tail.Length() && startsAs(tail.Data(), at, tail.Length());
 }
 
 }  // namespace
