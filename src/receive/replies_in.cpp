@@ -17,6 +17,7 @@
 #include "files/whole_file.h"
 #include "platform/dos.h"
 #include "relay/run_command.h"
+#include "send/stopped_leftovers.h"
 
 namespace {
 
@@ -228,7 +229,11 @@ void SendHeaderAgain(SentTransfer& entry, int32_t today) {
     entry.HeaderResends = kMostHeaderResends;
     return;
   }
-  if (OrdinaryFileSize(header) >= 0 || OrdinaryFileSize(TemporaryPathFor(header)) >= 0) {
+  // A header there that a stopped run wrote for a transfer of this file is written over.
+  if ((OrdinaryFileSize(header) >= 0 &&
+       !LeftRejoinHeaderOf(header, entry.Path, file.Name + file.Ext, static_cast<int32_t>(size),
+                           checks)) ||
+      OrdinaryFileSize(TemporaryPathFor(header)) >= 0) {
     LogOutcome("rejoin header of " + entry.Path + " not sent again: " + header +
                " of the current directory is in the way");
     return;

@@ -11,6 +11,7 @@
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
 #include "files/rejoin_header.h"
+#include "files/sent_record.h"
 #include "files/transfer_checks.h"
 #include "files/whole_file.h"
 #include "platform/dos.h"
@@ -164,6 +165,30 @@ bool AddTheStoppedSendsHeader(const TransferChecks& checks, Leftovers& found) {
   return AddWhenItHolds(RejoinHeaderPath(RunState.NamePart), expected, length, found);
 }
 
+// A rejoin header of the file in the current directory that a stopped run wrote for a transfer of
+// it that this node sent (a last step, a header sent again for a request, parlowen-resend
+// --header): it holds the first bytes of the header of a recorded transfer of this file, under
+// the record's identity, with the sender's number the line carries (this node's, or none).
+bool AddARecordedHeader(const TransferChecks& fileChecks, Leftovers& found) {
+  DosSearchRec entry;
+  if (!FindEntry(RejoinHeaderPath(RunState.NamePart), kAttrArchive, entry)) return true;
+  const Joined path(entry.Name);
+  if (!LeftRejoinHeaderOf(path, RunState.FullPath, NameLine(), RunState.FileSize, fileChecks)) {
+    return false;
+  }
+  found.Paths[found.Count++] = path;
+  return true;
+}
+
+// The rejoin header in the current directory, if any, when it is the noted stopped send's or a
+// recorded transfer's: true (and it is added), or false when it is someone else's.
+bool HeaderOfAStoppedRun(bool noted, const TransferChecks& checks, Leftovers& found) {
+  const int before = found.Count;
+  if (noted && AddTheStoppedSendsHeader(checks, found)) return true;
+  found.Count = before;
+  return AddARecordedHeader(checks, found);
+}
+
 // The staged header's temporary file in NsvDir that a set-up of this file wrote: its first four
 // lines are the mark, the name line, the size and the first part to send.
 bool SetUpBegunHere(const Joined& temporary) {
@@ -177,25 +202,61 @@ bool SetUpBegunHere(const Joined& temporary) {
 
 }  // namespace
 
+bool LeftRejoinHeaderOf(const Joined& headerPath, const Joined& filePath, const Joined& nameLine,
+                        int32_t size, const TransferChecks& fileChecks) {
+  static SentRecord record;
+  ReadSentRecord(record);
+  static TransferChecks checks;
+  static char expected[kRejoinHeaderMost];
+  for (int i = 0; i < record.Count; ++i) {
+    const SentTransfer& sent = record.Entry[i];
+    if (!(sent.Path == Text<79>(filePath)) || sent.Crc != fileChecks.File ||
+        sent.Parts != fileChecks.Parts) {
+      continue;
+    }
+    checks = fileChecks;
+    checks.Identity = sent.Identity;
+    const int32_t senders[] = {RunState.ThisNode, 0};
+    for (const int32_t from : senders) {
+      checks.From = from;
+      const int length = RejoinHeaderBytes(nameLine, size, &checks, expected);
+      if (HoldsTheStartOf(headerPath, expected, length)) return true;
+    }
+  }
+  return false;
+}
+
 void ClearWhatAStoppedSendLeft() {
   DosSearchRec entry;
   if (!FindEntry(RejoinHeaderPath(RunState.NamePart), kAttrArchive, entry) && !PartFilesThere()) {
     return;
   }
   static TransferChecks checks;
-  if (!ChecksOfTheFile(checks) || !FindStoppedSend(checks.File, checks.Identity)) return;
+  if (!ChecksOfTheFile(checks) || StagedTransferUnderWay()) return;
+  const bool noted = FindStoppedSend(checks.File, checks.Identity);
   checks.From = SenderWord();
   Leftovers found;
-  if (StagedTransferUnderWay() || !AddPartsOfTheFile(checks, found) ||
-      !AddTheStoppedSendsHeader(checks, found)) {
-    return;
-  }
+  // Parts only with the note (a send of this file was stopped); a header also when it is a
+  // recorded transfer's.
+  if (PartFilesThere() && (!noted || !AddPartsOfTheFile(checks, found))) return;
+  if (!HeaderOfAStoppedRun(noted, checks, found)) return;
   Remove(found, "a stopped send of " + NameLine() + " to node " + RunState.Node);
 }
 
 void ClearWhatAStoppedSetUpLeft() {
   const Joined header = NsvHeaderPath(RunState.NsvDir, RunState.NamePart);
   const Joined temporary = TemporaryPathFor(header);
+  // A rejoin header in the current directory that a stopped run wrote for a recorded transfer of
+  // the file, while no staged transfer of it is under way.
+  DosSearchRec entry;
+  if (FindEntry(RejoinHeaderPath(RunState.NamePart), kAttrArchive, entry) &&
+      OrdinaryFileSize(header) < 0 && !StagedTransferUnderWay()) {
+    static TransferChecks checks;
+    Leftovers found;
+    if (ChecksOfTheFile(checks) && AddARecordedHeader(checks, found) && found.Count > 0) {
+      Remove(found, "a stopped run of a transfer of " + NameLine());
+    }
+  }
   if (OrdinaryFileSize(temporary) < 0 || OrdinaryFileSize(header) >= 0 || !PartFilesThere() ||
       !SetUpBegunHere(temporary) || StagedTransferUnderWay()) {
     return;

@@ -5,6 +5,7 @@
 // that ended whole. Node 1 sends to node 7.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -204,6 +205,58 @@ TEST(StoppedSendLeftovers, WhatIsNotTheStoppedSendsStaysInTheWay) {
     EXPECT_EQ(ReadFile(sender + "/" + c.file), someones);
     for (const char* left : {"REPORT.HDR", "REPORT.000", "REPORT.001", "REPORT.002"}) {
       EXPECT_TRUE(testsupport::Exists(sender + "/" + left)) << left << ": nothing is removed";
+    }
+  }
+}
+
+// A run killed while it sent a rejoin header of a transfer this node had sent (a header sent again
+// after days without word, a staged transfer's last step) leaves it in the current directory. The
+// next -s or -p of the file knows it by the record of what the node sent and clears it: the whole
+// header or its first bytes, under a recorded transfer's identity. A header of other bytes stays
+// and refuses, as before.
+TEST(StoppedSendLeftovers, ARecordedTransfersHeaderLeftHereIsCleared) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    int keep;  // bytes of the sent header left here; -1: other bytes
+  };
+  const Case cases[] = {
+      {"whole, then -s", "-s", 100000},   {"whole, then -p", "-p", 100000},
+      {"cut, then -p", "-p", 40},         {"other bytes, then -s", "-s", -1},
+      {"other bytes, then -p", "-p", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net;
+    const std::string sender = net.AddNode(1);
+    net.AddNode(7);
+    const std::string data = RandomBytes(70000, 23);
+    WriteFile(sender + "/REPORT.ZIP", data);
+    ASSERT_EQ(testsupport::Run({"parlowen", "-s", "7", "REPORT.ZIP"}, net.OptionsFor(1)).status, 0);
+    ASSERT_EQ(net.Deliver().status, 0);
+    const std::string header = ReadFile(net.NsvDir(7) + "/REPORT.HDR");
+    const std::string left =
+        c.keep < 0 ? std::string("REPORT.ZIP\r\n12345\r\n")
+                   : header.substr(0, std::min(header.size(), static_cast<size_t>(c.keep)));
+    WriteFile(sender + "/REPORT.HDR", left);
+
+    const RunResult again = net.Parlowen(1, {c.mode, "7", "REPORT.ZIP"});
+
+    if (c.keep < 0) {
+      EXPECT_EQ(again.status, 1) << again.err;
+      EXPECT_NE(again.err.find("REPORT.HDR of the current directory is in the way"),
+                std::string::npos)
+          << again.err;
+      EXPECT_EQ(ReadFile(sender + "/REPORT.HDR"), left);
+      continue;
+    }
+    EXPECT_EQ(again.status, std::string(c.mode) == "-s" ? 0 : 1) << again.err;
+    EXPECT_EQ(again.err.find("in the way"), std::string::npos) << again.err;
+    if (std::string(c.mode) == "-s") {
+      EXPECT_FALSE(testsupport::Exists(sender + "/REPORT.HDR"));
+    } else {
+      EXPECT_NE(again.err.find("Normal Program Termination"), std::string::npos) << again.err;
+      EXPECT_FALSE(testsupport::Exists(sender + "/REPORT.HDR"));
     }
   }
 }
