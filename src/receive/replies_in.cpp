@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
+#include "files/part_writer.h"
 #include "files/rejoin_header.h"
 #include "files/reply_files.h"
 #include "files/sent_record.h"
@@ -57,42 +58,10 @@ void TakeReceipt(const Reply& reply, const Joined& name) {
              (written == kDosOk ? "" : "; not recorded: DOS error " + DecimalText(written)));
 }
 
-// Cuts part n of the file into the part file, which must not be there yet. 0, or the DOS error;
-// nothing of a failed cut is left.
-int CutPart(const Joined& file, int n, int32_t size, const Joined& partFile) {
-  int in = kNoHandle;
-  int result = DosOpenRead(file.CStr(), in);
-  if (result != kDosOk) return result;
-  int out = kNoHandle;
-  result = DosCreateNew(partFile.CStr(), out);
-  if (result != kDosOk) {
-    DosClose(in);
-    return result;
-  }
-  static char buffer[4096];
-  const int64_t from = static_cast<int64_t>(n) * kPartSize;
-  const int64_t to = from + kPartSize < size ? from + kPartSize : size;
-  for (int64_t at = 0; result == kDosOk && at < to;) {
-    int got = 0;
-    const int want = static_cast<int>(to - at < 4096 ? to - at : 4096);
-    result = DosRead(in, buffer, want, got);
-    if (result == kDosOk && got == 0) result = kDosDiskWriteError;  // the file grew short
-    if (result != kDosOk) break;
-    const int64_t skip = at < from ? (from - at < got ? from - at : got) : 0;
-    if (skip < got) result = DosWrite(out, buffer + skip, static_cast<int>(got - skip));
-    at += got;
-  }
-  DosClose(in);
-  const int closed = DosClose(out);
-  if (result == kDosOk) result = closed;
-  if (result != kDosOk) DosDelete(partFile.CStr());
-  return result;
-}
-
 // Sends part n of the recorded file to its node by the whole send's command tail: cut beside
 // the file for the send and deleted after it, or, when the part file lies there already with
 // the part's bytes (a staged transfer's), sent as it lies. True when the relay tool took it.
-bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int32_t size, int n) {
+bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int n) {
   const PathParts file = SplitPath(entry.Path);
   const Joined partFile = PartFileName(file, n);
   uint32_t crc = 0;
@@ -103,9 +72,11 @@ bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int3
     return false;
   }
   if (!lying) {
-    const int cut = CutPart(entry.Path, n, size, partFile);
+    const int cut = WriteNewPart(entry.Path, kPartSize, n);
     if (cut != kDosOk) {
-      LogOutcome("part " + partFile + " not sent again: DOS error " + DecimalText(cut));
+      LogOutcome("part " + partFile + " not sent again: " +
+                 (cut == kDosFileExists ? TemporaryPartName(entry.Path) + " is in the way"
+                                        : "DOS error " + DecimalText(cut)));
       return false;
     }
   }
@@ -133,10 +104,8 @@ void TakeRequest(const Reply& reply, const Joined& name) {
   }
   static TransferChecks checks;
   checks = TransferChecks();
-  int64_t size = 0;
-  uint32_t whole = 0;
   if (ComputeTransferChecks(entry->Path, checks) != kDosOk || checks.File != entry->Crc ||
-      checks.Parts != entry->Parts || FileCrc32(entry->Path, whole, size) != kDosOk) {
+      checks.Parts != entry->Parts) {
     NoteRefusal(what + ": " + entry->Path + " is gone or has changed since it was sent");
     return;
   }
@@ -148,7 +117,7 @@ void TakeRequest(const Reply& reply, const Joined& name) {
   for (int n = 0; n < entry->Parts && count < most; ++n) {
     if (!reply.Wanted[n]) continue;
     ++count;
-    if (!SendPartAgain(*entry, checks, static_cast<int32_t>(size), n)) continue;
+    if (!SendPartAgain(*entry, checks, n)) continue;
     if (!sent.Empty()) sent.Append(',');
     sent.Append(PartExtension(n));
   }
