@@ -108,7 +108,7 @@ bool ReadSentLine(const Joined& line, SentTransfer& entry) {
   read.Parts = static_cast<int16_t>(number);
   if (words[4].Length() != 1) return false;
   const char state = words[4][0];
-  if (state != 'Q' && state != 'S' && state != 'J') return false;
+  if (state != 'Q' && state != 'S' && state != 'J' && state != 'C') return false;
   read.State = static_cast<SentState>(state);
   if (!ReadDay(words[5], read.SentDay) || read.SentDay == 0 || !ReadDay(words[6], read.JoinedDay) ||
       !ReadDay(words[7], read.ServedDay)) {
@@ -195,6 +195,21 @@ int RecordSent(const SentTransfer& entry) {
   }
   record.Entry[record.Count++] = entry;
   return WriteSentRecord(record);
+}
+
+int RecordCancelled(const TransferIdentity& identity, const Text<6>& node, const Joined& path) {
+  static SentRecord record;
+  ReadSentRecord(record);
+  for (int i = 0; i < record.Count; ++i) {
+    SentTransfer& entry = record.Entry[i];
+    const bool same =
+        identity.Empty() ? entry.Path == path && entry.Node == node : entry.Identity == identity;
+    if (!same || entry.State != SentState::kQueued) continue;
+    entry.State = SentState::kCancelled;
+    entry.SentDay = TodayStamp();
+    return WriteSentRecord(record);
+  }
+  return kDosOk;
 }
 
 void RecordSentNow(const TransferChecks& checks, const Text<6>& node, const Joined& path,

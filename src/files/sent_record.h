@@ -11,8 +11,9 @@
 //   20261226014807-00001F2A 7 1A2B3C4D 3 S 20261226 0 0 0 0 C:\FILES\REPORT.ZIP
 //
 // the identity, the destination node, the file's CRC-32 and part count as sent, the state (Q a
-// staged transfer whose header has not gone out, S sent, J joined at the node), the day of the
-// last send (the set-up's day while queued), the day the node joined it by its receipt, the day
+// staged transfer whose header has not gone out, S sent, J joined at the node, C a staged
+// transfer that parlowen-cancel ended), the day of the last send (the set-up's day while queued,
+// the cancel's once cancelled), the day the node joined it by its receipt, the day
 // a request of the node was last served and the requests served that day, the headers sent
 // again, and the file's DOS path. Days are YYYYMMDD, 0 for none. A line that is not this layout
 // is no entry; a line the operator deletes (or the whole file) is forgotten.
@@ -26,9 +27,10 @@
 inline constexpr int kMostSentKept = 100;
 
 enum class SentState : char {
-  kQueued = 'Q',  // a staged transfer under way: its rejoin header has not gone out
-  kSent = 'S',    // sent whole; no receipt yet
-  kJoined = 'J',  // the node's receipt says it was joined there
+  kQueued = 'Q',     // a staged transfer under way: its rejoin header has not gone out
+  kSent = 'S',       // sent whole; no receipt yet
+  kJoined = 'J',     // the node's receipt says it was joined there
+  kCancelled = 'C',  // a staged transfer ended by parlowen-cancel before its header went out
 };
 
 struct SentTransfer {
@@ -37,7 +39,8 @@ struct SentTransfer {
   uint32_t Crc = 0;
   int16_t Parts = 0;
   SentState State = SentState::kSent;
-  int32_t SentDay = 0;    // YYYYMMDD of the last send (of the set-up while queued)
+  int32_t SentDay = 0;    // YYYYMMDD of the last send (of the set-up while queued, of the
+                          // cancel once cancelled)
   int32_t JoinedDay = 0;  // YYYYMMDD the receipt gives, 0 before one came
   int32_t ServedDay = 0;  // YYYYMMDD a request was last served, 0 for none
   int16_t ServedThatDay = 0;
@@ -68,6 +71,11 @@ SentTransfer* FindSent(SentRecord& record, const TransferIdentity& identity);
 // one of the same file. 0, or the DOS error (the caller logs it: the
 // record helps, and a send never fails for it).
 int RecordSent(const SentTransfer& entry);
+
+// Records as cancelled today the queued transfer of the identity, or, for a staged transfer of an
+// earlier version without one (an empty identity), the queued transfer of the file at the DOS
+// path to the node. 0 also when the record holds no such queued transfer; else the DOS error.
+int RecordCancelled(const TransferIdentity& identity, const Text<6>& node, const Joined& path);
 
 // Records a transfer sent (or set up, kQueued) today to the node under the checks' identity,
 // the file at the DOS path; a record that cannot be written is logged and the run goes on.

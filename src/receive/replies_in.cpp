@@ -30,6 +30,11 @@ SentTransfer* EntryFor(const Reply& reply, const Joined& name) {
     NoteRefusal(what + ": no transfer of that identity was sent from here");
     return nullptr;
   }
+  if (entry->State == SentState::kCancelled) {
+    NoteRefusal(what + ": the staged transfer of " + entry->Path + " to node " + entry->Node +
+                " was cancelled on " + StampWords(entry->SentDay) + "; nothing of it is sent");
+    return nullptr;
+  }
   if (!(Joined(entry->Node) == DecimalText(reply.From))) {
     NoteRefusal(what + ": " + entry->Path + " was sent to node " + entry->Node);
     return nullptr;

@@ -620,6 +620,9 @@ Joined SentWords(const SentTransfer& entry) {
       return "queued: a staged transfer under way, set up on " + StampWords(entry.SentDay);
     case SentState::kJoined:
       return "joined at the node on " + StampWords(entry.JoinedDay);
+    case SentState::kCancelled:
+      return "cancelled on " + StampWords(entry.SentDay) +
+             " (parlowen-cancel); a request for it is refused";
     case SentState::kSent:
       break;
   }
