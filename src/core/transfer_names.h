@@ -67,6 +67,10 @@ inline constexpr char kAskedMemoryTemporaryName[] = ".parlowen-asked.new";
 // The last replies this node refused, one line each, and its temporary.
 inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
 inline constexpr char kRefusedRepliesTemporaryName[] = ".parlowen-refused.new";
+// The last replies, parts and headers of the loop between the two ends that did not go out (the
+// relay tool's reason, a file in the way), one line each, and its temporary.
+inline constexpr char kUnsentRepliesName[] = ".parlowen-unsent";
+inline constexpr char kUnsentRepliesTemporaryName[] = ".parlowen-unsent.new";
 // The note of the whole sends whose rejoin header was handed to the relay tool and that have
 // not ended whole (send/send_note.h), and the temporary file it is written through.
 inline constexpr char kSendNoteName[] = ".parlowen-sending";

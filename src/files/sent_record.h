@@ -82,16 +82,22 @@ int RecordCancelled(const TransferIdentity& identity, const Text<6>& node, const
 void RecordSentNow(const TransferChecks& checks, const Text<6>& node, const Joined& path,
                    SentState state);
 
-// The replies this node refused (a receipt or request it does not act on), kept beside the
-// record for parlowen-status: the last kMostRefusalsKept lines "YYYYMMDD TEXT", the oldest first.
-inline constexpr int kMostRefusalsKept = 20;
-struct Refusals {
-  Joined Line[kMostRefusalsKept];
+// Lines kept beside the record for parlowen-status, each with its day: the last
+// kMostDatedLinesKept lines "YYYYMMDD TEXT", the oldest first.
+inline constexpr int kMostDatedLinesKept = 20;
+struct DatedLines {
+  Joined Line[kMostDatedLinesKept];
   int Count = 0;
 };
-// Keeps today's refusal (a line of the log too); a write that fails is logged.
+// The replies this node refused (a receipt or request it does not act on): keeps today's refusal
+// (a line of the log too, "refused TEXT"); a write that fails is logged.
 void NoteRefusal(const Joined& text);
-void ReadRefusals(Refusals& refusals);
+void ReadRefusals(DatedLines& refusals);
+// What the loop of replies did not get out (a receipt or request, a part or a header sent again,
+// that the relay tool did not take, or that a file was in the way of): keeps today's line (a
+// line of the log too); a write that fails is logged.
+void NoteUnsent(const Joined& text);
+void ReadUnsent(DatedLines& unsent);
 
 // Today as YYYYMMDD, from the system date.
 int32_t TodayStamp();

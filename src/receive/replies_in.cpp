@@ -73,21 +73,25 @@ bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int 
   int64_t length = 0;
   const bool lying = OrdinaryFileSize(partFile) >= 0;
   if (lying && (FileCrc32(partFile, crc, length) != kDosOk || crc != checks.Part[n])) {
-    LogOutcome("part " + partFile + " not sent again: a file of that name is in the way");
+    NoteUnsent("part " + partFile + " not sent again: a file of that name is in the way");
     return false;
   }
   if (!lying) {
     const int cut = WriteNewPart(entry.Path, kPartSize, n);
     if (cut != kDosOk) {
-      LogOutcome("part " + partFile + " not sent again: " +
+      NoteUnsent("part " + partFile + " not sent again: " +
                  (cut == kDosFileExists ? TemporaryPartName(entry.Path) + " is in the way"
                                         : "DOS error " + DecimalText(cut)));
       return false;
     }
   }
-  RunCommand(RelaySendTail(entry.Node, partFile));
-  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  RunCommandQuietly(RelaySendTail(entry.Node, partFile));
+  const bool sent = CommandSucceeded();
   if (!lying) DosDelete(partFile.CStr());
+  if (!sent) {
+    NoteUnsent("part " + partFile + " not taken by the relay tool for node " + entry.Node + ": " +
+               WhyTheCommandFailed());
+  }
   return sent;
 }
 
@@ -163,21 +167,26 @@ void SendHeaderAgain(SentTransfer& entry, int32_t today) {
     return;
   }
   if (OrdinaryFileSize(header) >= 0 || OrdinaryFileSize(TemporaryPathFor(header)) >= 0) {
-    LogOutcome("rejoin header of " + entry.Path + " not sent again: " + header +
+    NoteUnsent("rejoin header of " + entry.Path + " not sent again: " + header +
                " of the current directory is in the way");
     return;
   }
   checks.Identity = entry.Identity;
   checks.From = RunState.ThisNode;
   WriteRejoinHeader(header, file.Name + file.Ext, static_cast<int32_t>(size), &checks);
-  RunCommand(RelaySendTail(entry.Node, header));
-  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  RunCommandQuietly(RelaySendTail(entry.Node, header));
+  const bool sent = CommandSucceeded();
   DosDelete(header.CStr());
   ++entry.HeaderResends;
   entry.SentDay = today;
-  LogOutcome("rejoin header of " + entry.Path + " (transfer " + entry.Identity + ")" +
-             (sent ? " sent again to node " : " not taken by the relay tool for node ") +
-             entry.Node + ": no word since it was sent");
+  if (sent) {
+    LogOutcome("rejoin header of " + entry.Path + " (transfer " + entry.Identity +
+               ") sent again to node " + entry.Node + ": no word since it was sent");
+  } else {
+    NoteUnsent("rejoin header of " + entry.Path + " (transfer " + entry.Identity +
+               ") not taken by the relay tool for node " + entry.Node + ": " +
+               WhyTheCommandFailed());
+  }
 }
 
 void SendHeadersWithoutWord() {

@@ -26,18 +26,24 @@ bool SendReply(const Reply& reply, int32_t to, const Joined& what) {
   const Joined name(ReplyName(reply.Identity, reply.Request));
   const int written = WriteReplyFile(name, reply);
   if (written != kDosOk) {
-    LogOutcome(what + " not sent to node " + DecimalText(to) + ": " +
+    NoteUnsent(what + " not sent to node " + DecimalText(to) + ": " +
                (written == kDosFileExists
                     ? name + " of the current directory is in the way"
                     : "DOS error " + DecimalText(written) + " writing " + name));
     return false;
   }
   ++SentThisRun;
-  RunCommand(RelaySendTail(Text<6>(DecimalText(to)), name));
-  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  // The run's console is that of the receive run alone: the relay tool's reason for a refusal
+  // goes to the log and the status.
+  RunCommandQuietly(RelaySendTail(Text<6>(DecimalText(to)), name));
+  const bool sent = CommandSucceeded();
   DosDelete(name.CStr());
-  LogOutcome(what + (sent ? " sent to node " : " not taken by the relay tool for node ") +
-             DecimalText(to) + " as " + name);
+  if (sent) {
+    LogOutcome(what + " sent to node " + DecimalText(to) + " as " + name);
+  } else {
+    NoteUnsent(what + " not taken by the relay tool for node " + DecimalText(to) + " as " + name +
+               ": " + WhyTheCommandFailed());
+  }
   return sent;
 }
 

@@ -233,6 +233,69 @@ TEST_F(Replies, ARequestIsServedOnlyForItsOwnUnchangedTransferOnceADay) {
   EXPECT_TRUE(QueuedFor(kDestination).empty());
 }
 
+// The replies add no line to the console of -r, which is that of the receive run alone: a
+// receipt, a request and a part sent again that the relay tool refuses leave its console as it is
+// with the tool taking them, and go, with the tool's reason, to the log and the status.
+TEST_F(Replies, ARefusedReplyAddsNoConsoleLineAndIsReported) {
+  const std::string refuse = net_.Root() + "/refuse";
+  testsupport::MakeDirs(refuse);
+  WriteFile(refuse + "/RECVZIP.EXE", "#!/bin/sh\necho 'Recvzip: node is closed' >&2\nexit 1\n");
+  std::filesystem::permissions(refuse + "/RECVZIP.EXE", std::filesystem::perms::owner_all);
+  const auto receive = [&](int node, const std::string& date, bool refusing) {
+    testsupport::RunOptions options = net_.OptionsFor(node);
+    const std::string log = net_.Root() + "/n" + std::to_string(node) + ".log";
+    testsupport::SetVar(options.env, "PARLOWEN_LOG", log);
+    if (refusing) {
+      testsupport::SetVar(options.env, "PATH",
+                          refuse + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
+    }
+    RunResult run = testsupport::RunParlowen({"-r"}, options, Faketime(date));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("closed"), std::string::npos) << run.err;
+    return run;
+  };
+  const auto reported = [&](int node, const std::string& date, const std::string& what) {
+    EXPECT_NE(ReadFile(net_.Root() + "/n" + std::to_string(node) + ".log").find(what),
+              std::string::npos)
+        << what;
+    const std::string status = Status(date, node);
+    EXPECT_NE(status.find("replies not sent: the last "), std::string::npos) << status;
+    EXPECT_NE(status.find(what), std::string::npos) << status;
+  };
+  const std::string request = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
+  const std::string closed = ": Recvzip: node is closed";
+
+  // The request, refused, and sent by the next run.
+  ASSERT_EQ(net_.Deliver({"--except", "REPORT.001"}).status, 0);
+  Lose("REPORT.001");
+  receive(kDestination, "2026-05-01", false);
+  const RunResult refused = receive(kDestination, "2026-05-02", true);
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+  reported(kDestination, "2026-05-02",
+           "request for parts .001 of REPORT.ZIP (transfer " + identity_ +
+               ") not taken by the relay tool for node 1 as " + request + closed);
+  const RunResult taken = receive(kDestination, "2026-05-02", false);
+  EXPECT_EQ(refused.err, taken.err);
+  EXPECT_EQ(QueuedFor(kSender), std::vector<std::string>{request});
+  ASSERT_EQ(net_.Deliver().status, 0);
+
+  // The part it asks for, refused at the sender.
+  receive(kSender, "2026-05-03", true);
+  EXPECT_TRUE(QueuedFor(kDestination).empty());
+  reported(kSender, "2026-05-03",
+           "REPORT.001 not taken by the relay tool for node 7" + std::string(closed));
+  EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001")) << "the cut part is deleted";
+
+  // The receipt of a join, refused.
+  WriteFile(net_.NodeDir(kSender) + "/SMALL.ZIP", RandomBytes(1000, 6));
+  ASSERT_EQ(net_.Parlowen(kSender, {"-s", "7", "SMALL.ZIP"}, Faketime("2026-05-04")).status, 0);
+  ASSERT_EQ(net_.Deliver().status, 0);
+  receive(kDestination, "2026-05-04", true);
+  EXPECT_TRUE(Exists(net_.NsvDir(kDestination) + "/SMALL.ZIP"));
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+  reported(kDestination, "2026-05-04", "receipt of SMALL.ZIP (transfer ");
+}
+
 // A lost rejoin header goes again after a few days without word, but only to a node that has
 // answered before: a node that never did (it may follow the letter and know no replies) never
 // gets a file it did not ask for.

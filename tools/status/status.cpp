@@ -698,15 +698,27 @@ void ReportArrivedReplies() {
   }
 }
 
-// The replies -r refused, the last kMostRefusalsKept, each with its day.
+// The replies -r refused, the last kMostDatedLinesKept, each with its day.
 void ReportRefusedReplies() {
-  static Refusals refusals;
+  static DatedLines refusals;
   ReadRefusals(refusals);
   if (refusals.Count == 0) return;
   Report(Joined(""));
   Report("refused replies: the last " + Decimal(refusals.Count) + ", in " + RunState.NsvDir +
          kRefusedRepliesName);
   for (int i = 0; i < refusals.Count; ++i) Report("  " + ShownSafely(refusals.Line[i]));
+}
+
+// What the loop of replies did not get out, the last kMostDatedLinesKept, each with its day.
+void ReportUnsentReplies() {
+  static DatedLines unsent;
+  ReadUnsent(unsent);
+  if (unsent.Count == 0) return;
+  Report(Joined(""));
+  Report("replies not sent: the last " + Decimal(unsent.Count) + ", in " + RunState.NsvDir +
+         kUnsentRepliesName +
+         " (a request goes again at the next -r; parlowen-check checks the relay tool's set-up)");
+  for (int i = 0; i < unsent.Count; ++i) Report("  " + ShownSafely(unsent.Line[i]));
 }
 
 // The whole sends of this node that stopped after their header went, as the note keeps them.
@@ -768,6 +780,7 @@ void ReportNsvDir() {
   ReportSentTransfers();
   ReportArrivedReplies();
   ReportRefusedReplies();
+  ReportUnsentReplies();
   ReportAskedTransfers();
 }
 
