@@ -47,7 +47,8 @@ bool SendReply(const Reply& reply, int32_t to, const Joined& what) {
   return sent;
 }
 
-constexpr int kAskedWords = 7;
+constexpr int kAskedWords = 8;
+constexpr int kEarlierAskedWords = 7;  // a line without the receipts word
 constexpr int kAskedLineMax = 256;
 
 bool ReadNumberWord(const Joined& word, int32_t top, int32_t& value) {
@@ -75,22 +76,30 @@ bool ReadAskedLine(const Joined& line, AskedTransfer& entry) {
       return false;
     }
   }
-  if (count != kAskedWords) return false;
+  if (count == kEarlierAskedWords) {
+    words[7] = words[6];
+    words[6] = "0";
+  } else if (count != kAskedWords) {
+    return false;
+  }
   AskedTransfer read;
   if (words[0].Length() != kIdentityLength ||
       !ReadIdentityLine(IdentityLine(TransferIdentity(words[0]), 0), read.Identity)) {
     return false;
   }
   int32_t requests = 0;
+  int32_t receipts = 0;
   if (!ReadNumberWord(words[1], 65535, read.From) || read.From == 0 ||
       !ReadNumberWord(words[2], 99991231, read.FirstDay) ||
       !ReadNumberWord(words[3], 99991231, read.AskedDay) ||
-      !ReadNumberWord(words[4], kMostRequests, requests) || words[6].Length() > 12) {
+      !ReadNumberWord(words[4], kMostRequests, requests) ||
+      !ReadNumberWord(words[6], kMostReceipts, receipts) || words[7].Length() > 12) {
     return false;
   }
   read.Requests = static_cast<int16_t>(requests);
   read.Parts = words[5] == Joined("-") ? Joined() : words[5];
-  read.File = words[6];
+  read.Receipts = static_cast<int16_t>(receipts);
+  read.File = words[7];
   entry = read;
   return true;
 }
@@ -98,7 +107,7 @@ bool ReadAskedLine(const Joined& line, AskedTransfer& entry) {
 Joined AskedLine(const AskedTransfer& e) {
   return Joined(e.Identity) + " " + DecimalText(e.From) + " " + DecimalText(e.FirstDay) + " " +
          DecimalText(e.AskedDay) + " " + DecimalText(e.Requests) + " " +
-         (e.Parts.Empty() ? Joined("-") : e.Parts) + " " + e.File;
+         (e.Parts.Empty() ? Joined("-") : e.Parts) + " " + DecimalText(e.Receipts) + " " + e.File;
 }
 
 int WriteAskedMemory(const AskedMemory& memory) {
@@ -116,6 +125,34 @@ AskedTransfer* FindAsked(AskedMemory& memory, const TransferIdentity& identity) 
     if (memory.Entry[i].Identity == identity) return &memory.Entry[i];
   }
   return nullptr;
+}
+
+// Makes room for one more line: a joined transfer's goes first, the oldest; else the oldest.
+void MakeRoom(AskedMemory& memory) {
+  if (memory.Count < kMostAskedKept) return;
+  int gone = 0;
+  for (int i = 0; i < memory.Count; ++i) {
+    if (memory.Entry[i].Parts == Joined(kJoinedMark)) {
+      gone = i;
+      break;
+    }
+  }
+  for (int i = gone + 1; i < memory.Count; ++i) memory.Entry[i - 1] = memory.Entry[i];
+  --memory.Count;
+}
+
+// The memory's line of the transfer, added (first seen today) when it has none.
+AskedTransfer& AskedEntry(AskedMemory& memory, const TransferChecks& sums, const Joined& file) {
+  AskedTransfer* entry = FindAsked(memory, sums.Identity);
+  if (entry != nullptr) return *entry;
+  MakeRoom(memory);
+  AskedTransfer& added = memory.Entry[memory.Count++];
+  added = AskedTransfer();
+  added.Identity = sums.Identity;
+  added.From = sums.From;
+  added.FirstDay = TodayStamp();
+  added.File = file;
+  return added;
 }
 
 void KeepAsked(AskedMemory& memory, const Joined& why) {
@@ -192,16 +229,7 @@ void AskForMissingParts(const HeaderPlan& plan) {
   AskedTransfer* entry = FindAsked(memory, sums.Identity);
   if (entry == nullptr) {
     // First seen waiting today: the parts may still be on their way; a later day asks.
-    if (memory.Count == kMostAskedKept) {
-      for (int i = 1; i < memory.Count; ++i) memory.Entry[i - 1] = memory.Entry[i];
-      --memory.Count;
-    }
-    AskedTransfer added;
-    added.Identity = sums.Identity;
-    added.From = sums.From;
-    added.FirstDay = today;
-    added.File = plan.File;
-    memory.Entry[memory.Count++] = added;
+    AskedEntry(memory, sums, plan.File);
     KeepAsked(memory, "first seen");
     return;
   }
@@ -231,17 +259,24 @@ void SendReceipt(const TransferChecks& sums, const Joined& file) {
       sums.From == RunState.ThisNode) {
     return;
   }
+  static AskedMemory memory;
+  ReadAskedMemory(memory);
+  AskedTransfer& asked = AskedEntry(memory, sums, file);
   Reply reply;
   reply.Identity = sums.Identity;
   reply.From = RunState.ThisNode;
   reply.Crc = sums.File;
   reply.Day = TodayStamp();
-  SendReply(reply, sums.From, "receipt of " + file + " (transfer " + sums.Identity + ")");
-  static AskedMemory memory;
-  ReadAskedMemory(memory);
-  AskedTransfer* asked = FindAsked(memory, sums.Identity);
-  if (asked == nullptr || asked->Parts == Joined(kJoinedMark)) return;
-  asked->Parts = kJoinedMark;
-  asked->AskedDay = reply.Day;
+  const Joined what = "receipt of " + file + " (transfer " + sums.Identity + ")";
+  if (asked.Receipts >= kMostReceipts) {
+    LogOutcome(what + " not sent to node " + DecimalText(sums.From) + ": " +
+               DecimalText(asked.Receipts) + " receipts of it went already");
+  } else if (SendReply(reply, sums.From, what)) {
+    ++asked.Receipts;
+  }
+  if (!(asked.Parts == Joined(kJoinedMark))) {
+    asked.Parts = kJoinedMark;
+    asked.AskedDay = reply.Day;
+  }
   KeepAsked(memory, "joined");
 }

@@ -296,6 +296,48 @@ TEST_F(Replies, ARefusedReplyAddsNoConsoleLineAndIsReported) {
   reported(kDestination, "2026-05-04", "receipt of SMALL.ZIP (transfer ");
 }
 
+// A header that names another node as its sender (node 3, which never sent it) draws at most
+// kMostRequests requests, one a day, however long it waits, and, joined and then delivered again
+// and again, one receipt and one for each header a true sender would send again: 1 + 3.
+TEST_F(Replies, AForgedSenderDrawsBoundedReplies) {
+  const auto forged = [&](const std::string& name, const std::string& bytes,
+                          const std::string& identity) {
+    WriteFile(
+        net_.NsvDir(kDestination) + "/" + name.substr(0, name.find('.')) + ".HDR",
+        testsupport::RejoinHeaderBytes(name, bytes) + CrLf({"TRANSFER " + identity + " FROM 3"}));
+    WriteFile(net_.NsvDir(kDestination) + "/" + name.substr(0, name.find('.')) + ".000",
+              bytes.substr(0, 30720));
+  };
+  const auto queuedFor3 = [&](const std::string& extension) {
+    int count = 0;
+    for (const std::string& name : QueuedFor(3)) count += name.ends_with(extension) ? 1 : 0;
+    return count;
+  };
+  forged("WAITS.ZIP", RandomBytes(40000, 11), "20260501100000-0000AAAA");
+  const char* const days[] = {"2026-05-01", "2026-05-02", "2026-05-03", "2026-05-04",
+                              "2026-05-05", "2026-05-06", "2026-05-07", "2026-05-08"};
+  for (int day = 0; day < 8; ++day) {
+    SCOPED_TRACE(days[day]);
+    ASSERT_EQ(Receive(kDestination, days[day]).status, 0);
+    ASSERT_EQ(Receive(kDestination, days[day]).status, 0);
+    EXPECT_EQ(queuedFor3(".PWQ"), std::min(day, 5));
+  }
+  EXPECT_NE(Status("2026-05-08", kDestination).find("gave up then, after 5 requests"),
+            std::string::npos)
+      << Status("2026-05-08", kDestination);
+
+  const std::string bytes = RandomBytes(20000, 12);
+  for (int delivery = 0; delivery < 6; ++delivery) {
+    SCOPED_TRACE(delivery);
+    forged("JOINS.ZIP", bytes, "20260501100000-0000BBBB");
+    ASSERT_EQ(Receive(kDestination, "2026-05-08").status, 0);
+    EXPECT_FALSE(Exists(net_.NsvDir(kDestination) + "/JOINS.HDR"));
+    EXPECT_EQ(queuedFor3(".PWR"), std::min(delivery + 1, 4));
+  }
+  EXPECT_EQ(queuedFor3(".PWQ"), 5);
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+}
+
 // A lost rejoin header goes again after a few days without word, but only to a node that has
 // answered before: a node that never did (it may follow the letter and know no replies) never
 // gets a file it did not ask for.

@@ -663,16 +663,33 @@ Joined AskedWords(const AskedTransfer& entry) {
          " requests; one a day while parts are lacking)";
 }
 
+// A transfer joined without a request: the memory keeps it only to count its receipts.
+bool JoinedUnasked(const AskedTransfer& entry) {
+  return entry.Parts == Joined(kJoinedMark) && entry.Requests == 0;
+}
+
 void ReportAskedTransfers() {
   static AskedMemory memory;
   ReadAskedMemory(memory);
+  int shown = 0;
+  for (int i = 0; i < memory.Count; ++i) {
+    if (!JoinedUnasked(memory.Entry[i])) ++shown;
+  }
   if (memory.Count == 0) return;
+  if (shown == 0) {
+    Report(Joined(""));
+    Report("receipts sent: " + Decimal(memory.Count) +
+           (memory.Count == 1 ? " transfer" : " transfers") +
+           " joined here without a request, counted in " + RunState.NsvDir + kAskedMemoryName +
+           " (" + Decimal(kMostReceipts) + " receipts at most for a transfer)");
+    return;
+  }
   Report(Joined(""));
-  Report("asked of their senders: " + Decimal(memory.Count) +
-         (memory.Count == 1 ? " transfer" : " transfers") + ", in " + RunState.NsvDir +
-         kAskedMemoryName);
+  Report("asked of their senders: " + Decimal(shown) + (shown == 1 ? " transfer" : " transfers") +
+         ", in " + RunState.NsvDir + kAskedMemoryName);
   for (int i = 0; i < memory.Count; ++i) {
     const AskedTransfer& entry = memory.Entry[i];
+    if (JoinedUnasked(entry)) continue;
     Report("  " + ShownSafely(entry.File) + " from node " + Decimal(entry.From) + " (transfer " +
            entry.Identity + "): " + AskedWords(entry));
   }
