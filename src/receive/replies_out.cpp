@@ -15,6 +15,19 @@ namespace {
 
 int SentThisRun = 0;  // written by: SendReply
 
+// True when the file under the reply's name in the current directory is a reply of the same
+// kind and transfer, exactly its layout: one that a run stopped between writing it and deleting
+// it left there (an operator's file under the name is anything else, and stays).
+bool LeftByAStoppedRun(const Joined& name, const Reply& reply) {
+  static char bytes[kReplyMax + 2];
+  int length = 0;
+  static Reply left;
+  left = Reply();
+  return DosReadHiddenFile(".", name.CStr(), bytes, sizeof bytes, length) == kDosOk && length > 0 &&
+         ReadReply(bytes, length, left) && left.Request == reply.Request &&
+         left.Identity == reply.Identity;
+}
+
 // Sends the reply to the node that its transfer names; true when the relay tool took it.
 bool SendReply(const Reply& reply, int32_t to, const Joined& what) {
   if (RepliesOffFor(to)) return false;
@@ -24,7 +37,11 @@ bool SendReply(const Reply& reply, int32_t to, const Joined& what) {
     return false;
   }
   const Joined name(ReplyName(reply.Identity, reply.Request));
-  const int written = WriteReplyFile(name, reply);
+  int written = WriteReplyFile(name, reply);
+  if (written == kDosFileExists && LeftByAStoppedRun(name, reply) &&
+      DosDelete(name.CStr()) == kDosOk) {
+    written = WriteReplyFile(name, reply);
+  }
   if (written != kDosOk) {
     NoteUnsent(what + " not sent to node " + DecimalText(to) + ": " +
                (written == kDosFileExists

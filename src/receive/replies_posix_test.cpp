@@ -338,6 +338,33 @@ TEST_F(Replies, AForgedSenderDrawsBoundedReplies) {
   EXPECT_TRUE(QueuedFor(kSender).empty());
 }
 
+// A request that a run stopped before deleting it left in the current directory is written anew
+// and sent by the next run; an operator's file under the name stays, and the request with it.
+TEST_F(Replies, AReplyAStoppedRunLeftIsSentAnew) {
+  ASSERT_EQ(net_.Deliver({"--except", "REPORT.001"}).status, 0);
+  Lose("REPORT.001");
+  ASSERT_EQ(Receive(kDestination, "2026-05-01").status, 0);
+  const std::string name = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
+  const std::string here = net_.NodeDir(kDestination) + "/" + name;
+  const std::string mine = "the operator's notes\r\n";
+  WriteFile(here, mine);
+  ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+  EXPECT_EQ(ReadFile(here), mine);
+  EXPECT_NE(
+      Status("2026-05-02", kDestination).find(name + " of the current directory is in the way"),
+      std::string::npos);
+
+  WriteFile(here, CrLf({"Parlowen request", "TRANSFER " + identity_ + " FROM 7", "CRC32 " + crc_,
+                        "PARTS .001", "ASKED 20260501"}));
+  ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
+  EXPECT_EQ(QueuedFor(kSender), std::vector<std::string>{name});
+  EXPECT_FALSE(Exists(here));
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_NE(ReadFile(net_.NsvDir(kSender) + "/" + name).find("ASKED 20260502\r\n"),
+            std::string::npos);
+}
+
 // A lost rejoin header goes again after a few days without word, but only to a node that has
 // answered before: a node that never did (it may follow the letter and know no replies) never
 // gets a file it did not ask for.
