@@ -65,7 +65,9 @@ void TakeReceipt(const Reply& reply, const Joined& name) {
 
 // Sends part n of the recorded file to its node by the whole send's command tail: cut beside
 // the file for the send and deleted after it, or, when the part file lies there already with
-// the part's bytes (a staged transfer's), sent as it lies. True when the relay tool took it.
+// the part's bytes, sent as it lies: a staged transfer under way keeps it for its step, while
+// beside a file sent whole it is a copy that a stopped run left, deleted after the send as a
+// cut one is. True when the relay tool took it.
 bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int n) {
   const PathParts file = SplitPath(entry.Path);
   const Joined partFile = PartFileName(file, n);
@@ -87,7 +89,7 @@ bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int 
   }
   RunCommandQuietly(RelaySendTail(entry.Node, partFile));
   const bool sent = CommandSucceeded();
-  if (!lying) DosDelete(partFile.CStr());
+  if (!lying || entry.State != SentState::kQueued) DosDelete(partFile.CStr());
   if (!sent) {
     NoteUnsent("part " + partFile + " not taken by the relay tool for node " + entry.Node + ": " +
                WhyTheCommandFailed());

@@ -159,20 +159,32 @@ TEST_F(Replies, ALostPartIsAskedForAndComesAgain) {
                                "\\REPORT.001>NUL"});
   EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001")) << "the cut part is deleted";
   EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"REPORT.001"});
+  ASSERT_EQ(net_.Deliver().status, 0);
+  std::filesystem::remove(net_.NsvDir(kDestination) + "/REPORT.001");
+
+  // A run stopped between cutting the part and deleting it left it beside the file: the next
+  // request sends it as it lies and deletes it.
+  const std::string file = ReadFile(net_.NodeDir(kSender) + "/REPORT.ZIP");
+  WriteFile(net_.NodeDir(kSender) + "/REPORT.001", file.substr(30720, 30720));
+  ASSERT_EQ(Receive(kDestination, "2026-05-03").status, 0);
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
+  EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001")) << "the part left is deleted";
+  EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"REPORT.001"});
 
   ASSERT_EQ(net_.Deliver().status, 0);
-  ASSERT_EQ(Receive(kDestination, "2026-05-03").status, 0);
+  ASSERT_EQ(Receive(kDestination, "2026-05-04").status, 0);
   EXPECT_TRUE(ReadFile(net_.NsvDir(kDestination) + "/REPORT.ZIP") ==
               ReadFile(net_.NodeDir(kSender) + "/REPORT.ZIP"));
   ASSERT_EQ(net_.Deliver().status, 0);
-  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
-  EXPECT_NE(Status("2026-05-03").find("joined at the node on 3 May 2026"), std::string::npos)
-      << Status("2026-05-03");
+  ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
+  EXPECT_NE(Status("2026-05-04").find("joined at the node on 4 May 2026"), std::string::npos)
+      << Status("2026-05-04");
   EXPECT_TRUE(ListDir(net_.NsvDir(kSender)).empty());
-  EXPECT_NE(Status("2026-05-03", kDestination)
-                .find(asking + "joined here on 3 May 2026 after 1 request\n"),
+  EXPECT_NE(Status("2026-05-04", kDestination)
+                .find(asking + "joined here on 4 May 2026 after 2 requests\n"),
             std::string::npos)
-      << Status("2026-05-03", kDestination);
+      << Status("2026-05-04", kDestination);
 }
 
 // A forged or replayed request can at most have the recorded file's parts sent to the node it
