@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
+#include "files/header_reader.h"
 #include "files/part_writer.h"
 #include "files/rejoin_header.h"
 #include "files/reply_files.h"
@@ -151,6 +152,23 @@ bool KnownToAnswer(const Text<6>& node) {
   return false;
 }
 
+// True when the header at the path is this transfer's rejoin header (its name line and its
+// identity): one that a run stopped between writing and deleting it left.
+bool IsLeftHeaderOf(const Joined& path, const SentTransfer& entry, const Joined& nameLine) {
+  if (ReadHeaderKind(path) != HeaderKind::kRejoin) {
+    CloseHeader();
+    return false;
+  }
+  static TransferChecks read;
+  read = TransferChecks();
+  const bool ours =
+      RunState.FileName == Text<79>(nameLine) && ReadRejoinSize() &&
+      ReadHeaderChecks(PartCountFor(RunState.FileSize), read) == ChecksFound::kValid &&
+      read.Identity == entry.Identity;
+  CloseHeader();
+  return ours;
+}
+
 // The rejoin header of a transfer that got no word within kDaysBeforeHeaderAgain goes again,
 // written in the current directory as the send writes it and sent by the send's command tail,
 // but only to a node known to answer, kMostHeaderResends times at most and while the file is
@@ -167,6 +185,9 @@ void SendHeaderAgain(SentTransfer& entry, int32_t today) {
     LogOutcome("rejoin header of " + entry.Path + " not sent again: the file is gone or changed");
     entry.HeaderResends = kMostHeaderResends;
     return;
+  }
+  if (OrdinaryFileSize(header) >= 0 && IsLeftHeaderOf(header, entry, file.Name + file.Ext)) {
+    DosDelete(header.CStr());
   }
   if (OrdinaryFileSize(header) >= 0 || OrdinaryFileSize(TemporaryPathFor(header)) >= 0) {
     NoteUnsent("rejoin header of " + entry.Path + " not sent again: " + header +

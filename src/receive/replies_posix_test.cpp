@@ -398,6 +398,19 @@ TEST_F(Replies, ALostHeaderGoesAgainOnlyToANodeKnownToAnswer) {
     ASSERT_EQ(Receive(kSender, day).status, 0);
     EXPECT_TRUE(QueuedFor(kDestination).empty()) << day;
   }
+  // An operator's B.HDR in the current directory stays, and the header waits; one that a run
+  // stopped while it sent the header again left there is this transfer's and goes.
+  WriteFile(net_.NodeDir(kSender) + "/B.HDR", "mine\r\n");
+  ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
+  EXPECT_TRUE(QueuedFor(kDestination).empty());
+  EXPECT_EQ(ReadFile(net_.NodeDir(kSender) + "/B.HDR"), "mine\r\n");
+  EXPECT_NE(Status("2026-05-04").find("B.HDR of the current directory is in the way"),
+            std::string::npos);
+  const std::string record = ReadFile(Record());
+  const size_t line = record.rfind('\n', record.find("\\B.ZIP")) + 1;
+  WriteFile(net_.NodeDir(kSender) + "/B.HDR",
+            testsupport::RejoinHeaderBytes("B.ZIP", RandomBytes(40000, 8)) +
+                CrLf({"TRANSFER " + record.substr(line, 23) + " FROM 1"}));
   ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
   EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"B.HDR"});
   EXPECT_TRUE(QueuedFor(3).empty()) << "node 3 never answered";
