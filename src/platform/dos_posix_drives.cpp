@@ -245,6 +245,7 @@ bool LoadDriveMap(char* errorOut, int cap) {
   gLoaded = true;
   ForgetCachedDirs();
   ForgetListings();
+  TakeHandedOnDirs();
   std::memset(gMapped, 0, sizeof gMapped);
   const char* map = getenv("PARLOWEN_DRIVES");
   if (map == nullptr || map[0] == '\0') {

@@ -147,16 +147,43 @@ int DosDelete(const char* dosPath) {
   return kDosOk;
 }
 
+namespace {
+
+// The host paths of a rename's two names, resolved as of one moment (as HostPathsOf does), and
+// the look each resolution took at its entry (an lstat of it), so that the rename need not look
+// at either again: known tells whether it took one.
+struct RenameLooks {
+  bool fromKnown = false;
+  bool toKnown = false;
+  struct stat from;
+  struct stat to;
+};
+int HostPathsAndLooks(const char* fromDosPath, const char* toDosPath, char* from, char* to,
+                      RenameLooks& looks) {
+  dosshared::BeginOneMoment();
+  int result = DosHostPath(fromDosPath, from, kHostPathMax);
+  if (result == kDosOk) {
+    looks.fromKnown = TakeEntryJustLookedAt(from, looks.from);
+    result = DosHostPath(toDosPath, to, kHostPathMax);
+  }
+  if (result == kDosOk) looks.toKnown = TakeEntryJustLookedAt(to, looks.to);
+  dosshared::EndOneMoment();
+  return result;
+}
+
+}  // namespace
+
 int DosRename(const char* fromDosPath, const char* toDosPath) {
   char from[kHostPathMax];
   char to[kHostPathMax];
-  int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
+  RenameLooks looks;
+  int result = HostPathsAndLooks(fromDosPath, toDosPath, from, to, looks);
   if (result != kDosOk) return result;
-  struct stat info;
-  if (lstat(from, &info) != 0) return OpenFailure();
+  struct stat& info = looks.from;
+  if (!looks.fromKnown && lstat(from, &info) != 0) return OpenFailure();
   if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return kDosAccessDenied;
-  struct stat target;
-  if (lstat(to, &target) == 0) {
+  struct stat& target = looks.to;
+  if (looks.toKnown || lstat(to, &target) == 0) {
     if (target.st_dev == info.st_dev && target.st_ino == info.st_ino) return kDosOk;
     bool replaceable =
         S_ISLNK(target.st_mode) || (S_ISREG(target.st_mode) && ModeAllowsWrite(target));

@@ -98,6 +98,13 @@ void ForgetCachedDirs();
 // When count > 0, dirInfo is what the stat of the last directory gave.
 int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count,
                       struct stat& dirInfo);
+// The environment entry (NAME=value) that hands the kept directories on to a program this
+// process runs, or nullptr when none is kept; valid until the next call.
+const char* HandOnKeptDirs();
+// Whether an environment entry is such an entry (one handed to this process).
+bool IsHandOnEntry(const char* environmentEntry);
+// Takes the kept directories handed to this process, each to be checked at its first use.
+void TakeHandedOnDirs();
 // After a change of this process to a host directory (an entry made, deleted or renamed): the
 // kept directories checked in the present moment take info, a stat of it made after the change,
 // as their check; without one (nullptr) they are checked again at their next use.

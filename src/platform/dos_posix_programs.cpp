@@ -118,10 +118,30 @@ void IgnoredSignals(sigset_t& ignored) {
   }
 }
 
+// The child's environment: this process's, with the directories it keeps resolved in place of
+// any it was handed itself, so that the program need not read "/" and every directory below
+// again to resolve the same paths. This process's own when it has too many entries to copy.
+constexpr int kMaxChildEnvironment = 4096;
+char* gChildEnvironment[kMaxChildEnvironment];
+
+char** ChildEnvironment() {
+  const char* handOn = HandOnKeptDirs();
+  int count = 0;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (IsHandOnEntry(*entry)) continue;
+    if (count == kMaxChildEnvironment - 2) return environ;
+    gChildEnvironment[count++] = *entry;
+  }
+  if (handOn != nullptr) gChildEnvironment[count++] = const_cast<char*>(handOn);
+  gChildEnvironment[count] = nullptr;
+  return gChildEnvironment;
+}
+
 // What the child of a start needs, set up before it: it shares this process's memory until it
 // has started the program.
 struct SpawnPlan {
   const char* host;
+  char** environment;
   sigset_t toDefault;  // the ignored signals, and the keyboard break this layer catches
   volatile int startError;
 };
@@ -139,7 +159,7 @@ SpawnPlan gSpawnPlan;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(gSpawnPlan.host, gExecArgv, environ);
+  execve(gSpawnPlan.host, gExecArgv, gSpawnPlan.environment);
   gSpawnPlan.startError = errno;
   _exit(127);
 }
@@ -150,6 +170,7 @@ SpawnPlan gSpawnPlan;
 // runs on this process's memory, so that no handler of this process runs in it.
 int Spawn(const char* host, pid_t& pid) {
   gSpawnPlan.host = host;
+  gSpawnPlan.environment = ChildEnvironment();
   gSpawnPlan.startError = 0;
   IgnoredSignals(gSpawnPlan.toDefault);
   sigaddset(&gSpawnPlan.toDefault, SIGINT);

@@ -94,10 +94,18 @@ Joined EightDigits(int64_t number) {
   return padded;
 }
 
-// Writes the envelope and then exactly `size` bytes of the source into the open item file.
-int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_t size) {
+// A source of up to this many bytes (a part, a message) is read once: counted into the buffer,
+// and the item written from it.
+constexpr int kWholeSourceMax = 65536;
+char gWholeSource[kWholeSourceMax];
+
+// Writes the envelope and then exactly `size` bytes of the source into the open item file: from
+// the buffer when the count kept the source whole, else read again.
+int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_t size,
+              bool whole) {
   int result = DosWrite(item, envelope.Data(), envelope.Length());
   if (result != kDosOk) return result;
+  if (whole) return size > 0 ? DosWrite(item, gWholeSource, static_cast<int>(size)) : kDosOk;
   int source = kNoHandle;
   result = DosOpenRead(sourcePath.CStr(), source);
   if (result != kDosOk) return result;
@@ -183,7 +191,8 @@ int RegistryListsNode(const Joined& networkDir, int32_t to, bool& listed) {
 bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& name,
                const Joined& sourcePath, Joined& error) {
   int64_t size = 0;
-  int result = CountBytes(sourcePath, size);
+  bool whole = false;
+  int result = CountBytesKeeping(sourcePath, gWholeSource, kWholeSourceMax, size, whole);
   if (result != kDosOk) {
     error = "Recvzip: cannot read " + sourcePath + DosErrorSuffix(result);
     return false;
@@ -233,7 +242,7 @@ bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& 
                     "\r\nFROM " + DecimalText(static_cast<int64_t>(node.ThisNode)) + "\r\nKIND " +
                     KindField(kind) + "\r\nNAME " + name + "\r\nSEQUENCE " + DecimalText(number) +
                     "\r\nSIZE " + DecimalText(size) + "\r\n\r\n";
-  result = WriteItem(item, envelope, sourcePath, size);
+  result = WriteItem(item, envelope, sourcePath, size, whole);
   int closed = DosClose(item);
   if (result == kDosOk) result = closed;
   if (result == kDosOk) result = DosRenameNew(temporary.CStr(), queued.CStr());
