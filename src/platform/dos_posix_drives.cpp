@@ -178,7 +178,6 @@ struct EntryLookedAt {
 };
 EntryLookedAt gEntryLookedAt = {};
 
-
 int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, int cap) {
   gEntryLookedAt.known = false;  // a look of an earlier service is not one of this service's
   EnsureDriveMap();
@@ -333,7 +332,6 @@ int ListedSpelling(const char* dir, const char* name, int nameLength, char* spel
 }
 
 }  // namespace
-
 
 bool TakeEntryJustLookedAt(const char* hostPath, struct stat& info) {
   if (!gEntryLookedAt.known) return false;

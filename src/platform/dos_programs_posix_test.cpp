@@ -1,9 +1,11 @@
 // Running a program: arguments byte for byte, standard streams, exit statuses and start
 // failures; finding a program by DOS rules.
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "support/dos_test_fixture.h"
@@ -79,6 +81,22 @@ TEST_F(DosExecTest, ExitStatusOrSignalAndDefaultSignalHandling) {
   ASSERT_FALSE(ignored.empty());
   EXPECT_EQ(std::stoull(blocked, nullptr, 16) & 0x7fffffffu, 0u) << blocked;
   EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7fffffffu, 0u) << ignored;
+}
+
+TEST_F(DosExecTest, TheProgramIsHandedTheKeptDirectoriesInPlaceOfThoseThisOneWasHanded) {
+  MakeDirs(Path("data"));
+  WriteFile(Path("data/FILE.TXT"), "");
+  usleep(60 * 1000);  // the tree a clear margin in the past, so that its directories are kept
+  char host[kHostPathMax];
+  ASSERT_EQ(DosHostPath("DATA\\FILE.TXT", host, sizeof host), kDosOk);
+  setenv("PARLOWEN_RESOLVED", "stale", 1);
+  int status = -1;
+  ASSERT_EQ(Exec(Script("env", "env | grep '^PARLOWEN_RESOLVED=' > env.out"), {}, status), kDosOk);
+  unsetenv("PARLOWEN_RESOLVED");
+  const std::string handed = ReadFile(Path("env.out"));
+  EXPECT_EQ(handed.find("stale"), std::string::npos) << handed;
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), '\n'), 1) << handed;
+  EXPECT_NE(handed.find(Path("data")), std::string::npos) << handed;
 }
 
 TEST_F(DosExecTest, StartFailures) {
