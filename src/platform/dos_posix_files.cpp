@@ -55,7 +55,12 @@ int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
   int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
   struct stat info;
-  const bool existed = stat(host, &info) == 0;
+  // The resolution's own look at the entry answers, unless it found a link (whose target
+  // counts).
+  const int look = TakeLookJustTaken(host, info);
+  const bool existed = look == kLookedAbsent                              ? false
+                       : look == kLookedPresent && !S_ISLNK(info.st_mode) ? true
+                                                                          : stat(host, &info) == 0;
   if (existed && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) return kDosAccessDenied;
   if (!existed) ListingBeforeChange(host);
   int fd = -1;

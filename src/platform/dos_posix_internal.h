@@ -77,6 +77,13 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
 // not look at its entry again. Given once: a second call, or any other resolution between,
 // gives false.
 bool TakeEntryJustLookedAt(const char* hostPath, struct stat& info);
+// The same, telling also a look that found no entry of the name in any case (a failed lstat
+// of its exact spelling and the directory's entries, or a settled listing): kLookedPresent
+// (info filled), kLookedAbsent, or kNoLook.
+inline constexpr int kNoLook = -1;
+inline constexpr int kLookedAbsent = 0;
+inline constexpr int kLookedPresent = 1;
+int TakeLookJustTaken(const char* hostPath, struct stat& info);
 
 // The host directory of a DOS path whose every component names a directory (the directory
 // part of a search pattern): 0 when it exists and is a directory, else a DOS error number as
