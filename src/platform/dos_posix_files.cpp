@@ -229,9 +229,16 @@ int DosCreateNew(const char* dosPath, int& handle) {
   return kDosOk;
 }
 
-int DosHostRenameNew(const char* from, const char* to) {
+namespace {
+
+// DosHostRenameNew, given the look at `from` that its resolution took, if it took one.
+int RenameNewLooked(const char* from, const char* to, const struct stat* fromLook) {
   struct stat info;
-  if (lstat(from, &info) != 0) return OpenFailure();
+  if (fromLook != nullptr) {
+    info = *fromLook;
+  } else if (lstat(from, &info) != 0) {
+    return OpenFailure();
+  }
   if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
   ListingBeforeRename(from, to);
   const int result = RenameWithoutReplacing(from, to);
@@ -241,6 +248,21 @@ int DosHostRenameNew(const char* from, const char* to) {
     ForgetListings();  // a fallback that failed halfway made and unmade a second name
   }
   return result;
+}
+
+}  // namespace
+
+int DosHostRenameNew(const char* from, const char* to) {
+  return RenameNewLooked(from, to, nullptr);
+}
+
+int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  RenameLooks looks;
+  int result = HostPathsAndLooks(fromDosPath, toDosPath, from, to, looks);
+  if (result != kDosOk) return result;
+  return RenameNewLooked(from, to, looks.fromKnown ? &looks.from : nullptr);
 }
 
 int DosMakeDir(const char* dosPath) {

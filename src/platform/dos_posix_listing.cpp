@@ -131,11 +131,15 @@ int CompactPoolKeeping(int keepFrom) {
 // for the rest of the run instead of only within the margin.
 constexpr off_t kWaitWorthBytes = 1 << 20;
 
-void WaitUntilSettled(const char* hostDir) {
+// dirInfo, when given, is a stat of the directory taken just now.
+void WaitUntilSettled(const char* hostDir, const struct stat* dirInfo) {
   struct stat info;
-  if (stat(hostDir[0] != '\0' ? hostDir : "/", &info) != 0 || info.st_size < kWaitWorthBytes) {
+  if (dirInfo != nullptr) {
+    info = *dirInfo;
+  } else if (stat(hostDir[0] != '\0' ? hostDir : "/", &info) != 0) {
     return;
   }
+  if (info.st_size < kWaitWorthBytes) return;
   // Only the short margin of a filesystem with fine change times is worth the wait; at most
   // that, once.
   if (info.st_ctim.tv_nsec == 0 || !WithinChangeMargin(info.st_ctim)) return;
@@ -145,8 +149,8 @@ void WaitUntilSettled(const char* hostDir) {
 
 // Reads the directory into the pool. False with errno set when it cannot be opened, with errno
 // 0 when its entries do not fit.
-bool ReadListing(const char* hostDir, KeptListing*& out) {
-  WaitUntilSettled(hostDir);
+bool ReadListing(const char* hostDir, KeptListing*& out, const struct stat* dirInfo) {
+  WaitUntilSettled(hostDir, dirInfo);
   // The space after the last listing still kept is free again.
   gPoolUsed = 0;
   for (const KeptListing& listing : ListingSlots()) {
@@ -275,7 +279,7 @@ bool ListDirectory(const char* hostDirGiven, Listing& out, const struct stat* di
   char hostDir[kHostPathMax];
   ListingKey(hostDirGiven, hostDir);
   KeptListing* listing = HoldingListing(hostDir, dirInfo);
-  if (listing == nullptr && !ReadListing(hostDir, listing)) return false;
+  if (listing == nullptr && !ReadListing(hostDir, listing, dirInfo)) return false;
   GiveListing(*listing, out);
   return true;
 }

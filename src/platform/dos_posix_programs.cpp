@@ -284,17 +284,24 @@ int DosExecKeepingErrors(const char* program, int argCount, const char* const* a
 
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {
   if (std::strpbrk(name, "/\\") != nullptr) return false;
+  char dir[kHostPathMax];
+  int dirLength = static_cast<int>(std::strlen(hostDir));
+  if (dirLength >= kHostPathMax) return false;
+  std::strcpy(dir, hostDir);
+  while (dirLength > 0 && dir[dirLength - 1] == '/') dir[--dirLength] = '\0';
+  // One look at the directory for all its candidates (it also checks a listing kept of it).
+  struct stat dirInfo;
+  if (!IsHostDirectory(dir, dirInfo)) return false;
   for (int i = 0; i < dosshared::kProgramExtensions; ++i) {
     char candidate[kHostPathMax];
     if (!dosshared::ProgramFileName(name, i, candidate, sizeof candidate)) continue;
     char host[kHostPathMax];
-    int len = static_cast<int>(std::strlen(hostDir));
-    if (len >= kHostPathMax) return false;
-    std::strcpy(host, hostDir);
-    while (len > 0 && host[len - 1] == '/') host[--len] = '\0';
+    int len = dirLength;
+    std::memcpy(host, dir, static_cast<size_t>(dirLength) + 1);
     bool exists;
     int candidateLength = static_cast<int>(std::strlen(candidate));
-    if (AppendResolvedName(host, len, sizeof host, candidate, candidateLength, exists) != kDosOk ||
+    if (AppendResolvedName(host, len, sizeof host, candidate, candidateLength, exists, nullptr,
+                           &dirInfo) != kDosOk ||
         !exists) {
       continue;
     }
