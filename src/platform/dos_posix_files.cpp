@@ -78,6 +78,9 @@ int DosOpenRead(const char* dosPath, int& handle) {
   char host[kHostPathMax];
   int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
+  // Its resolution found no entry of the name in any case: the open would find none either.
+  struct stat info;
+  if (TakeLookJustTaken(host, info) == kLookedAbsent) return kDosFileNotFound;
   int fd = -1;
   result = OpenWithoutWaiting(host, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, true, fd);
   if (result != kDosOk) return result;
