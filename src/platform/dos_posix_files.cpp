@@ -37,7 +37,10 @@ int OpenWithoutWaiting(const char* host, int flags, mode_t mode, bool reading, i
   struct stat info;
   const bool taken = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || IsNullDevice(info) ||
                                                (!reading && S_ISCHR(info.st_mode) && !isatty(fd)));
-  if (!taken || fcntl(fd, F_SETFL, flags & ~O_CREAT & ~O_EXCL & ~O_TRUNC) != 0) {
+  // A regular file's reads and writes never wait, so O_NONBLOCK changes nothing there and stays
+  // (as on the lock files); a device is given back its waiting reads and writes.
+  if (!taken ||
+      (!S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, flags & ~O_CREAT & ~O_EXCL & ~O_TRUNC) != 0)) {
     close(fd);
     fd = -1;
     return kDosAccessDenied;
