@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/dos.h"
 #include "platform/dos_host_files.h"
 #include "platform/dos_posix_internal.h"
@@ -23,9 +25,28 @@ int OpenFailure() {
 
 namespace dosposix {
 
+namespace {
+
+// The null device's number, looked up once a run (it does not change while one runs).
+bool gNullDeviceKnown = false;
+dev_t gNullDevice = 0;
+
+void KnowNullDevice(const char* host, const struct stat& info) {
+  if (gNullDeviceKnown || !S_ISCHR(info.st_mode) || std::strcmp(host, "/dev/null") != 0) return;
+  gNullDevice = info.st_rdev;
+  gNullDeviceKnown = true;
+}
+
+}  // namespace
+
 bool IsNullDevice(const struct stat& info) {
-  struct stat null;
-  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
+  if (!S_ISCHR(info.st_mode)) return false;
+  if (!gNullDeviceKnown) {
+    struct stat null;
+    if (stat("/dev/null", &null) != 0) return false;
+    KnowNullDevice("/dev/null", null);
+  }
+  return gNullDeviceKnown && info.st_rdev == gNullDevice;
 }
 
 int OpenWithoutWaiting(const char* host, int flags, mode_t mode, bool reading, int& fd) {
@@ -35,12 +56,13 @@ int OpenWithoutWaiting(const char* host, int flags, mode_t mode, bool reading, i
   fd = open(host, flags | O_NONBLOCK, mode);
   if (fd < 0) return errno == ENXIO ? kDosAccessDenied : OpenFailure();
   struct stat info;
-  const bool taken = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || IsNullDevice(info) ||
-                                               (!reading && S_ISCHR(info.st_mode) && !isatty(fd)));
-  // A regular file's reads and writes never wait, so O_NONBLOCK changes nothing there and stays
-  // (as on the lock files); a device is given back its waiting reads and writes.
-  if (!taken ||
-      (!S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, flags & ~O_CREAT & ~O_EXCL & ~O_TRUNC) != 0)) {
+  const bool looked = fstat(fd, &info) == 0;
+  // A regular file's and the null device's reads and writes never wait, so O_NONBLOCK changes
+  // nothing there and stays (as on the lock files); another device is given back its waiting
+  // reads and writes.
+  const bool neverWaits = looked && (S_ISREG(info.st_mode) || IsNullDevice(info));
+  const bool taken = neverWaits || (looked && !reading && S_ISCHR(info.st_mode) && !isatty(fd));
+  if (!taken || (!neverWaits && fcntl(fd, F_SETFL, flags & ~O_CREAT & ~O_EXCL & ~O_TRUNC) != 0)) {
     close(fd);
     fd = -1;
     return kDosAccessDenied;
@@ -64,6 +86,7 @@ int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
   const bool existed = look == kLookedAbsent                              ? false
                        : look == kLookedPresent && !S_ISLNK(info.st_mode) ? true
                                                                           : stat(host, &info) == 0;
+  if (existed) KnowNullDevice(host, info);
   if (existed && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) return kDosAccessDenied;
   if (!existed) ListingBeforeChange(host);
   int fd = -1;

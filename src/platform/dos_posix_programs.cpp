@@ -32,17 +32,6 @@ int ProgramHostPath(const char* program, char* host, int cap) {
   return DosHostPath(program, host, cap) == kDosOk ? kDosOk : kDosFileNotFound;
 }
 
-int CheckRunnable(const char* host) {
-  struct stat info;
-  if (stat(host, &info) != 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? kDosFileNotFound : kDosAccessDenied;
-  }
-  if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
-    return kDosAccessDenied;
-  }
-  return kDosOk;
-}
-
 int SpawnFailure(int error) {
   return dosshared::StartFailureCode(error == ENOENT || error == ENOTDIR,
                                      error == ENOMEM || error == E2BIG || error == EAGAIN);
@@ -210,8 +199,9 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   exitStatus = 0;
   if (program == nullptr || program[0] == '\0') return kDosFileNotFound;
   char host[kHostPathMax];
+  // What is not there or cannot be run is refused by the start itself (ENOENT, EACCES,
+  // ENOEXEC), with the same DOS error as a look at it beforehand would give.
   int result = ProgramHostPath(program, host, sizeof host);
-  if (result == kDosOk) result = CheckRunnable(host);
   if (result != kDosOk) return result;
   if (argCount < 0 || argCount > kMaxExecArgs) return kDosNotEnoughMemory;
   gExecArgv[0] = host;
