@@ -194,6 +194,27 @@ void EndMomentChecks() {
   if (gMomentDepth > 0) gMoment = ++gMomentsTaken;
 }
 
+namespace {
+
+// The last directory checked in the present moment that is no kept directory (the current
+// directory, where a name without a directory lies): its check stands for the moment too.
+struct MomentCheck {
+  unsigned moment;
+  struct stat info;
+  char host[kCacheHostMax];
+};
+MomentCheck gMomentCheck = {};
+
+}  // namespace
+
+void NoteMomentCheck(const char* hostDir, const struct stat& info) {
+  const size_t length = std::strlen(hostDir);
+  if (gMoment == 0 || length >= sizeof gMomentCheck.host) return;
+  gMomentCheck.moment = gMoment;
+  gMomentCheck.info = info;
+  std::memcpy(gMomentCheck.host, hostDir, length + 1);
+}
+
 const struct stat* MomentDirInfo(const char* hostDir) {
   if (gMoment == 0) return nullptr;
   for (const CachedDir& entry : CachedSlots()) {
@@ -201,11 +222,22 @@ const struct stat* MomentDirInfo(const char* hostDir) {
       return &entry.checkedInfo;
     }
   }
+  if (gMomentCheck.moment == gMoment && std::strcmp(gMomentCheck.host, hostDir) == 0) {
+    return &gMomentCheck.info;
+  }
   return nullptr;
 }
 
 void KeptDirectoryChanged(const char* hostDir, const struct stat* info) {
   if (gMoment == 0) return;
+  if (gMomentCheck.moment == gMoment && std::strcmp(gMomentCheck.host, hostDir) == 0) {
+    if (info != nullptr && S_ISDIR(info->st_mode) && info->st_dev == gMomentCheck.info.st_dev &&
+        info->st_ino == gMomentCheck.info.st_ino) {
+      gMomentCheck.info = *info;
+    } else {
+      gMomentCheck.moment = 0;
+    }
+  }
   for (CachedDir& entry : CachedSlots()) {
     if (!entry.used || entry.checkedInMoment != gMoment || std::strcmp(entry.host, hostDir) != 0) {
       continue;
@@ -239,6 +271,8 @@ constexpr char kHandOnPrefix[] = "PARLOWEN_RESOLVED=";
 constexpr int kHandOnMax = 16384;
 char gHandOn[kHandOnMax];
 
+}  // namespace
+
 bool PutNumber(unsigned long long value, char* out, int& at, int cap) {
   char digits[24];
   int count = 0;
@@ -258,6 +292,8 @@ bool PutBytes(const char* bytes, int length, char* out, int& at, int cap) {
   at += length;
   return true;
 }
+
+namespace {
 
 // One kept directory in the hand-on form; false (out unchanged past at) when it does not fit.
 bool PutEntry(const CachedDir& entry, char* out, int& at, int cap) {
@@ -281,6 +317,8 @@ bool PutEntry(const CachedDir& entry, char* out, int& at, int cap) {
   return fits;
 }
 
+}  // namespace
+
 // A number of the hand-on form and its space, at most `limit`; false when there is none.
 bool TakeNumber(const char*& p, unsigned long long limit, unsigned long long& value) {
   value = 0;
@@ -302,6 +340,8 @@ bool TakeBytes(const char*& p, int length, char* out) {
   p += length;
   return true;
 }
+
+namespace {
 
 // One entry of the hand-on form into entry; false when the text is not one.
 bool TakeEntry(const char*& p, CachedDir& entry) {
@@ -368,7 +408,8 @@ const char* HandOnKeptDirs() {
 }
 
 bool IsHandOnEntry(const char* environmentEntry) {
-  return std::strncmp(environmentEntry, kHandOnPrefix, sizeof kHandOnPrefix - 1) == 0;
+  return std::strncmp(environmentEntry, kHandOnPrefix, sizeof kHandOnPrefix - 1) == 0 ||
+         IsHandedListingsEntry(environmentEntry);
 }
 
 void TakeHandedOnDirs() {

@@ -246,6 +246,7 @@ bool LoadDriveMap(char* errorOut, int cap) {
   ForgetCachedDirs();
   ForgetListings();
   TakeHandedOnDirs();
+  TakeHandedOnListings();
   std::memset(gMapped, 0, sizeof gMapped);
   const char* map = getenv("PARLOWEN_DRIVES");
   if (map == nullptr || map[0] == '\0') {

@@ -107,21 +107,24 @@ void IgnoredSignals(sigset_t& ignored) {
   }
 }
 
-// The child's environment: this process's, with the directories it keeps resolved in place of
-// any it was handed itself, so that the program need not read "/" and every directory below
-// again to resolve the same paths. This process's own when it has too many entries to copy.
+// The child's environment: this process's, with the directories it keeps resolved and its
+// settled listings in place of any it was handed itself, so that the program need not read "/"
+// and every directory below again to resolve the same paths. This process's own when it has too
+// many entries to copy.
 constexpr int kMaxChildEnvironment = 4096;
 char* gChildEnvironment[kMaxChildEnvironment];
 
 char** ChildEnvironment() {
   const char* handOn = HandOnKeptDirs();
+  const char* listed = HandOnListings();
   int count = 0;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     if (IsHandOnEntry(*entry)) continue;
-    if (count == kMaxChildEnvironment - 2) return environ;
+    if (count == kMaxChildEnvironment - 3) return environ;
     gChildEnvironment[count++] = *entry;
   }
   if (handOn != nullptr) gChildEnvironment[count++] = const_cast<char*>(handOn);
+  if (listed != nullptr) gChildEnvironment[count++] = const_cast<char*>(listed);
   gChildEnvironment[count] = nullptr;
   return gChildEnvironment;
 }
