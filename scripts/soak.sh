@@ -697,13 +697,23 @@ say "fault phase: up to $((fault_end)) s"
 # A busy flag that a killed binkd left: the operator removes it once it is a little old, as
 # binkd's kill-old-bsy does when binkd next talks to that node (else recvzip.exe waits for it).
 old_flags() { find "$work"/n*/OUTB -maxdepth 1 \( -name '*.bsy' -o -name '*.csy' \) -mmin -1440 -not -newermt '-20 seconds' -delete 2>/dev/null; }
-# A busy flag whose process has ended (binkd writes its process id into it) is stale at once.
+# Whether process PID has ended: gone, or waiting only to be reaped (a killed session's child,
+# where nothing reaps orphans: its state in /proc is Z).
+ended() {
+  kill -0 "$1" 2>/dev/null || return 0
+  [ "$(awk '{ sub(/.*\) /, ""); print substr($0, 1, 1) }' "/proc/$1/stat" 2>/dev/null)" = Z ]
+}
+# A busy flag whose process has ended (binkd writes its process id into it, and so does
+# recvzip.exe) is stale at once. dead_flags WAIT: a process still ending is given up to WAIT
+# tenths of a second (once every run is stopped).
 dead_flags() {
-  local flag pid
+  local flag pid tries
   for flag in "$work"/n*/OUTB/*.bsy "$work"/n*/OUTB/*.csy; do
     [ -f "$flag" ] || continue
     pid=$(tr -dc '0-9' <"$flag" 2>/dev/null)
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then rm -f "$flag"; fi
+    [ -n "$pid" ] || continue
+    for ((tries = 0; tries < ${1:-0}; tries++)); do ended "$pid" && break; sleep 0.1; done
+    if ended "$pid"; then rm -f "$flag"; fi
   done
 }
 while [ $((SECONDS - started)) -lt "$fault_end" ]; do
@@ -816,7 +826,7 @@ done
 note "quiet phase ended after $quiet_days days"
 stop_all
 # The daemons are gone: a busy flag left now is one binkd's kill-dead-bsy would remove.
-dead_flags
+dead_flags 50
 
 # ---- The checks ----
 

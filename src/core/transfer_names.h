@@ -71,6 +71,11 @@ inline constexpr char kRefusedRepliesTemporaryName[] = ".parlowen-refused.new";
 // not ended whole (send/send_note.h), and the temporary file it is written through.
 inline constexpr char kSendNoteName[] = ".parlowen-sending";
 inline constexpr char kSendNoteTemporaryName[] = ".parlowen-sending.new";
+// Every temporary above: one that a run killed while writing through it left is never read, and
+// the next run removes it once it holds the lock.
+inline constexpr const char* kHiddenTemporaryNames[] = {
+    kJoinedMemoryTemporaryName, kSentRecordTemporaryName, kAskedMemoryTemporaryName,
+    kRefusedRepliesTemporaryName, kSendNoteTemporaryName};
 
 // The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
 // send writes it.

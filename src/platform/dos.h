@@ -61,6 +61,8 @@ void DosStartUp(int argc, char** argv);
 void DosAtExit(void (*last)(int status));
 // The host's number of this process.
 int32_t DosProcessId();
+// Whether a process of that number runs on this host now (also one of another user's).
+bool DosProcessRuns(int32_t id);
 
 // ---- Command line --------------------------------------------------------------------------
 
@@ -292,6 +294,11 @@ int DosLockWaitSeconds();
 // 6 when no directory is locked, 80 when something other than an ordinary file of its own lies
 // under either name, or the error of the write.
 int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* text, int count);
+// Removes the small hidden file `name` beside the lock file of the directory this process holds
+// locked, when it is an ordinary file of its own (such as a temporary that a process killed while
+// writing through it left); none there is no error. Gives 0, 6 when no directory is locked, 80
+// when something other than an ordinary file lies under the name, or the error.
+int DosRemoveHiddenFile(const char* name);
 // Reads the small hidden file `name` of the directory whole (at most cap - 1 bytes,
 // NUL-terminated) into buf and its length, taking no lock, so that a process that only reports
 // can read it too; the lock file's content is read so as well. No file is an empty one. Gives 0,

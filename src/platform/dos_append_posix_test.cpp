@@ -1,6 +1,8 @@
 // Appending whole records over POSIX (the run's log), and the procedure every DosExit calls
 // first.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -74,3 +76,23 @@ TEST_F(DosTest, EveryExitCallsTheNamedProcedureFirstOnce) {
 }
 
 }  // namespace
+
+// A process runs from its start until it has ended: one that has ended and waits to be reaped
+// runs no more, nor does a number no process has.
+TEST(DosProcess, RunsUntilItHasEnded) {
+  EXPECT_TRUE(DosProcessRuns(DosProcessId()));
+  EXPECT_TRUE(DosProcessRuns(1));  // the host's first process
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  // Until it is reaped, the ended child answers a signal of test: wait for its state to say so.
+  for (int i = 0; i < 500 && DosProcessRuns(child); ++i) usleep(10000);
+  EXPECT_FALSE(DosProcessRuns(child)) << "ended, not yet reaped";
+  EXPECT_EQ(kill(child, 0), 0) << "the child is to be still unreaped here";
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(DosProcessRuns(child));
+  EXPECT_FALSE(DosProcessRuns(0));
+  EXPECT_FALSE(DosProcessRuns(-1));
+  EXPECT_FALSE(DosProcessRuns(2147483644));
+}

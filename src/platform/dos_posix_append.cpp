@@ -3,8 +3,12 @@
 // the end of the file in one piece, whatever other processes append at the same time.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/dos_posix_internal.h"
@@ -52,4 +56,31 @@ int DosAppendWhole(const char* path, const char* buf, int count) {
 
 int32_t DosProcessId() {
   return static_cast<int32_t>(getpid());
+}
+
+namespace {
+
+// Whether the process has ended and waits only to be reaped (Linux's /proc says so; where there
+// is no /proc, a process that answers is taken to run).
+bool EndedButNotReaped(int32_t id) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(id));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char line[512];
+  const ssize_t got = read(fd, line, sizeof line - 1);
+  close(fd);
+  if (got <= 0) return false;
+  line[got] = '\0';
+  // "pid (name) S ...": the state follows the last parenthesis (a name may hold one).
+  const char* last = std::strrchr(line, ')');
+  return last != nullptr && last[1] == ' ' && (last[2] == 'Z' || last[2] == 'X');
+}
+
+}  // namespace
+
+bool DosProcessRuns(int32_t id) {
+  if (id <= 0) return false;
+  if (kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) return false;
+  return !EndedButNotReaped(id);
 }

@@ -159,6 +159,13 @@ int DosWriteLockFile(const char* text, int count) {
   return written == count ? kDosOk : kDosDiskWriteError;
 }
 
+int DosRemoveHiddenFile(const char* name) {
+  if (gLockFd < 0) return kDosInvalidHandle;
+  char path[kHostPathMax];
+  if (!BesideLockFile(name, path)) return kDosPathNotFound;
+  return RemoveHiddenFile(path);
+}
+
 int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* text, int count) {
   if (gLockFd < 0) return kDosInvalidHandle;
   char path[kHostPathMax];

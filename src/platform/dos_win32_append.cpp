@@ -37,3 +37,13 @@ int DosAppendWhole(const char* path, const char* buf, int count) {
 int32_t DosProcessId() {
   return static_cast<int32_t>(GetCurrentProcessId());
 }
+
+bool DosProcessRuns(int32_t id) {
+  if (id <= 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}

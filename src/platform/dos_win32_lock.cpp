@@ -147,6 +147,15 @@ int DosWriteLockFile(const char* text, int count) {
   return written == static_cast<DWORD>(count) ? kDosOk : kDosDiskWriteError;
 }
 
+int DosRemoveHiddenFile(const char* name) {
+  if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+  char path[kHostPathMax];
+  if (!BesideLockFile(name, path)) return kDosPathNotFound;
+  if (NameTakenByOther(path)) return kDosFileExists;
+  if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND) return kDosOk;
+  return DosErrorFromWin32(GetLastError(), HostOp::kWrite);
+}
+
 int DosWriteHiddenFile(const char* name, const char* temporaryName, const char* text, int count) {
   if (gLock == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
   char path[kHostPathMax];

@@ -52,6 +52,13 @@ void WriteNote(const Joined& text) {
   if (result != kDosOk) RuntimeError(result, std::source_location::current());
 }
 
+// Removes the temporaries of the hidden records that a run killed while writing them left: the
+// record it was replacing is whole beside them. One that cannot be removed (something planted
+// under its name) is left to the write that meets it, which refuses it with its own error.
+void RemoveStoppedWrites() {
+  for (const char* name : kHiddenTemporaryNames) DosRemoveHiddenFile(name);
+}
+
 }  // namespace
 
 Joined LockFilePath() {
@@ -60,7 +67,10 @@ Joined LockFilePath() {
 
 void LockNsvDir() {
   const int result = DosLockDirectory(RunState.NsvDir.CStr(), kLockFileName);
-  if (result == kDosOk) return;
+  if (result == kDosOk) {
+    RemoveStoppedWrites();
+    return;
+  }
   if (result == kDosPathNotFound) {
     const Joined where =
         "line 4 of block " + NumberToText(ConfigBlock(), 6) + " of " + RunState.ConfigPath + ".";

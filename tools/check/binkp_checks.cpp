@@ -12,6 +12,7 @@
 #include "common/held_arrival.h"
 #include "platform/dos.h"
 #include "recvzip/binkp/binkp_config.h"
+#include "recvzip/binkp/flow_file.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +20,14 @@ namespace {
 
 // A busy flag older than this outlasts any session: its binkd has gone.
 constexpr auto kStaleBusyFlag = std::chrono::hours(1);
+
+// The process number in a busy flag that recvzip.exe made, or 0.
+int32_t RecvzipFlagMaker(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char text[32];
+  in.read(text, sizeof text);
+  return RecvzipFlagProcess(text, static_cast<int>(in.gcount()));
+}
 
 void CheckBusyFlags(const std::string& outboundHost) {
   std::error_code error;
@@ -33,7 +42,14 @@ void CheckBusyFlags(const std::string& outboundHost) {
     const auto age = now - fs::last_write_time(it->path(), error);
     if (error) continue;
     const auto hours = std::chrono::duration_cast<std::chrono::hours>(age).count();
-    if (age > kStaleBusyFlag) {
+    const int32_t maker = RecvzipFlagMaker(it->path().string());
+    if (maker != 0 && !DosProcessRuns(maker)) {
+      Problem(it->path().string(),
+              "a busy flag of recvzip.exe process " + std::to_string(maker) +
+                  ", which has ended (stopped outright): binkd does not call that node while "
+                  "it is there; the next recvzip.exe for that node takes it over",
+              "remove it (or set binkd's kill-dead-bsy)");
+    } else if (age > kStaleBusyFlag) {
       Problem(it->path().string(),
               "a busy flag " + std::to_string(hours) +
                   " hours old, older than any session: neither binkd nor recvzip.exe works on "

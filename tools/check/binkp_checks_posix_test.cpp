@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "support/binkp_network.h"
 #include "support/check_node.h"
 #include "support/test_support.h"
@@ -47,6 +49,21 @@ TEST(Check, ABinkpNodeAStaleBusyFlagAndACopyLeftInTheSpool) {
                                  "; fix: remove it once no binkd runs"}),
             "")
       << stale.out;
+
+  // A fresh flag of a recvzip.exe that was stopped outright is named at once; one of a running
+  // recvzip.exe is not.
+  WriteFile(flag, "2147483644 recvzip.exe\n");
+  const RunResult left = testsupport::Run(argv, options);
+  EXPECT_EQ(left.status, 1) << left.out;
+  EXPECT_NE(LineWith(left.out, {"problem: " + flag +
+                                    ": a busy flag of recvzip.exe process "
+                                    "2147483644, which has ended",
+                                "; fix: remove it"}),
+            "")
+      << left.out;
+  WriteFile(flag, std::to_string(getpid()) + " recvzip.exe\n");
+  const RunResult running = testsupport::Run(argv, options);
+  EXPECT_EQ(running.status, 0) << running.out;
   std::filesystem::remove(flag);
 
   // A copy in the spool that a flow file lists waits for binkd; one that none lists was left by

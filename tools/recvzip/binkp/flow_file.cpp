@@ -1,10 +1,12 @@
 // The Binkley-style outbound: list names, the busy flag and the flow file (see flow_file.h).
 #include "recvzip/binkp/flow_file.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/tool_io.h"
 #include "core/environment.h"
+#include "core/numbers.h"
 #include "platform/dos.h"
 
 namespace {
@@ -39,6 +41,46 @@ int CopyInto(int to, const Joined& from, char& lastByte) {
   }
   int closed = DosClose(source);
   return result != kDosOk ? result : closed;
+}
+
+// What follows the process number in the busy flags recvzip.exe makes.
+constexpr const char* kFlagMaker = " recvzip.exe";
+
+// The process number in the recvzip.exe flag at `path`, or 0 (no such file, another's flag).
+int32_t FlagProcess(const Joined& path) {
+  int handle = kNoHandle;
+  if (DosOpenRead(path.CStr(), handle) != kDosOk) return 0;
+  char text[32];
+  int got = 0;
+  const int result = DosRead(handle, text, sizeof text, got);
+  DosClose(handle);
+  return result == kDosOk ? RecvzipFlagProcess(text, got) : 0;
+}
+
+// Writes this run's text into the flag it has just made; a flag that cannot say whose it is is
+// removed again (the DOS error).
+int WriteOwnFlag(const Joined& flag, int handle) {
+  const Joined text = BusyFlagText(DosProcessId());
+  int result = DosWrite(handle, text.CStr(), text.Length());
+  const int closed = DosClose(handle);
+  if (result == kDosOk) result = closed;
+  if (result != kDosOk) DosDelete(flag.CStr());
+  return result;
+}
+
+// Removes the place's busy flag when a recvzip.exe made it whose process has ended (stopped
+// outright, it could not remove it). The flag is first moved aside under a name of this run's
+// own and judged there, so that of two runs removing one stale flag at once, neither removes the
+// flag the other has just made: a flag found aside that is not the stale one goes back.
+bool RemoveFlagOfEndedRun(const OutboundPlace& place) {
+  const Joined flag = BusyFlagPath(place);
+  const int32_t maker = FlagProcess(flag);
+  if (maker == 0 || DosProcessRuns(maker)) return false;
+  const Joined aside = place.Dir + "\\" + Hex(static_cast<uint32_t>(DosProcessId()), 8) + ".bsz";
+  if (DosRenameNew(flag.CStr(), aside.CStr()) != kDosOk) return false;
+  if (FlagProcess(aside) == maker) return DosDelete(aside.CStr()) == kDosOk;
+  if (DosRenameNew(aside.CStr(), flag.CStr()) != kDosOk) DosDelete(aside.CStr());
+  return false;
 }
 
 }  // namespace
@@ -98,14 +140,36 @@ int BusyWaitSeconds() {
   return seconds;
 }
 
+Joined BusyFlagText(int32_t id) {
+  return DecimalText(id) + kFlagMaker + "\n";
+}
+
+int32_t RecvzipFlagProcess(const char* text, int length) {
+  int64_t id = 0;
+  int i = 0;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    id = id * 10 + (text[i] - '0');
+    if (id > INT32_MAX) return 0;
+  }
+  if (i == 0) return 0;
+  const int makerLength = static_cast<int>(std::strlen(kFlagMaker));
+  if (length - i < makerLength || std::memcmp(text + i, kFlagMaker, makerLength) != 0) return 0;
+  i += makerLength;
+  if (i < length && text[i] == '\r') ++i;
+  if (i < length && text[i] == '\n') ++i;
+  return i == length ? static_cast<int32_t>(id) : 0;
+}
+
 int TakeBusyFlag(const OutboundPlace& place) {
   const Joined flag = BusyFlagPath(place);
   const int tries = BusyWaitSeconds() * (1000 / kBusyRetryMilliseconds) + 1;
   for (int attempt = 1;; ++attempt) {
     int handle = kNoHandle;
     int result = DosCreateNew(flag.CStr(), handle);
-    if (result == kDosOk) return DosClose(handle);
-    if (result != kDosFileExists || attempt >= tries) return result;
+    if (result == kDosOk) return WriteOwnFlag(flag, handle);
+    if (result != kDosFileExists) return result;
+    if (RemoveFlagOfEndedRun(place)) continue;
+    if (attempt >= tries) return result;
     DosPause(kBusyRetryMilliseconds);
   }
 }

@@ -9,7 +9,9 @@
 //   - NNNNFFFF.flo lists files to send, one host path a line; the prefix "^" has the mailer
 //     delete the file once it is sent. NNNNFFFF.out is a packet of netmail to send.
 //   - NNNNFFFF.bsy, created exclusively, says the node is busy: whoever made it may change the
-//     node's lists until it removes it.
+//     node's lists until it removes it. binkd writes its process number into the flags it makes;
+//     recvzip.exe writes its own and its name ("4711 recvzip.exe"), so that a flag left by a
+//     recvzip.exe that was stopped outright is known for one and taken over.
 //
 // Names are written in small letters, as binkd writes its own busy flags on this host.
 #pragma once
@@ -37,9 +39,14 @@ inline constexpr int kBusyRetryMilliseconds = 100;
 int BusyWaitSeconds();
 
 // Creates the place's busy flag, trying again every kBusyRetryMilliseconds while another holds
-// it, for BusyWaitSeconds() at most (0: one try). Gives 0, 80 when it stayed taken, or the DOS
-// error.
+// it, for BusyWaitSeconds() at most (0: one try). A flag of a recvzip.exe whose process no longer
+// runs is removed first. Gives 0, 80 when it stayed taken, or the DOS error.
 int TakeBusyFlag(const OutboundPlace& place);
+// The text of the busy flag recvzip.exe process `id` makes.
+Joined BusyFlagText(int32_t id);
+// The process number in a busy flag's text of recvzip.exe's, or 0 for any other text (binkd's,
+// an operator's, a damaged one).
+int32_t RecvzipFlagProcess(const char* text, int length);
 // Removes the busy flag this run made.
 int ReleaseBusyFlag(const OutboundPlace& place);
 // The busy flag's DOS path.

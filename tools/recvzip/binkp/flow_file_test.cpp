@@ -80,7 +80,7 @@ TEST_F(Outbound, BusyFlagIsWaitedForTakenAndRemoved) {
   int taken = TakeBusyFlag(place_);
   session.join();
   ASSERT_EQ(taken, kDosOk);
-  EXPECT_EQ(ts::ReadFile(flag), "");  // this run's own flag
+  EXPECT_EQ(ts::ReadFile(flag), std::to_string(DosProcessId()) + " recvzip.exe\n");
   ASSERT_EQ(ReleaseBusyFlag(place_), kDosOk);
   EXPECT_FALSE(ts::Exists(flag));
   // With no wait set, a flag another holds is refused at the first try.
@@ -88,6 +88,46 @@ TEST_F(Outbound, BusyFlagIsWaitedForTakenAndRemoved) {
   ts::SetEnv("PARLOWEN_BSY_WAIT", "0");
   EXPECT_EQ(TakeBusyFlag(place_), kDosFileExists);
   EXPECT_EQ(ts::ReadFile(flag), "held by a session");
+}
+
+// A flag of a recvzip.exe whose process has ended (one stopped outright) is taken over at once,
+// even with no wait set; a flag of a running one, binkd's or anyone else's is waited for.
+TEST_F(Outbound, AFlagLeftByAStoppedRecvzipIsTakenOver) {
+  ts::SavedVariables saved({"PARLOWEN_BSY_WAIT"});
+  ts::SetEnv("PARLOWEN_BSY_WAIT", "0");
+  ts::InDirectory here(dir_.Path());
+  ASSERT_EQ(MakePlaceDirs(OutboundDir(), place_), kDosOk);
+  const std::string flag = dir_ / "outb.002/00030004.pnt/00000005.bsy";
+  const std::string own = std::to_string(DosProcessId()) + " recvzip.exe\n";
+  // A process number above any host's range (Linux's largest is 2^22, Windows' are multiples of
+  // 4 far below this): no process of it runs.
+  const std::string ended = "2147483644";
+  const std::string running = std::to_string(DosProcessId());
+  const std::pair<std::string, bool> cases[] = {
+      {ended + " recvzip.exe\n", true},
+      {ended + " recvzip.exe\r\n", true},
+      {ended + " recvzip.exe", true},
+      {running + " recvzip.exe\n", false},
+      {ended + "\n", false},
+      {" " + ended + "\n", false},
+      {ended + " recvzip.exe and more", false},
+      {"", false},
+  };
+  for (const auto& [text, takenOver] : cases) {
+    SCOPED_TRACE(text);
+    ts::WriteFile(flag, text);
+    if (takenOver) {
+      ASSERT_EQ(TakeBusyFlag(place_), kDosOk);
+      EXPECT_EQ(ts::ReadFile(flag), own);
+      ASSERT_EQ(ReleaseBusyFlag(place_), kDosOk);
+    } else {
+      EXPECT_EQ(TakeBusyFlag(place_), kDosFileExists);
+      EXPECT_EQ(ts::ReadFile(flag), text);
+    }
+    // Nothing is left beside the flag: the flag moved aside to be judged is gone or back.
+    std::remove(flag.c_str());
+    EXPECT_EQ(ts::ListDir(dir_ / "outb.002/00030004.pnt"), std::vector<std::string>{});
+  }
 }
 
 // PARLOWEN_BSY_WAIT sets the wait, bounded; anything else gives the 10 seconds.
