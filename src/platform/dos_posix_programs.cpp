@@ -37,8 +37,8 @@ int SpawnFailure(int error) {
                                      error == ENOMEM || error == E2BIG || error == EAGAIN);
 }
 
-// Standard input or output of this process, set aside while a handle stands in for it, so
-// that the child inherits the handle (no spawn file actions, which would take heap memory).
+// A standard stream of this process (its standard error, for a program whose errors are kept),
+// set aside while a handle stands in for it, so that the child inherits the handle.
 struct StreamSwap {
   int target = -1;
   int saved = -1;
@@ -135,13 +135,26 @@ struct SpawnPlan {
   const char* host;
   char** environment;
   sigset_t toDefault;  // the ignored signals, and the keyboard break this layer catches
+  int input;           // the handles for the program's standard input and output, or kNoHandle
+  int output;
   volatile int startError;
+  volatile bool badHandle;  // a handle could not stand in for its stream
 };
 SpawnPlan gSpawnPlan;
 
 // The child: every signal of the plan at its default, none blocked, then the program. A start
 // that fails leaves its errno in the plan, which the parent reads once the child has ended.
 [[noreturn]] void StartInChild() {
+  // The handles take the places of the streams in the child alone (its descriptors are its
+  // own), so this process sets nothing aside and back.
+  const int streams[] = {gSpawnPlan.input, gSpawnPlan.output};
+  for (int target = 0; target < 2; ++target) {
+    const int handle = streams[target];
+    if (handle != kNoHandle && handle != target && dup2(handle, target) < 0) {
+      gSpawnPlan.badHandle = true;
+      _exit(127);
+    }
+  }
   struct sigaction byDefault = {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -160,10 +173,13 @@ SpawnPlan gSpawnPlan;
 // made by vfork and sets only the signals that need it: a general start resets all 64 in the
 // child, once for every part of a transfer. Every signal stays blocked here while the child
 // runs on this process's memory, so that no handler of this process runs in it.
-int Spawn(const char* host, pid_t& pid) {
+int Spawn(const char* host, int input, int output, pid_t& pid) {
   gSpawnPlan.host = host;
   gSpawnPlan.environment = ChildEnvironment();
+  gSpawnPlan.input = input;
+  gSpawnPlan.output = output;
   gSpawnPlan.startError = 0;
+  gSpawnPlan.badHandle = false;
   IgnoredSignals(gSpawnPlan.toDefault);
   sigaddset(&gSpawnPlan.toDefault, SIGINT);
   sigset_t all;
@@ -175,12 +191,12 @@ int Spawn(const char* host, pid_t& pid) {
   const int forkError = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) return SpawnFailure(forkError);
-  if (gSpawnPlan.startError != 0) {
+  if (gSpawnPlan.startError != 0 || gSpawnPlan.badHandle) {
     // The child has ended: collect it, and report the start's failure as a start would.
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return SpawnFailure(gSpawnPlan.startError);
+    return gSpawnPlan.badHandle ? kDosInvalidHandle : SpawnFailure(gSpawnPlan.startError);
   }
   return kDosOk;
 }
@@ -211,17 +227,8 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   for (int i = 0; i < argCount; ++i) gExecArgv[i + 1] = const_cast<char*>(args[i]);
   gExecArgv[argCount + 1] = nullptr;
 
-  StreamSwap input;
-  StreamSwap output;
-  if (!SwapIn(input, 0, stdinHandle)) return kDosInvalidHandle;
-  if (!SwapIn(output, 1, stdoutHandle)) {
-    SwapBack(input);
-    return kDosInvalidHandle;
-  }
   pid_t pid = 0;
-  result = Spawn(host, pid);
-  SwapBack(output);
-  SwapBack(input);
+  result = Spawn(host, stdinHandle, stdoutHandle, pid);
   if (result != kDosOk) return result;
   exitStatus = WaitFor(pid);
   // The program may have changed directories within the clock tick of a listing's read.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "support/dos_test_fixture.h"
@@ -97,6 +98,26 @@ TEST_F(DosExecTest, TheProgramIsHandedTheKeptDirectoriesInPlaceOfThoseThisOneWas
   EXPECT_EQ(handed.find("stale"), std::string::npos) << handed;
   EXPECT_EQ(std::count(handed.begin(), handed.end(), '\n'), 1) << handed;
   EXPECT_NE(handed.find(Path("data")), std::string::npos) << handed;
+}
+
+TEST_F(DosExecTest, AHandleThatIsNoneStartsNothing) {
+  const std::string program = Script("mark", "echo ran >> ran.out");
+  int open = kNoHandle;
+  ASSERT_EQ(DosCreate("OUT.TXT", open), kDosOk);
+  struct Case {
+    int in;
+    int out;
+  } cases[] = {{999, kNoHandle}, {kNoHandle, 999}, {open, 998}};
+  for (const auto& c : cases) {
+    int status = -1;
+    EXPECT_EQ(Exec(program, {}, status, c.in, c.out), kDosInvalidHandle) << c.in << " " << c.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("ran.out")));
+  // The streams of this process are as they were: a program started now writes where it should.
+  int status = -1;
+  ASSERT_EQ(Exec(program, {}, status, kNoHandle, open), kDosOk);
+  EXPECT_EQ(ReadFile(Path("ran.out")), "ran\n");
+  DosClose(open);
 }
 
 TEST_F(DosExecTest, StartFailures) {
