@@ -232,6 +232,7 @@ int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, in
   } else if (count == 0 && wholeIsDirectory) {
     struct stat info;
     if (!IsHostDirectory(host, info)) return kDosPathNotFound;
+    NoteMomentCheck(host, info);  // the check of its listing too, within the moment
   }
   const char* resolved = len > 0 ? host : "/";
   if (static_cast<int>(std::strlen(resolved)) >= cap) return kDosPathNotFound;
