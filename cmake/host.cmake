@@ -61,7 +61,7 @@ function(parlowen_host_end_to_end_tests)
   endif()
   set(PARLOWEN_LINUX_BIN_DIR ${CMAKE_SOURCE_DIR}/build/bin
       CACHE PATH "bin of the Linux build, for the Windows end-to-end case that shares a network")
-  set(cases sizes staged cancel refusals relay-missing resend)
+  set(cases sizes staged cancel refusals relay-missing resend heal)
   if(EXISTS ${PARLOWEN_LINUX_BIN_DIR}/parlowen)
     list(APPEND cases mixed)
   else()

@@ -67,6 +67,10 @@ inline constexpr char kAskedMemoryTemporaryName[] = ".parlowen-asked.new";
 // The last replies this node refused, one line each, and its temporary.
 inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
 inline constexpr char kRefusedRepliesTemporaryName[] = ".parlowen-refused.new";
+// The last replies, parts and headers of the loop between the two ends that did not go out (the
+// relay tool's reason, a file in the way), one line each, and its temporary.
+inline constexpr char kUnsentRepliesName[] = ".parlowen-unsent";
+inline constexpr char kUnsentRepliesTemporaryName[] = ".parlowen-unsent.new";
 // The note of the whole sends whose rejoin header was handed to the relay tool and that have
 // not ended whole (send/send_note.h), and the temporary file it is written through.
 inline constexpr char kSendNoteName[] = ".parlowen-sending";
@@ -74,8 +78,8 @@ inline constexpr char kSendNoteTemporaryName[] = ".parlowen-sending.new";
 // Every temporary above: one that a run killed while writing through it left is never read, and
 // the next run removes it once it holds the lock.
 inline constexpr const char* kHiddenTemporaryNames[] = {
-    kJoinedMemoryTemporaryName, kSentRecordTemporaryName, kAskedMemoryTemporaryName,
-    kRefusedRepliesTemporaryName, kSendNoteTemporaryName};
+    kJoinedMemoryTemporaryName,   kSentRecordTemporaryName,    kAskedMemoryTemporaryName,
+    kRefusedRepliesTemporaryName, kUnsentRepliesTemporaryName, kSendNoteTemporaryName};
 
 // The rejoin header of the file of base name `name`: NAME.HDR in the current directory, where a
 // send writes it.

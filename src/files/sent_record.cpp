@@ -108,7 +108,7 @@ bool ReadSentLine(const Joined& line, SentTransfer& entry) {
   read.Parts = static_cast<int16_t>(number);
   if (words[4].Length() != 1) return false;
   const char state = words[4][0];
-  if (state != 'Q' && state != 'S' && state != 'J') return false;
+  if (state != 'Q' && state != 'S' && state != 'J' && state != 'C') return false;
   read.State = static_cast<SentState>(state);
   if (!ReadDay(words[5], read.SentDay) || read.SentDay == 0 || !ReadDay(words[6], read.JoinedDay) ||
       !ReadDay(words[7], read.ServedDay)) {
@@ -197,6 +197,21 @@ int RecordSent(const SentTransfer& entry) {
   return WriteSentRecord(record);
 }
 
+int RecordCancelled(const TransferIdentity& identity, const Text<6>& node, const Joined& path) {
+  static SentRecord record;
+  ReadSentRecord(record);
+  for (int i = 0; i < record.Count; ++i) {
+    SentTransfer& entry = record.Entry[i];
+    const bool same =
+        identity.Empty() ? entry.Path == path && entry.Node == node : entry.Identity == identity;
+    if (!same || entry.State != SentState::kQueued) continue;
+    entry.State = SentState::kCancelled;
+    entry.SentDay = TodayStamp();
+    return WriteSentRecord(record);
+  }
+  return kDosOk;
+}
+
 void RecordSentNow(const TransferChecks& checks, const Text<6>& node, const Joined& path,
                    SentState state) {
   SentTransfer entry;
@@ -214,43 +229,61 @@ void RecordSentNow(const TransferChecks& checks, const Text<6>& node, const Join
   }
 }
 
-void ReadRefusals(Refusals& refusals) {
-  static char text[kMostRefusalsKept * (Joined::kCapacity + 2) + 1];
+namespace {
+
+void ReadDatedLines(const char* name, DatedLines& lines) {
+  static char text[kMostDatedLinesKept * (Joined::kCapacity + 2) + 1];
   int length = 0;
-  refusals.Count = 0;
-  if (DosReadHiddenFile(RunState.NsvDir.CStr(), kRefusedRepliesName, text, sizeof text, length) !=
-      kDosOk) {
-    return;
-  }
-  for (int start = 0, i = 0; i < length && refusals.Count < kMostRefusalsKept; ++i) {
+  lines.Count = 0;
+  if (DosReadHiddenFile(RunState.NsvDir.CStr(), name, text, sizeof text, length) != kDosOk) return;
+  for (int start = 0, i = 0; i < length && lines.Count < kMostDatedLinesKept; ++i) {
     if (text[i] != '\n') continue;
     const int end = i > start && text[i - 1] == '\r' ? i - 1 : i;
     if (end - start <= Joined::kCapacity && end > start) {
-      refusals.Line[refusals.Count++].Assign(text + start, end - start);
+      lines.Line[lines.Count++].Assign(text + start, end - start);
     }
     start = i + 1;
   }
 }
 
-void NoteRefusal(const Joined& text) {
-  LogOutcome("refused " + text);
-  static Refusals refusals;
-  ReadRefusals(refusals);
-  if (refusals.Count == kMostRefusalsKept) {
-    for (int i = 1; i < refusals.Count; ++i) refusals.Line[i - 1] = refusals.Line[i];
-    --refusals.Count;
+// Adds today's line to the hidden file, the oldest going once kMostDatedLinesKept are kept.
+void KeepDatedLine(const char* name, const char* temporaryName, const Joined& text) {
+  static DatedLines lines;
+  ReadDatedLines(name, lines);
+  if (lines.Count == kMostDatedLinesKept) {
+    for (int i = 1; i < lines.Count; ++i) lines.Line[i - 1] = lines.Line[i];
+    --lines.Count;
   }
-  refusals.Line[refusals.Count++] = DecimalText(TodayStamp()) + " " + text;
-  static char out[kMostRefusalsKept * (Joined::kCapacity + 2)];
+  lines.Line[lines.Count++] = DecimalText(TodayStamp()) + " " + text;
+  static char out[kMostDatedLinesKept * (Joined::kCapacity + 2)];
   int length = 0;
-  for (int i = 0; i < refusals.Count; ++i) {
-    for (int c = 0; c < refusals.Line[i].Length(); ++c) out[length++] = refusals.Line[i][c];
+  for (int i = 0; i < lines.Count; ++i) {
+    for (int c = 0; c < lines.Line[i].Length(); ++c) out[length++] = lines.Line[i][c];
     out[length++] = '\r';
     out[length++] = '\n';
   }
-  const int result =
-      DosWriteHiddenFile(kRefusedRepliesName, kRefusedRepliesTemporaryName, out, length);
-  if (result != kDosOk) LogOutcome("refusal not kept: DOS error " + DecimalText(result));
+  const int result = DosWriteHiddenFile(name, temporaryName, out, length);
+  if (result != kDosOk) LogOutcome(Joined(name) + " not kept: DOS error " + DecimalText(result));
+}
+
+}  // namespace
+
+void ReadRefusals(DatedLines& refusals) {
+  ReadDatedLines(kRefusedRepliesName, refusals);
+}
+
+void NoteRefusal(const Joined& text) {
+  LogOutcome("refused " + text);
+  KeepDatedLine(kRefusedRepliesName, kRefusedRepliesTemporaryName, text);
+}
+
+void ReadUnsent(DatedLines& unsent) {
+  ReadDatedLines(kUnsentRepliesName, unsent);
+}
+
+void NoteUnsent(const Joined& text) {
+  LogOutcome(text);
+  KeepDatedLine(kUnsentRepliesName, kUnsentRepliesTemporaryName, text);
 }
 
 int32_t TodayStamp() {

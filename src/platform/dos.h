@@ -253,11 +253,12 @@ int DosStdoutWrite(const char* buf, int count);
 int DosExec(const char* program, int argCount, const char* const* args, int stdinHandle,
             int stdoutHandle, int& exitStatus);
 // As DosExec with this process's standard input and output, also keeping what the program wrote
-// to its standard error: its first cap - 1 bytes in errorsOut (ended by '\0'), and all of it
-// written to this process's standard error once the program has ended. Where the host cannot
-// keep it, the program writes to standard error directly and errorsOut is "".
+// to its standard error: its first cap - 1 bytes in errorsOut (ended by '\0'), and, when show,
+// all of it written to this process's standard error once the program has ended (without show
+// none of it reaches this process's standard error). Where the host cannot keep it, errorsOut is
+// "" and the program writes to standard error directly (show), or to the null device.
 int DosExecKeepingErrors(const char* program, int argCount, const char* const* args,
-                         int& exitStatus, char* errorsOut, int cap);
+                         int& exitStatus, char* errorsOut, int cap, bool show);
 
 // Looks for an executable file by DOS rules in one host directory: name + ".COM", ".EXE",
 // ".BAT", names matched without regard to case. True and its host path when found.

@@ -248,8 +248,9 @@ int UnnamedFile() {
   return fd;
 }
 
-// Writes what the file holds to standard error, keeping its first cap - 1 bytes.
-void ShowAndKeep(int fd, char* errorsOut, int cap) {
+// Keeps the first cap - 1 bytes of what the file holds, and writes all of it to standard error
+// when show.
+void ShowAndKeep(int fd, char* errorsOut, int cap, bool show) {
   int kept = 0;
   char chunk[4096];
   off_t at = 0;
@@ -257,7 +258,7 @@ void ShowAndKeep(int fd, char* errorsOut, int cap) {
     const ssize_t got = pread(fd, chunk, sizeof chunk, at);
     if (got <= 0) break;
     at += got;
-    WriteAll(2, chunk, static_cast<int>(got));
+    if (show) WriteAll(2, chunk, static_cast<int>(got));
     for (ssize_t i = 0; i < got && kept < cap - 1; ++i) errorsOut[kept++] = chunk[i];
   }
   if (cap > 0) errorsOut[kept] = '\0';
@@ -266,18 +267,20 @@ void ShowAndKeep(int fd, char* errorsOut, int cap) {
 }  // namespace
 
 int DosExecKeepingErrors(const char* program, int argCount, const char* const* args,
-                         int& exitStatus, char* errorsOut, int cap) {
+                         int& exitStatus, char* errorsOut, int cap, bool show) {
   if (cap > 0) errorsOut[0] = '\0';
-  const int errors = UnnamedFile();
-  if (errors < 0) return DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+  int errors = UnnamedFile();
+  const bool kept = errors >= 0;
+  if (!kept && !show) errors = open("/dev/null", O_WRONLY | O_CLOEXEC);
   StreamSwap swap;
-  if (!SwapIn(swap, 2, errors)) {
-    close(errors);
-    return DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+  if (errors < 0 || !SwapIn(swap, 2, errors)) {
+    if (errors >= 0) close(errors);
+    return show ? DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus)
+                : kDosInvalidHandle;
   }
   const int result = DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
   SwapBack(swap);
-  ShowAndKeep(errors, errorsOut, cap);
+  if (kept) ShowAndKeep(errors, errorsOut, cap, show);
   close(errors);
   return result;
 }

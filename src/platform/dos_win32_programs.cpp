@@ -63,10 +63,10 @@ void RestoreStream(HANDLE stream, DWORD was) {
   }
 }
 
-}  // namespace
-
-int DosExec(const char* program, int argCount, const char* const* args, int stdinHandle,
-            int stdoutHandle, int& exitStatus) {
+// DosExec with the child's standard error on errorStream, or on this process's own when it is
+// nullptr.
+int Exec(const char* program, int argCount, const char* const* args, int stdinHandle,
+         int stdoutHandle, HANDLE errorStream, int& exitStatus) {
   exitStatus = 0;
   if (program == nullptr || program[0] == '\0') return kDosFileNotFound;
   char host[kHostPathMax];
@@ -84,12 +84,13 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ChildStream(STD_INPUT_HANDLE, stdinHandle, inWas);
   startup.hStdOutput = ChildStream(STD_OUTPUT_HANDLE, stdoutHandle, outWas);
-  startup.hStdError = ChildStream(STD_ERROR_HANDLE, kNoHandle, errWas);
+  startup.hStdError =
+      errorStream != nullptr ? errorStream : ChildStream(STD_ERROR_HANDLE, kNoHandle, errWas);
   PROCESS_INFORMATION child = {};
   BOOL started = CreateProcessA(host, gCommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                 &startup, &child);
   DWORD startError = GetLastError();
-  RestoreStream(startup.hStdError, errWas);
+  if (errorStream == nullptr) RestoreStream(startup.hStdError, errWas);
   RestoreStream(startup.hStdOutput, outWas);
   RestoreStream(startup.hStdInput, inWas);
   if (!started) return StartFailure(startError);
@@ -103,11 +104,67 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   return kDosOk;
 }
 
+// An inheritable file for a program's standard error: a temporary file that goes when it is
+// closed (kept), or, where none can be made, the null device; INVALID_HANDLE_VALUE when neither.
+HANDLE ErrorsFile(bool& kept) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  char dir[MAX_PATH + 1];
+  char name[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof dir, dir);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (length > 0 && length < sizeof dir && GetTempFileNameA(dir, "plw", 0, name) != 0) {
+    file = CreateFileA(
+        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) DeleteFileA(name);
+  }
+  kept = file != INVALID_HANDLE_VALUE;
+  if (!kept) {
+    file = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                       OPEN_EXISTING, 0, nullptr);
+  }
+  return file;
+}
+
+// Keeps the first cap - 1 bytes of what the file holds, and writes all of it to standard error
+// when show.
+void ShowAndKeep(HANDLE file, char* errorsOut, int cap, bool show) {
+  int kept = 0;
+  char chunk[4096];
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    if (show && console != nullptr && console != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      WriteFile(console, chunk, got, &written, nullptr);
+    }
+    for (DWORD i = 0; i < got && kept < cap - 1; ++i) errorsOut[kept++] = chunk[i];
+  }
+  if (cap > 0) errorsOut[kept] = '\0';
+}
+
+}  // namespace
+
+int DosExec(const char* program, int argCount, const char* const* args, int stdinHandle,
+            int stdoutHandle, int& exitStatus) {
+  return Exec(program, argCount, args, stdinHandle, stdoutHandle, nullptr, exitStatus);
+}
+
 int DosExecKeepingErrors(const char* program, int argCount, const char* const* args,
-                         int& exitStatus, char* errorsOut, int cap) {
-  // The program writes to the console's standard error directly: nothing is kept here.
+                         int& exitStatus, char* errorsOut, int cap, bool show) {
   if (cap > 0) errorsOut[0] = '\0';
-  return DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+  bool kept = false;
+  HANDLE errors = ErrorsFile(kept);
+  if (errors == INVALID_HANDLE_VALUE || (!kept && show)) {
+    if (errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+    if (!show) return kDosInvalidHandle;
+    return DosExec(program, argCount, args, kNoHandle, kNoHandle, exitStatus);
+  }
+  const int result = Exec(program, argCount, args, kNoHandle, kNoHandle, errors, exitStatus);
+  if (kept) ShowAndKeep(errors, errorsOut, cap, show);
+  CloseHandle(errors);
+  return result;
 }
 
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {

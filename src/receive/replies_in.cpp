@@ -9,6 +9,8 @@
 #include "core/run_state.h"
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
+#include "files/header_reader.h"
+#include "files/part_writer.h"
 #include "files/rejoin_header.h"
 #include "files/reply_files.h"
 #include "files/sent_record.h"
@@ -27,6 +29,11 @@ SentTransfer* EntryFor(const Reply& reply, const Joined& name) {
   SentTransfer* entry = FindSent(Sent, reply.Identity);
   if (entry == nullptr) {
     NoteRefusal(what + ": no transfer of that identity was sent from here");
+    return nullptr;
+  }
+  if (entry->State == SentState::kCancelled) {
+    NoteRefusal(what + ": the staged transfer of " + entry->Path + " to node " + entry->Node +
+                " was cancelled on " + StampWords(entry->SentDay) + "; nothing of it is sent");
     return nullptr;
   }
   if (!(Joined(entry->Node) == DecimalText(reply.From))) {
@@ -57,61 +64,37 @@ void TakeReceipt(const Reply& reply, const Joined& name) {
              (written == kDosOk ? "" : "; not recorded: DOS error " + DecimalText(written)));
 }
 
-// Cuts part n of the file into the part file, which must not be there yet. 0, or the DOS error;
-// nothing of a failed cut is left.
-int CutPart(const Joined& file, int n, int32_t size, const Joined& partFile) {
-  int in = kNoHandle;
-  int result = DosOpenRead(file.CStr(), in);
-  if (result != kDosOk) return result;
-  int out = kNoHandle;
-  result = DosCreateNew(partFile.CStr(), out);
-  if (result != kDosOk) {
-    DosClose(in);
-    return result;
-  }
-  static char buffer[4096];
-  const int64_t from = static_cast<int64_t>(n) * kPartSize;
-  const int64_t to = from + kPartSize < size ? from + kPartSize : size;
-  for (int64_t at = 0; result == kDosOk && at < to;) {
-    int got = 0;
-    const int want = static_cast<int>(to - at < 4096 ? to - at : 4096);
-    result = DosRead(in, buffer, want, got);
-    if (result == kDosOk && got == 0) result = kDosDiskWriteError;  // the file grew short
-    if (result != kDosOk) break;
-    const int64_t skip = at < from ? (from - at < got ? from - at : got) : 0;
-    if (skip < got) result = DosWrite(out, buffer + skip, static_cast<int>(got - skip));
-    at += got;
-  }
-  DosClose(in);
-  const int closed = DosClose(out);
-  if (result == kDosOk) result = closed;
-  if (result != kDosOk) DosDelete(partFile.CStr());
-  return result;
-}
-
 // Sends part n of the recorded file to its node by the whole send's command tail: cut beside
 // the file for the send and deleted after it, or, when the part file lies there already with
-// the part's bytes (a staged transfer's), sent as it lies. True when the relay tool took it.
-bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int32_t size, int n) {
+// the part's bytes, sent as it lies: a staged transfer under way keeps it for its step, while
+// beside a file sent whole it is a copy that a stopped run left, deleted after the send as a
+// cut one is. True when the relay tool took it.
+bool SendPartAgain(const SentTransfer& entry, const TransferChecks& checks, int n) {
   const PathParts file = SplitPath(entry.Path);
   const Joined partFile = PartFileName(file, n);
   uint32_t crc = 0;
   int64_t length = 0;
   const bool lying = OrdinaryFileSize(partFile) >= 0;
   if (lying && (FileCrc32(partFile, crc, length) != kDosOk || crc != checks.Part[n])) {
-    LogOutcome("part " + partFile + " not sent again: a file of that name is in the way");
+    NoteUnsent("part " + partFile + " not sent again: a file of that name is in the way");
     return false;
   }
   if (!lying) {
-    const int cut = CutPart(entry.Path, n, size, partFile);
+    const int cut = WriteNewPart(entry.Path, kPartSize, n);
     if (cut != kDosOk) {
-      LogOutcome("part " + partFile + " not sent again: DOS error " + DecimalText(cut));
+      NoteUnsent("part " + partFile + " not sent again: " +
+                 (cut == kDosFileExists ? TemporaryPartName(entry.Path) + " is in the way"
+                                        : "DOS error " + DecimalText(cut)));
       return false;
     }
   }
-  RunCommand(RelaySendTail(entry.Node, partFile));
-  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
-  if (!lying) DosDelete(partFile.CStr());
+  RunCommandQuietly(RelaySendTail(entry.Node, partFile));
+  const bool sent = CommandSucceeded();
+  if (!lying || entry.State != SentState::kQueued) DosDelete(partFile.CStr());
+  if (!sent) {
+    NoteUnsent("part " + partFile + " not taken by the relay tool for node " + entry.Node + ": " +
+               WhyTheCommandFailed());
+  }
   return sent;
 }
 
@@ -133,10 +116,8 @@ void TakeRequest(const Reply& reply, const Joined& name) {
   }
   static TransferChecks checks;
   checks = TransferChecks();
-  int64_t size = 0;
-  uint32_t whole = 0;
   if (ComputeTransferChecks(entry->Path, checks) != kDosOk || checks.File != entry->Crc ||
-      checks.Parts != entry->Parts || FileCrc32(entry->Path, whole, size) != kDosOk) {
+      checks.Parts != entry->Parts) {
     NoteRefusal(what + ": " + entry->Path + " is gone or has changed since it was sent");
     return;
   }
@@ -148,7 +129,7 @@ void TakeRequest(const Reply& reply, const Joined& name) {
   for (int n = 0; n < entry->Parts && count < most; ++n) {
     if (!reply.Wanted[n]) continue;
     ++count;
-    if (!SendPartAgain(*entry, checks, static_cast<int32_t>(size), n)) continue;
+    if (!SendPartAgain(*entry, checks, n)) continue;
     if (!sent.Empty()) sent.Append(',');
     sent.Append(PartExtension(n));
   }
@@ -171,6 +152,23 @@ bool KnownToAnswer(const Text<6>& node) {
   return false;
 }
 
+// True when the header at the path is this transfer's rejoin header (its name line and its
+// identity): one that a run stopped between writing and deleting it left.
+bool IsLeftHeaderOf(const Joined& path, const SentTransfer& entry, const Joined& nameLine) {
+  if (ReadHeaderKind(path) != HeaderKind::kRejoin) {
+    CloseHeader();
+    return false;
+  }
+  static TransferChecks read;
+  read = TransferChecks();
+  const bool ours =
+      RunState.FileName == Text<79>(nameLine) && ReadRejoinSize() &&
+      ReadHeaderChecks(PartCountFor(RunState.FileSize), read) == ChecksFound::kValid &&
+      read.Identity == entry.Identity;
+  CloseHeader();
+  return ours;
+}
+
 // The rejoin header of a transfer that got no word within kDaysBeforeHeaderAgain goes again,
 // written in the current directory as the send writes it and sent by the send's command tail,
 // but only to a node known to answer, kMostHeaderResends times at most and while the file is
@@ -188,22 +186,30 @@ void SendHeaderAgain(SentTransfer& entry, int32_t today) {
     entry.HeaderResends = kMostHeaderResends;
     return;
   }
+  if (OrdinaryFileSize(header) >= 0 && IsLeftHeaderOf(header, entry, file.Name + file.Ext)) {
+    DosDelete(header.CStr());
+  }
   if (OrdinaryFileSize(header) >= 0 || OrdinaryFileSize(TemporaryPathFor(header)) >= 0) {
-    LogOutcome("rejoin header of " + entry.Path + " not sent again: " + header +
+    NoteUnsent("rejoin header of " + entry.Path + " not sent again: " + header +
                " of the current directory is in the way");
     return;
   }
   checks.Identity = entry.Identity;
   checks.From = RunState.ThisNode;
   WriteRejoinHeader(header, file.Name + file.Ext, static_cast<int32_t>(size), &checks);
-  RunCommand(RelaySendTail(entry.Node, header));
-  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  RunCommandQuietly(RelaySendTail(entry.Node, header));
+  const bool sent = CommandSucceeded();
   DosDelete(header.CStr());
   ++entry.HeaderResends;
   entry.SentDay = today;
-  LogOutcome("rejoin header of " + entry.Path + " (transfer " + entry.Identity + ")" +
-             (sent ? " sent again to node " : " not taken by the relay tool for node ") +
-             entry.Node + ": no word since it was sent");
+  if (sent) {
+    LogOutcome("rejoin header of " + entry.Path + " (transfer " + entry.Identity +
+               ") sent again to node " + entry.Node + ": no word since it was sent");
+  } else {
+    NoteUnsent("rejoin header of " + entry.Path + " (transfer " + entry.Identity +
+               ") not taken by the relay tool for node " + entry.Node + ": " +
+               WhyTheCommandFailed());
+  }
 }
 
 void SendHeadersWithoutWord() {

@@ -15,6 +15,19 @@ namespace {
 
 int SentThisRun = 0;  // written by: SendReply
 
+// True when the file under the reply's name in the current directory is a reply of the same
+// kind and transfer, exactly its layout: one that a run stopped between writing it and deleting
+// it left there (an operator's file under the name is anything else, and stays).
+bool LeftByAStoppedRun(const Joined& name, const Reply& reply) {
+  static char bytes[kReplyMax + 2];
+  int length = 0;
+  static Reply left;
+  left = Reply();
+  return DosReadHiddenFile(".", name.CStr(), bytes, sizeof bytes, length) == kDosOk && length > 0 &&
+         ReadReply(bytes, length, left) && left.Request == reply.Request &&
+         left.Identity == reply.Identity;
+}
+
 // Sends the reply to the node that its transfer names; true when the relay tool took it.
 bool SendReply(const Reply& reply, int32_t to, const Joined& what) {
   if (RepliesOffFor(to)) return false;
@@ -24,24 +37,35 @@ bool SendReply(const Reply& reply, int32_t to, const Joined& what) {
     return false;
   }
   const Joined name(ReplyName(reply.Identity, reply.Request));
-  const int written = WriteReplyFile(name, reply);
+  int written = WriteReplyFile(name, reply);
+  if (written == kDosFileExists && LeftByAStoppedRun(name, reply) &&
+      DosDelete(name.CStr()) == kDosOk) {
+    written = WriteReplyFile(name, reply);
+  }
   if (written != kDosOk) {
-    LogOutcome(what + " not sent to node " + DecimalText(to) + ": " +
+    NoteUnsent(what + " not sent to node " + DecimalText(to) + ": " +
                (written == kDosFileExists
                     ? name + " of the current directory is in the way"
                     : "DOS error " + DecimalText(written) + " writing " + name));
     return false;
   }
   ++SentThisRun;
-  RunCommand(RelaySendTail(Text<6>(DecimalText(to)), name));
-  const bool sent = RunState.DosStatus == 0 && CommandSucceeded();
+  // The run's console is that of the receive run alone: the relay tool's reason for a refusal
+  // goes to the log and the status.
+  RunCommandQuietly(RelaySendTail(Text<6>(DecimalText(to)), name));
+  const bool sent = CommandSucceeded();
   DosDelete(name.CStr());
-  LogOutcome(what + (sent ? " sent to node " : " not taken by the relay tool for node ") +
-             DecimalText(to) + " as " + name);
+  if (sent) {
+    LogOutcome(what + " sent to node " + DecimalText(to) + " as " + name);
+  } else {
+    NoteUnsent(what + " not taken by the relay tool for node " + DecimalText(to) + " as " + name +
+               ": " + WhyTheCommandFailed());
+  }
   return sent;
 }
 
-constexpr int kAskedWords = 7;
+constexpr int kAskedWords = 8;
+constexpr int kEarlierAskedWords = 7;  // a line without the receipts word
 constexpr int kAskedLineMax = 256;
 
 bool ReadNumberWord(const Joined& word, int32_t top, int32_t& value) {
@@ -69,22 +93,30 @@ bool ReadAskedLine(const Joined& line, AskedTransfer& entry) {
       return false;
     }
   }
-  if (count != kAskedWords) return false;
+  if (count == kEarlierAskedWords) {
+    words[7] = words[6];
+    words[6] = "0";
+  } else if (count != kAskedWords) {
+    return false;
+  }
   AskedTransfer read;
   if (words[0].Length() != kIdentityLength ||
       !ReadIdentityLine(IdentityLine(TransferIdentity(words[0]), 0), read.Identity)) {
     return false;
   }
   int32_t requests = 0;
+  int32_t receipts = 0;
   if (!ReadNumberWord(words[1], 65535, read.From) || read.From == 0 ||
       !ReadNumberWord(words[2], 99991231, read.FirstDay) ||
       !ReadNumberWord(words[3], 99991231, read.AskedDay) ||
-      !ReadNumberWord(words[4], kMostRequests, requests) || words[6].Length() > 12) {
+      !ReadNumberWord(words[4], kMostRequests, requests) ||
+      !ReadNumberWord(words[6], kMostReceipts, receipts) || words[7].Length() > 12) {
     return false;
   }
   read.Requests = static_cast<int16_t>(requests);
   read.Parts = words[5] == Joined("-") ? Joined() : words[5];
-  read.File = words[6];
+  read.Receipts = static_cast<int16_t>(receipts);
+  read.File = words[7];
   entry = read;
   return true;
 }
@@ -92,7 +124,7 @@ bool ReadAskedLine(const Joined& line, AskedTransfer& entry) {
 Joined AskedLine(const AskedTransfer& e) {
   return Joined(e.Identity) + " " + DecimalText(e.From) + " " + DecimalText(e.FirstDay) + " " +
          DecimalText(e.AskedDay) + " " + DecimalText(e.Requests) + " " +
-         (e.Parts.Empty() ? Joined("-") : e.Parts) + " " + e.File;
+         (e.Parts.Empty() ? Joined("-") : e.Parts) + " " + DecimalText(e.Receipts) + " " + e.File;
 }
 
 int WriteAskedMemory(const AskedMemory& memory) {
@@ -110,6 +142,34 @@ AskedTransfer* FindAsked(AskedMemory& memory, const TransferIdentity& identity) 
     if (memory.Entry[i].Identity == identity) return &memory.Entry[i];
   }
   return nullptr;
+}
+
+// Makes room for one more line: a joined transfer's goes first, the oldest; else the oldest.
+void MakeRoom(AskedMemory& memory) {
+  if (memory.Count < kMostAskedKept) return;
+  int gone = 0;
+  for (int i = 0; i < memory.Count; ++i) {
+    if (memory.Entry[i].Parts == Joined(kJoinedMark)) {
+      gone = i;
+      break;
+    }
+  }
+  for (int i = gone + 1; i < memory.Count; ++i) memory.Entry[i - 1] = memory.Entry[i];
+  --memory.Count;
+}
+
+// The memory's line of the transfer, added (first seen today) when it has none.
+AskedTransfer& AskedEntry(AskedMemory& memory, const TransferChecks& sums, const Joined& file) {
+  AskedTransfer* entry = FindAsked(memory, sums.Identity);
+  if (entry != nullptr) return *entry;
+  MakeRoom(memory);
+  AskedTransfer& added = memory.Entry[memory.Count++];
+  added = AskedTransfer();
+  added.Identity = sums.Identity;
+  added.From = sums.From;
+  added.FirstDay = TodayStamp();
+  added.File = file;
+  return added;
 }
 
 void KeepAsked(AskedMemory& memory, const Joined& why) {
@@ -186,16 +246,7 @@ void AskForMissingParts(const HeaderPlan& plan) {
   AskedTransfer* entry = FindAsked(memory, sums.Identity);
   if (entry == nullptr) {
     // First seen waiting today: the parts may still be on their way; a later day asks.
-    if (memory.Count == kMostAskedKept) {
-      for (int i = 1; i < memory.Count; ++i) memory.Entry[i - 1] = memory.Entry[i];
-      --memory.Count;
-    }
-    AskedTransfer added;
-    added.Identity = sums.Identity;
-    added.From = sums.From;
-    added.FirstDay = today;
-    added.File = plan.File;
-    memory.Entry[memory.Count++] = added;
+    AskedEntry(memory, sums, plan.File);
     KeepAsked(memory, "first seen");
     return;
   }
@@ -225,17 +276,24 @@ void SendReceipt(const TransferChecks& sums, const Joined& file) {
       sums.From == RunState.ThisNode) {
     return;
   }
+  static AskedMemory memory;
+  ReadAskedMemory(memory);
+  AskedTransfer& asked = AskedEntry(memory, sums, file);
   Reply reply;
   reply.Identity = sums.Identity;
   reply.From = RunState.ThisNode;
   reply.Crc = sums.File;
   reply.Day = TodayStamp();
-  SendReply(reply, sums.From, "receipt of " + file + " (transfer " + sums.Identity + ")");
-  static AskedMemory memory;
-  ReadAskedMemory(memory);
-  AskedTransfer* asked = FindAsked(memory, sums.Identity);
-  if (asked == nullptr || asked->Parts == Joined(kJoinedMark)) return;
-  asked->Parts = kJoinedMark;
-  asked->AskedDay = reply.Day;
+  const Joined what = "receipt of " + file + " (transfer " + sums.Identity + ")";
+  if (asked.Receipts >= kMostReceipts) {
+    LogOutcome(what + " not sent to node " + DecimalText(sums.From) + ": " +
+               DecimalText(asked.Receipts) + " receipts of it went already");
+  } else if (SendReply(reply, sums.From, what)) {
+    ++asked.Receipts;
+  }
+  if (!(asked.Parts == Joined(kJoinedMark))) {
+    asked.Parts = kJoinedMark;
+    asked.AskedDay = reply.Day;
+  }
   KeepAsked(memory, "joined");
 }

@@ -9,26 +9,33 @@
 #pragma once
 
 #include "files/transfer_checks.h"
+#include "receive/replies_in.h"
 #include "receive/scan_plan.h"
 
 // The most replies one run sends.
 inline constexpr int kMostRepliesSentARun = 20;
 
 // After the join (or the removal of a second delivery) of the transfer of these checks. The
-// memory of asking for its parts marks it joined.
+// memory of asking for its parts marks it joined and counts its receipts: kMostReceipts at most
+// for a transfer, the join's and one for each time its sender sends the header again for want
+// of word (kMostHeaderResends), so that a header naming another node as its sender, replayed,
+// draws no more.
 void SendReceipt(const TransferChecks& sums, const Joined& file);
 
 inline constexpr int kMostRequests = 5;
+inline constexpr int kMostReceipts = 1 + kMostHeaderResends;
 inline constexpr char kJoinedMark[] = "joined";
 inline constexpr int kMostAskedKept = 100;
 
 // The memory of asking, a hidden file in NsvDir (.parlowen-asked), one line a transfer:
 //
-//   20261226014807-00001F2A 1 20261226 20261227 1 .001,.003 REPORT.ZIP
+//   20261226014807-00001F2A 1 20261226 20261227 1 .001,.003 0 REPORT.ZIP
 //
-// the identity, the sender's node, the day the header was first seen waiting, the day it was
-// last asked for, the requests sent, the parts last asked for, the file. Once the transfer is
-// joined its parts word is kJoinedMark and its day that of the join: it is asked for no more.
+// the identity, the sender's node, the day the header was first seen waiting (or joined), the
+// day it was last asked for, the requests sent, the parts last asked for, the receipts sent, the
+// file. Once the transfer is joined its parts word is kJoinedMark and its day that of the join:
+// it is asked for no more. A line of an earlier version has no receipts word (none counted).
+// When the memory is full, a joined transfer's line goes first, the oldest; else the oldest.
 struct AskedTransfer {
   TransferIdentity Identity;
   int32_t From = 0;
@@ -36,6 +43,7 @@ struct AskedTransfer {
   int32_t AskedDay = 0;  // 0 before the first request
   int16_t Requests = 0;
   Joined Parts;  // the parts last asked for, ".001,.003"
+  int16_t Receipts = 0;
   Text<12> File;
 };
 struct AskedMemory {

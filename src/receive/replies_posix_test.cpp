@@ -159,20 +159,32 @@ TEST_F(Replies, ALostPartIsAskedForAndComesAgain) {
                                "\\REPORT.001>NUL"});
   EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001")) << "the cut part is deleted";
   EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"REPORT.001"});
+  ASSERT_EQ(net_.Deliver().status, 0);
+  std::filesystem::remove(net_.NsvDir(kDestination) + "/REPORT.001");
+
+  // A run stopped between cutting the part and deleting it left it beside the file: the next
+  // request sends it as it lies and deletes it.
+  const std::string file = ReadFile(net_.NodeDir(kSender) + "/REPORT.ZIP");
+  WriteFile(net_.NodeDir(kSender) + "/REPORT.001", file.substr(30720, 30720));
+  ASSERT_EQ(Receive(kDestination, "2026-05-03").status, 0);
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
+  EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001")) << "the part left is deleted";
+  EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"REPORT.001"});
 
   ASSERT_EQ(net_.Deliver().status, 0);
-  ASSERT_EQ(Receive(kDestination, "2026-05-03").status, 0);
+  ASSERT_EQ(Receive(kDestination, "2026-05-04").status, 0);
   EXPECT_TRUE(ReadFile(net_.NsvDir(kDestination) + "/REPORT.ZIP") ==
               ReadFile(net_.NodeDir(kSender) + "/REPORT.ZIP"));
   ASSERT_EQ(net_.Deliver().status, 0);
-  ASSERT_EQ(Receive(kSender, "2026-05-03").status, 0);
-  EXPECT_NE(Status("2026-05-03").find("joined at the node on 3 May 2026"), std::string::npos)
-      << Status("2026-05-03");
+  ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
+  EXPECT_NE(Status("2026-05-04").find("joined at the node on 4 May 2026"), std::string::npos)
+      << Status("2026-05-04");
   EXPECT_TRUE(ListDir(net_.NsvDir(kSender)).empty());
-  EXPECT_NE(Status("2026-05-03", kDestination)
-                .find(asking + "joined here on 3 May 2026 after 1 request\n"),
+  EXPECT_NE(Status("2026-05-04", kDestination)
+                .find(asking + "joined here on 4 May 2026 after 2 requests\n"),
             std::string::npos)
-      << Status("2026-05-03", kDestination);
+      << Status("2026-05-04", kDestination);
 }
 
 // A forged or replayed request can at most have the recorded file's parts sent to the node it
@@ -233,6 +245,138 @@ TEST_F(Replies, ARequestIsServedOnlyForItsOwnUnchangedTransferOnceADay) {
   EXPECT_TRUE(QueuedFor(kDestination).empty());
 }
 
+// The replies add no line to the console of -r, which is that of the receive run alone: a
+// receipt, a request and a part sent again that the relay tool refuses leave its console as it is
+// with the tool taking them, and go, with the tool's reason, to the log and the status.
+TEST_F(Replies, ARefusedReplyAddsNoConsoleLineAndIsReported) {
+  const std::string refuse = net_.Root() + "/refuse";
+  testsupport::MakeDirs(refuse);
+  WriteFile(refuse + "/RECVZIP.EXE", "#!/bin/sh\necho 'Recvzip: node is closed' >&2\nexit 1\n");
+  std::filesystem::permissions(refuse + "/RECVZIP.EXE", std::filesystem::perms::owner_all);
+  const auto receive = [&](int node, const std::string& date, bool refusing) {
+    testsupport::RunOptions options = net_.OptionsFor(node);
+    const std::string log = net_.Root() + "/n" + std::to_string(node) + ".log";
+    testsupport::SetVar(options.env, "PARLOWEN_LOG", log);
+    if (refusing) {
+      testsupport::SetVar(options.env, "PATH",
+                          refuse + ":" + testsupport::BinDir() + ":/usr/bin:/bin");
+    }
+    RunResult run = testsupport::RunParlowen({"-r"}, options, Faketime(date));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("closed"), std::string::npos) << run.err;
+    return run;
+  };
+  const auto reported = [&](int node, const std::string& date, const std::string& what) {
+    EXPECT_NE(ReadFile(net_.Root() + "/n" + std::to_string(node) + ".log").find(what),
+              std::string::npos)
+        << what;
+    const std::string status = Status(date, node);
+    EXPECT_NE(status.find("replies not sent: the last "), std::string::npos) << status;
+    EXPECT_NE(status.find(what), std::string::npos) << status;
+  };
+  const std::string request = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
+  const std::string closed = ": Recvzip: node is closed";
+
+  // The request, refused, and sent by the next run.
+  ASSERT_EQ(net_.Deliver({"--except", "REPORT.001"}).status, 0);
+  Lose("REPORT.001");
+  receive(kDestination, "2026-05-01", false);
+  const RunResult refused = receive(kDestination, "2026-05-02", true);
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+  reported(kDestination, "2026-05-02",
+           "request for parts .001 of REPORT.ZIP (transfer " + identity_ +
+               ") not taken by the relay tool for node 1 as " + request + closed);
+  const RunResult taken = receive(kDestination, "2026-05-02", false);
+  EXPECT_EQ(refused.err, taken.err);
+  EXPECT_EQ(QueuedFor(kSender), std::vector<std::string>{request});
+  ASSERT_EQ(net_.Deliver().status, 0);
+
+  // The part it asks for, refused at the sender.
+  receive(kSender, "2026-05-03", true);
+  EXPECT_TRUE(QueuedFor(kDestination).empty());
+  reported(kSender, "2026-05-03",
+           "REPORT.001 not taken by the relay tool for node 7" + std::string(closed));
+  EXPECT_FALSE(Exists(net_.NodeDir(kSender) + "/REPORT.001")) << "the cut part is deleted";
+
+  // The receipt of a join, refused.
+  WriteFile(net_.NodeDir(kSender) + "/SMALL.ZIP", RandomBytes(1000, 6));
+  ASSERT_EQ(net_.Parlowen(kSender, {"-s", "7", "SMALL.ZIP"}, Faketime("2026-05-04")).status, 0);
+  ASSERT_EQ(net_.Deliver().status, 0);
+  receive(kDestination, "2026-05-04", true);
+  EXPECT_TRUE(Exists(net_.NsvDir(kDestination) + "/SMALL.ZIP"));
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+  reported(kDestination, "2026-05-04", "receipt of SMALL.ZIP (transfer ");
+}
+
+// A header that names another node as its sender (node 3, which never sent it) draws at most
+// kMostRequests requests, one a day, however long it waits, and, joined and then delivered again
+// and again, one receipt and one for each header a true sender would send again: 1 + 3.
+TEST_F(Replies, AForgedSenderDrawsBoundedReplies) {
+  const auto forged = [&](const std::string& name, const std::string& bytes,
+                          const std::string& identity) {
+    WriteFile(
+        net_.NsvDir(kDestination) + "/" + name.substr(0, name.find('.')) + ".HDR",
+        testsupport::RejoinHeaderBytes(name, bytes) + CrLf({"TRANSFER " + identity + " FROM 3"}));
+    WriteFile(net_.NsvDir(kDestination) + "/" + name.substr(0, name.find('.')) + ".000",
+              bytes.substr(0, 30720));
+  };
+  const auto queuedFor3 = [&](const std::string& extension) {
+    int count = 0;
+    for (const std::string& name : QueuedFor(3)) count += name.ends_with(extension) ? 1 : 0;
+    return count;
+  };
+  forged("WAITS.ZIP", RandomBytes(40000, 11), "20260501100000-0000AAAA");
+  const char* const days[] = {"2026-05-01", "2026-05-02", "2026-05-03", "2026-05-04",
+                              "2026-05-05", "2026-05-06", "2026-05-07", "2026-05-08"};
+  for (int day = 0; day < 8; ++day) {
+    SCOPED_TRACE(days[day]);
+    ASSERT_EQ(Receive(kDestination, days[day]).status, 0);
+    ASSERT_EQ(Receive(kDestination, days[day]).status, 0);
+    EXPECT_EQ(queuedFor3(".PWQ"), std::min(day, 5));
+  }
+  EXPECT_NE(Status("2026-05-08", kDestination).find("gave up then, after 5 requests"),
+            std::string::npos)
+      << Status("2026-05-08", kDestination);
+
+  const std::string bytes = RandomBytes(20000, 12);
+  for (int delivery = 0; delivery < 6; ++delivery) {
+    SCOPED_TRACE(delivery);
+    forged("JOINS.ZIP", bytes, "20260501100000-0000BBBB");
+    ASSERT_EQ(Receive(kDestination, "2026-05-08").status, 0);
+    EXPECT_FALSE(Exists(net_.NsvDir(kDestination) + "/JOINS.HDR"));
+    EXPECT_EQ(queuedFor3(".PWR"), std::min(delivery + 1, 4));
+  }
+  EXPECT_EQ(queuedFor3(".PWQ"), 5);
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+}
+
+// A request that a run stopped before deleting it left in the current directory is written anew
+// and sent by the next run; an operator's file under the name stays, and the request with it.
+TEST_F(Replies, AReplyAStoppedRunLeftIsSentAnew) {
+  ASSERT_EQ(net_.Deliver({"--except", "REPORT.001"}).status, 0);
+  Lose("REPORT.001");
+  ASSERT_EQ(Receive(kDestination, "2026-05-01").status, 0);
+  const std::string name = testsupport::Hex8(testsupport::PlainCrc32(identity_)) + ".PWQ";
+  const std::string here = net_.NodeDir(kDestination) + "/" + name;
+  const std::string mine = "the operator's notes\r\n";
+  WriteFile(here, mine);
+  ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
+  EXPECT_TRUE(QueuedFor(kSender).empty());
+  EXPECT_EQ(ReadFile(here), mine);
+  EXPECT_NE(
+      Status("2026-05-02", kDestination).find(name + " of the current directory is in the way"),
+      std::string::npos);
+
+  WriteFile(here, CrLf({"Parlowen request", "TRANSFER " + identity_ + " FROM 7", "CRC32 " + crc_,
+                        "PARTS .001", "ASKED 20260501"}));
+  ASSERT_EQ(Receive(kDestination, "2026-05-02").status, 0);
+  EXPECT_EQ(QueuedFor(kSender), std::vector<std::string>{name});
+  EXPECT_FALSE(Exists(here));
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_NE(ReadFile(net_.NsvDir(kSender) + "/" + name).find("ASKED 20260502\r\n"),
+            std::string::npos);
+}
+
 // A lost rejoin header goes again after a few days without word, but only to a node that has
 // answered before: a node that never did (it may follow the letter and know no replies) never
 // gets a file it did not ask for.
@@ -254,6 +398,19 @@ TEST_F(Replies, ALostHeaderGoesAgainOnlyToANodeKnownToAnswer) {
     ASSERT_EQ(Receive(kSender, day).status, 0);
     EXPECT_TRUE(QueuedFor(kDestination).empty()) << day;
   }
+  // An operator's B.HDR in the current directory stays, and the header waits; one that a run
+  // stopped while it sent the header again left there is this transfer's and goes.
+  WriteFile(net_.NodeDir(kSender) + "/B.HDR", "mine\r\n");
+  ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
+  EXPECT_TRUE(QueuedFor(kDestination).empty());
+  EXPECT_EQ(ReadFile(net_.NodeDir(kSender) + "/B.HDR"), "mine\r\n");
+  EXPECT_NE(Status("2026-05-04").find("B.HDR of the current directory is in the way"),
+            std::string::npos);
+  const std::string record = ReadFile(Record());
+  const size_t line = record.rfind('\n', record.find("\\B.ZIP")) + 1;
+  WriteFile(net_.NodeDir(kSender) + "/B.HDR",
+            testsupport::RejoinHeaderBytes("B.ZIP", RandomBytes(40000, 8)) +
+                CrLf({"TRANSFER " + record.substr(line, 23) + " FROM 1"}));
   ASSERT_EQ(Receive(kSender, "2026-05-04").status, 0);
   EXPECT_EQ(QueuedFor(kDestination), std::vector<std::string>{"B.HDR"});
   EXPECT_TRUE(QueuedFor(3).empty()) << "node 3 never answered";

@@ -70,7 +70,10 @@ Joined FirstLineOf(const char* errors) {
   return ShownSafely(line);
 }
 
-void RunCommandKeeping(const Joined& tail, bool keepErrors) {
+// What becomes of what a command writes to its standard error.
+enum class Errors { kShown, kKeptAndShown, kKeptOnly };
+
+void RunCommandKeeping(const Joined& tail, Errors errorsGo) {
   CommandExitStatus = -1;
   CommandErrors = Joined();
   const Text<kInterpreterPathMax> program = InterpreterProgram();
@@ -83,10 +86,10 @@ void RunCommandKeeping(const Joined& tail, bool keepErrors) {
   const char* const arguments[1] = {tail.CStr()};
   int exitStatus = -1;
   char errors[Joined::kCapacity + 1] = "";
-  const int code =
-      keepErrors
-          ? DosExecKeepingErrors(program.CStr(), 1, arguments, exitStatus, errors, sizeof errors)
-          : DosExec(program.CStr(), 1, arguments, kNoHandle, kNoHandle, exitStatus);
+  const int code = errorsGo == Errors::kShown
+                       ? DosExec(program.CStr(), 1, arguments, kNoHandle, kNoHandle, exitStatus)
+                       : DosExecKeepingErrors(program.CStr(), 1, arguments, exitStatus, errors,
+                                              sizeof errors, errorsGo == Errors::kKeptAndShown);
   RunState.DosStatus = static_cast<int16_t>(code);
   if (code == kDosOk) CommandExitStatus = exitStatus;
   CommandErrors = FirstLineOf(errors);
@@ -98,11 +101,22 @@ void RunCommandKeeping(const Joined& tail, bool keepErrors) {
 Joined CommandErrors;
 
 void RunCommand(const Joined& tail) {
-  RunCommandKeeping(tail, false);
+  RunCommandKeeping(tail, Errors::kShown);
 }
 
 void RunCommandKeepingErrors(const Joined& tail) {
-  RunCommandKeeping(tail, true);
+  RunCommandKeeping(tail, Errors::kKeptAndShown);
+}
+
+void RunCommandQuietly(const Joined& tail) {
+  RunCommandKeeping(tail, Errors::kKeptOnly);
+}
+
+Joined WhyTheCommandFailed() {
+  if (!CommandErrors.Empty()) return CommandErrors;
+  if (RunState.DosStatus > 0) return InterpreterNotStartedLine();
+  return "the command interpreter COMSPEC=" + InterpreterProgram() + " ended with exit status " +
+         DecimalText(CommandExitStatus);
 }
 
 bool CommandSucceeded() {

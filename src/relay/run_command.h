@@ -17,6 +17,10 @@ extern int CommandExitStatus;
 // As RunCommand, also keeping the first line that the command wrote to its standard error (the
 // relay tool's reason for a refusal), which still reaches the console.
 void RunCommandKeepingErrors(const Joined& tail);
+// As RunCommandKeepingErrors, but nothing the command writes to its standard error reaches the
+// console: for the replies between the two ends of a transfer, which add no line to a run's
+// console (their outcome goes to the log, and a failure to parlowen-status).
+void RunCommandQuietly(const Joined& tail);
 // That line of the latest command run; empty after RunCommand, or when it wrote none.
 extern Joined CommandErrors;
 
@@ -34,6 +38,11 @@ void SayHowTheInterpreterEnded(const char* program = "Recvzip");
 // it, InterpreterNotStartedLine when it did not start, SayHowTheInterpreterEnded when it ended
 // with a status other than 0; nothing when it ran the command and ended with 0.
 void SayHowTheCommandFailed(const char* program);
+
+// Why the latest command failed, for a line of the log: the first line it wrote to its standard
+// error when it was kept, else InterpreterNotStartedLine when the interpreter did not start, else
+// the exit status the interpreter ended with.
+Joined WhyTheCommandFailed();
 
 // True when the latest command started and its interpreter ended with status 0.
 bool CommandSucceeded();

@@ -20,8 +20,8 @@ TEST(RunLock, TheNextRunRemovesTheTemporariesAStoppedRunLeft) {
   net.AddNode(7);
   const std::string nsv = net.NsvDir(1);
   const std::vector<std::string> temporaries = {".parlowen-joined.new", ".parlowen-sent.new",
-                                                ".parlowen-asked.new", ".parlowen-refused.new",
-                                                ".parlowen-sending.new"};
+                                                ".parlowen-asked.new",  ".parlowen-refused.new",
+                                                ".parlowen-unsent.new", ".parlowen-sending.new"};
   const std::string joined = "half of a memory, left by a killed run\r\n";
   // Every mode takes the lock: -r with nothing to do, and a -s.
   for (const std::vector<std::string>& words :

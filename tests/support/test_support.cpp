@@ -120,8 +120,8 @@ bool IsJoinedMemory(const std::string& name) {
 
 bool IsNodeRecord(const std::string& name) {
   return IsJoinedMemory(name) || name.starts_with(kSentRecordName) ||
-         name.starts_with(kRefusedRepliesName) || name.starts_with(kAskedMemoryName) ||
-         name.starts_with(kSendNoteName);
+         name.starts_with(kRefusedRepliesName) || name.starts_with(kUnsentRepliesName) ||
+         name.starts_with(kAskedMemoryName) || name.starts_with(kSendNoteName);
 }
 
 std::vector<std::string> ListDir(const std::string& path) {

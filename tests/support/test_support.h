@@ -90,6 +90,7 @@ bool IsJoinedMemory(const std::string& name);
 inline constexpr char kSentRecordName[] = ".parlowen-sent";
 // And for the replies it refused, kept for parlowen-status.
 inline constexpr char kRefusedRepliesName[] = ".parlowen-refused";
+inline constexpr char kUnsentRepliesName[] = ".parlowen-unsent";
 // And for the destination's memory of the parts it asked senders for.
 inline constexpr char kAskedMemoryName[] = ".parlowen-asked";
 // The memory of joins, the note of sends under way, the record of sent transfers, the

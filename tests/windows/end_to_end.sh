@@ -4,7 +4,7 @@
 # at the destination, every joined file compared with the original byte for byte.
 #
 #   end_to_end.sh BIN_DIR CASE     CASE: sizes, staged, cancel, refusals, relay-missing, resend,
-#                                        mixed
+#                                        heal, mixed
 #
 # WINEPREFIX and WINEDEBUG come from the caller (scripts/test-windows.sh starts one wineserver
 # for the whole run). The case "mixed" also needs PARLOWEN_LINUX_BIN_DIR, the Linux build's bin.
@@ -189,6 +189,8 @@ case_cancel() {
   grep -q "Segment" "$last" && fail "a step was taken after the cancel"
   run "$work/n1" 0 "$bin/parlowen-status.exe"
   grep -q "nothing waiting" "$last" || fail "the status after the cancel does not say: nothing waiting"
+  grep -q "STAGE.DAT to node 7 (transfer .*, 3 parts): cancelled on " "$last" ||
+    fail "the status does not show the transfer cancelled"
   run "$work/n1" 1 "$bin/parlowen-cancel.exe" STAGE.DAT
   check "the file itself stays" test -f "$work/n1/STAGE.DAT"
 }
@@ -259,6 +261,53 @@ case_resend() {
   check "the file arrives joined byte for byte" cmp "$work/n1/LOST.ZIP" "$work/n7/NSV/LOST.ZIP"
 }
 
+# The loop of replies between two Windows nodes, with nothing run but -r: a part lost on the
+# way is asked for on the next day, served by the sender's -r and joined, and the receipt of
+# the join reaches the sender's record. A request the relay tool does not take (none on the
+# PATH) leaves the console of -r as it is and is reported by parlowen-status.
+case_heal() {
+  make_network 1 7
+  head -c 100000 /dev/urandom >"$work/n1/HEAL.ZIP"
+  on_date 2026-03-01 run "$work/n1" 0 "$bin/parlowen.exe" -s 7 HEAL.ZIP
+  deliver
+  rm "$work/n7/NSV/HEAL.001"
+  on_date 2026-03-01 run "$work/n7" 0 "$bin/parlowen.exe" -r
+  check "no request on the day of arrival" test "$(queued_items)" -eq 0
+  mkdir "$work/tools"
+  WINEPATH=$(win "$work/tools")
+  on_date 2026-03-02 run "$work/n7" 0 "$bin/parlowen.exe" -r
+  local refused
+  refused=$(cat "$last")
+  check "a request the relay tool did not take is not queued" test "$(queued_items)" -eq 0
+  on_date 2026-03-02 run "$work/n7" 0 "$bin/parlowen-status.exe"
+  grep -q "replies not sent: the last 1" "$last" || fail "the status does not name the request not sent"
+  grep -q "request for parts .001 of HEAL.ZIP (transfer .*) not taken by the relay tool for node 1" "$last" ||
+    fail "the status does not say which request was not taken"
+  WINEPATH=$(win "$bin")
+  on_date 2026-03-02 run "$work/n7" 0 "$bin/parlowen.exe" -r
+  check "the refused request added no console line" test "$(cat "$last")" = "$refused"
+  check "the request is queued by the next run" test "$(queued_items)" -eq 1
+  on_date 2026-03-02 run "$work/n7" 0 "$bin/parlowen-status.exe"
+  grep -q "HEAL.ZIP from node 1 (transfer .*): asked for .001 on 2 March 2026" "$last" ||
+    fail "the status does not show the request"
+  deliver
+  local before
+  before=$(listing "$work/n1")
+  on_date 2026-03-02 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  check "the sender's -r served the request: one part queued" test "$(queued_items)" -eq 1
+  check "the served request leaves nothing at the sender" test "$(listing "$work/n1" | grep -v ' ./NSV/')" = "$(echo "$before" | grep -v ' ./NSV/')"
+  deliver
+  on_date 2026-03-03 run "$work/n7" 0 "$bin/parlowen.exe" -r
+  check "the file arrives joined byte for byte" cmp "$work/n1/HEAL.ZIP" "$work/n7/NSV/HEAL.ZIP"
+  check "the receipt is queued" test "$(queued_items)" -eq 1
+  deliver
+  on_date 2026-03-03 run "$work/n1" 0 "$bin/parlowen.exe" -r
+  check "the receipt is taken and removed" test -z "$(ls "$work/n1/NSV")"
+  on_date 2026-03-03 run "$work/n1" 0 "$bin/parlowen-status.exe"
+  grep -q "HEAL.ZIP to node 7 (transfer .*, 4 parts): joined at the node on 3 March 2026" "$last" ||
+    fail "the sender's status does not show the join"
+}
+
 case_mixed() {
   local linux=${PARLOWEN_LINUX_BIN_DIR:?the case mixed needs PARLOWEN_LINUX_BIN_DIR}
   # A Linux node 2 and a Windows node 7 on one network directory.
@@ -285,6 +334,7 @@ case "$case_name" in
   refusals) case_refusals ;;
   relay-missing) case_relay_missing ;;
   resend) case_resend ;;
+  heal) case_heal ;;
   mixed) case_mixed ;;
   *) fail "unknown case" ;;
 esac

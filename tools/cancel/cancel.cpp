@@ -10,6 +10,7 @@
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
 #include "files/header_reader.h"
+#include "files/sent_record.h"
 #include "files/staged_record.h"
 #include "platform/dos.h"
 #include "relay/relay_config.h"
@@ -140,6 +141,15 @@ int CancelMain() {
   RemoveParts(parts);
   if (!nsvHere && IsRejoinHeaderOf(rejoinHeader, record)) {
     Remove(parts.Dir + rejoinHeader, "the rejoin header a last step wrote");
+  }
+  // The node's record of what it sent says the transfer was cancelled (so a request for it is
+  // refused), before the staged record goes: a cancel stopped before that is run again.
+  const int recorded =
+      RecordCancelled(record.HasChecks ? record.Checks.Identity : TransferIdentity(), record.Node,
+                      RunState.FullPath);
+  if (recorded != kDosOk) {
+    ConsoleLine(RunState.NsvDir + kSentRecordName + " not updated" + DosErrorSuffix(recorded) +
+                ": it still names the transfer queued; the transfer ends all the same");
   }
   Remove(StagedRecordPath(parts),
          "the record; the staged transfer of " + file + " to node " + record.Node + " has ended");

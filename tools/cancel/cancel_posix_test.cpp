@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_lines.h"
 #include "support/network.h"
 #include "support/staged_bytes.h"
 #include "support/test_support.h"
@@ -114,6 +115,37 @@ TEST_F(Cancel, EndsAStagedTransferAndLeavesNothingOfIt) {
     std::filesystem::remove_all(net_.NsvDir(kDestination));
     MakeDirs(net_.NsvDir(kDestination));
   }
+}
+
+// The node's record of what it sent says the transfer was cancelled, and a request for its parts
+// (a forged one: its header never went out) is refused with the reason and sends nothing.
+TEST_F(Cancel, ACancelledTransferIsRecordedSoAndItsRequestsRefused) {
+  ASSERT_EQ(At("parlowen", {"-p", "2", "REPORT.ZIP"}, "2026-05-01").status, 1);
+  ASSERT_EQ(At("parlowen", {"-r"}, "2026-05-02").status, 0);
+  ASSERT_EQ(net_.Deliver().status, 0);
+  ASSERT_EQ(At("parlowen-cancel", {"REPORT.ZIP"}, "2026-05-03").status, 0);
+  const std::string sent = ReadFile(Nsv() + "/" + kSentRecordName);
+  const std::string identity = sent.substr(0, sent.find(' '));
+  const std::string line = "  " + DosDir() + "REPORT.ZIP to node 2 (transfer " + identity +
+                           ", 3 parts): cancelled on 3 May 2026 (parlowen-cancel)";
+  EXPECT_NE(At("parlowen-status", {}, "2026-05-03").out.find(line), std::string::npos)
+      << At("parlowen-status", {}, "2026-05-03").out;
+
+  const std::string request = Nsv() + "/" + Hex8(PlainCrc32(identity)) + ".PWQ";
+  WriteFile(request, CrLf({"Parlowen request", "TRANSFER " + identity + " FROM 2",
+                           "CRC32 " + Hex8(PlainCrc32(ReadFile(Dir() + "/REPORT.ZIP"))),
+                           "PARTS .001", "ASKED 20260504"}));
+  const RunResult served = At("parlowen", {"-r"}, "2026-05-04");
+  EXPECT_EQ(served.status, 0) << served.err;
+  EXPECT_FALSE(Exists(request));
+  EXPECT_FALSE(Exists(Dir() + "/REPORT.001"));
+  ASSERT_EQ(net_.Deliver().status, 0);
+  EXPECT_EQ(ListDir(net_.NsvDir(kDestination)), std::vector<std::string>{"REPORT.000"});
+  const std::string status = At("parlowen-status", {}, "2026-05-04").out;
+  EXPECT_NE(status.find("(transfer " + identity + "): the staged transfer of " + DosDir() +
+                        "REPORT.ZIP to node 2 was cancelled on 3 May 2026; nothing of it is sent"),
+            std::string::npos)
+      << status;
 }
 
 // Refused, with nothing removed: a staged header that arrived from the network (no record

@@ -14,6 +14,7 @@
 #include "core/transfer_names.h"
 #include "files/header_judgement.h"
 #include "files/name_line.h"
+#include "files/part_writer.h"
 #include "files/rejoin_header.h"
 #include "files/reply_files.h"
 #include "files/sent_record.h"
@@ -24,7 +25,6 @@
 #include "relay/run_command.h"
 #include "relay/run_lock.h"
 #include "send/send_checks.h"
-#include "split/part_writer.h"
 
 namespace {
 

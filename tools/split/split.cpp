@@ -1,11 +1,13 @@
 // split.exe's questions, answers and messages.
 #include "split/split.h"
 
-#include "split/part_writer.h"
-
 #include "common/tool_io.h"
 
 #include "core/numbers.h"
+#include "core/part_files.h"
+#include "core/path_rule.h"
+#include "core/transfer_names.h"
+#include "files/part_writer.h"
 #include "platform/dos.h"
 
 namespace {
@@ -46,6 +48,49 @@ constexpr const char kHelp[] =
     "The guide: man split.exe, man parlowen, and the guide in\r\n"
     "/usr/share/doc/parlowen/ (the package) or in share/doc/parlowen/ under the\r\n"
     "prefix it was installed to.\r\n";
+
+// Writes the parts of the file for the part size, beside it by the part-file name rule. Gives the
+// number of parts, or -1 with the reason in error (nothing left behind); fullPath gets the file's
+// expanded path.
+int WriteParts(const Joined& file, int64_t partBytes, Joined& fullPath, Joined& error) {
+  fullPath = ExpandPath(file);
+  if (fullPath.Length() > 79) {
+    error = "Split: the path " + file + " is too long (at most 79 characters in full).";
+    return -1;
+  }
+  const PathParts named = SplitPath(fullPath);
+  if (named.Name.Empty()) {
+    error = "Split: " + file + " names no file.";
+    return -1;
+  }
+  int64_t size = 0;
+  int result = CountBytes(fullPath, size);
+  if (result != kDosOk) {
+    error = "Split: cannot read " + fullPath + DosErrorSuffix(result) + ".";
+    return -1;
+  }
+  int64_t parts = (size + partBytes - 1) / partBytes;
+  if (parts > kMostParts) {
+    error = "Split: " + fullPath + " would need " + DecimalText(parts) + " parts; at most " +
+            DecimalText(kMostParts) + " can be named.";
+    return -1;
+  }
+  for (int n = 0; n < parts; ++n) {
+    if (PartFileName(named, n) == fullPath) {
+      error = "Split: " + fullPath + " is named like its own part " + DecimalText(n) +
+              "; rename it first.";
+      return -1;
+    }
+  }
+  if (parts == 0) return 0;
+  result = WriteEveryPart(fullPath, size, partBytes);
+  if (result != kDosOk) {
+    error = "Split: cannot write the parts of " + fullPath + DosErrorSuffix(result) +
+            "; no part left behind.";
+    return -1;
+  }
+  return static_cast<int>(parts);
+}
 
 }  // namespace
 

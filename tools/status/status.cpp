@@ -620,6 +620,9 @@ Joined SentWords(const SentTransfer& entry) {
       return "queued: a staged transfer under way, set up on " + StampWords(entry.SentDay);
     case SentState::kJoined:
       return "joined at the node on " + StampWords(entry.JoinedDay);
+    case SentState::kCancelled:
+      return "cancelled on " + StampWords(entry.SentDay) +
+             " (parlowen-cancel); a request for it is refused";
     case SentState::kSent:
       break;
   }
@@ -660,16 +663,33 @@ Joined AskedWords(const AskedTransfer& entry) {
          " requests; one a day while parts are lacking)";
 }
 
+// A transfer joined without a request: the memory keeps it only to count its receipts.
+bool JoinedUnasked(const AskedTransfer& entry) {
+  return entry.Parts == Joined(kJoinedMark) && entry.Requests == 0;
+}
+
 void ReportAskedTransfers() {
   static AskedMemory memory;
   ReadAskedMemory(memory);
+  int shown = 0;
+  for (int i = 0; i < memory.Count; ++i) {
+    if (!JoinedUnasked(memory.Entry[i])) ++shown;
+  }
   if (memory.Count == 0) return;
+  if (shown == 0) {
+    Report(Joined(""));
+    Report("receipts sent: " + Decimal(memory.Count) +
+           (memory.Count == 1 ? " transfer" : " transfers") +
+           " joined here without a request, counted in " + RunState.NsvDir + kAskedMemoryName +
+           " (" + Decimal(kMostReceipts) + " receipts at most for a transfer)");
+    return;
+  }
   Report(Joined(""));
-  Report("asked of their senders: " + Decimal(memory.Count) +
-         (memory.Count == 1 ? " transfer" : " transfers") + ", in " + RunState.NsvDir +
-         kAskedMemoryName);
+  Report("asked of their senders: " + Decimal(shown) + (shown == 1 ? " transfer" : " transfers") +
+         ", in " + RunState.NsvDir + kAskedMemoryName);
   for (int i = 0; i < memory.Count; ++i) {
     const AskedTransfer& entry = memory.Entry[i];
+    if (JoinedUnasked(entry)) continue;
     Report("  " + ShownSafely(entry.File) + " from node " + Decimal(entry.From) + " (transfer " +
            entry.Identity + "): " + AskedWords(entry));
   }
@@ -695,15 +715,27 @@ void ReportArrivedReplies() {
   }
 }
 
-// The replies -r refused, the last kMostRefusalsKept, each with its day.
+// The replies -r refused, the last kMostDatedLinesKept, each with its day.
 void ReportRefusedReplies() {
-  static Refusals refusals;
+  static DatedLines refusals;
   ReadRefusals(refusals);
   if (refusals.Count == 0) return;
   Report(Joined(""));
   Report("refused replies: the last " + Decimal(refusals.Count) + ", in " + RunState.NsvDir +
          kRefusedRepliesName);
   for (int i = 0; i < refusals.Count; ++i) Report("  " + ShownSafely(refusals.Line[i]));
+}
+
+// What the loop of replies did not get out, the last kMostDatedLinesKept, each with its day.
+void ReportUnsentReplies() {
+  static DatedLines unsent;
+  ReadUnsent(unsent);
+  if (unsent.Count == 0) return;
+  Report(Joined(""));
+  Report("replies not sent: the last " + Decimal(unsent.Count) + ", in " + RunState.NsvDir +
+         kUnsentRepliesName +
+         " (a request goes again at the next -r; parlowen-check checks the relay tool's set-up)");
+  for (int i = 0; i < unsent.Count; ++i) Report("  " + ShownSafely(unsent.Line[i]));
 }
 
 // The whole sends of this node that stopped after their header went, as the note keeps them.
@@ -765,6 +797,7 @@ void ReportNsvDir() {
   ReportSentTransfers();
   ReportArrivedReplies();
   ReportRefusedReplies();
+  ReportUnsentReplies();
   ReportAskedTransfers();
 }
 

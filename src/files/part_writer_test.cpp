@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "split/part_writer.h"
+#include "files/part_writer.h"
 #include "support/dos_test_dir.h"
 #include "support/test_support.h"
 
