@@ -1,5 +1,6 @@
-// CRC-32 (zip, PNG) a byte at a time from a table made once, at compile time, and the check's
-// words and lines.
+// CRC-32 (zip, PNG) eight bytes at a time from tables made at compile time ("slicing by
+// eight": each table carries a byte's effect one position further), and the check's words and
+// lines.
 #include "core/crc32.h"
 
 #include <array>
@@ -22,6 +23,31 @@ constexpr std::array<uint32_t, 256> MakeTable() {
 
 constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
+constexpr int kSlices = 8;
+using SliceTables = std::array<std::array<uint32_t, 256>, kSlices>;
+
+constexpr SliceTables MakeSliceTables() {
+  SliceTables tables{};
+  tables[0] = kTable;
+  for (int slice = 1; slice < kSlices; ++slice) {
+    for (uint32_t n = 0; n < 256; ++n) {
+      const uint32_t before = tables[slice - 1][n];
+      tables[slice][n] = (before >> 8) ^ kTable[before & 0xFFu];
+    }
+  }
+  return tables;
+}
+
+constexpr SliceTables kSliceTables = MakeSliceTables();
+
+// Four bytes as the little-end-first word the reflected CRC takes them in.
+uint32_t Word(const char* bytes) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24;
+}
+
 constexpr int kCheckDigits = 8;
 // The word and its blank that begin every check line.
 constexpr int kLineHead = sizeof kCheckWord;
@@ -33,7 +59,16 @@ Joined LineHead() {
 }  // namespace
 
 uint32_t Crc32Update(uint32_t running, const char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
+  const SliceTables& t = kSliceTables;
+  int i = 0;
+  for (; i + kSlices <= count; i += kSlices) {
+    const uint32_t one = running ^ Word(bytes + i);
+    const uint32_t two = Word(bytes + i + 4);
+    running = t[7][one & 0xFFu] ^ t[6][(one >> 8) & 0xFFu] ^ t[5][(one >> 16) & 0xFFu] ^
+              t[4][one >> 24] ^ t[3][two & 0xFFu] ^ t[2][(two >> 8) & 0xFFu] ^
+              t[1][(two >> 16) & 0xFFu] ^ t[0][two >> 24];
+  }
+  for (; i < count; ++i) {
     running = kTable[(running ^ static_cast<uint8_t>(bytes[i])) & 0xFFu] ^ (running >> 8);
   }
   return running;

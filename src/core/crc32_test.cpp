@@ -37,6 +37,7 @@ TEST(Crc32, PiecesGiveTheValueOfTheWhole) {
     running = Crc32Update(running, bytes.data() + at, static_cast<int>(count));
   }
   EXPECT_EQ(Crc32Final(running), Crc(bytes));
+  EXPECT_EQ(Crc(bytes), 0x59AFA61Bu);  // as zip computes it: every table of the eight is used
 }
 
 TEST(CheckLines, WrittenLinesReadBack) {

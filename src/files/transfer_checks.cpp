@@ -109,6 +109,10 @@ int ComputeTransferChecks(const Joined& dosPath, TransferChecks& checks) {
 }
 
 int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length) {
+  return FileCrc32UpTo(dosPath, INT64_MAX - 1, crc, length);
+}
+
+int FileCrc32UpTo(const Joined& dosPath, int64_t most, uint32_t& crc, int64_t& length) {
   int handle = kNoHandle;
   const int opened = DosOpenRead(dosPath.CStr(), handle);
   if (opened != kDosOk) return opened;
@@ -116,9 +120,10 @@ int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length) {
   uint32_t running = kCrc32Start;
   length = 0;
   int result = kDosOk;
-  for (;;) {
+  while (length <= most) {
     int got = 0;
-    result = DosRead(handle, buffer, kReadSize, got);
+    const int64_t left = most + 1 - length;
+    result = DosRead(handle, buffer, left < kReadSize ? static_cast<int>(left) : kReadSize, got);
     if (result != kDosOk || got == 0) break;
     running = Crc32Update(running, buffer, got);
     length += got;

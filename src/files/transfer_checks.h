@@ -56,6 +56,9 @@ enum class ChecksFound {
 int ComputeTransferChecks(const Joined& dosPath, TransferChecks& checks);
 // The CRC-32 of the whole file at the DOS path and its length. 0, or the DOS error number.
 int FileCrc32(const Joined& dosPath, uint32_t& crc, int64_t& length);
+// The same, reading no further than one byte past `most`: a longer file gives a length above
+// most (and no CRC of use) without being read through.
+int FileCrc32UpTo(const Joined& dosPath, int64_t most, uint32_t& crc, int64_t& length);
 
 // The identity of a transfer sent now by this process: the date and time, and the process
 // number, "20261226014807-00001F2A".

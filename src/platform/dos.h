@@ -151,7 +151,7 @@ struct DosSearchRec {
   char LastName[13];   // continuation: the upper-case name returned last
   uint8_t SearchAttr;  // continuation: the attribute byte of the search
   uint8_t Attr;        // the entry's attribute
-  uint32_t Time;       // the entry's time stamp, DOS packed date and time
+  int64_t Written;     // the entry's time of last write as the host stamps it (DosSearchTime)
   int32_t Size;        // the entry's size, low 32 bits
   int64_t FullSize;    // the entry's whole size, which a host file can take beyond 32 bits
   bool Twin;           // wildcard searches: another entry has this name in other letter case
@@ -166,6 +166,9 @@ struct DosSearchRec {
 int DosFindFirst(const char* pattern, uint8_t attr, DosSearchRec& rec);
 // The entry after rec's last name; 18 at the end.
 int DosFindNext(DosSearchRec& rec);
+// The time stamp of rec's entry, DOS packed date and time in local time: worked out when asked,
+// so that a search that needs no time stamp loads no time zone.
+uint32_t DosSearchTime(const DosSearchRec& rec);
 
 // The paths of the services called between DosBeginOneMoment and DosEndOneMoment (the files of
 // one search, each looked at, opened or deleted in turn) are resolved as of one moment: the

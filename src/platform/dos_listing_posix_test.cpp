@@ -1,7 +1,9 @@
 // Kept directory listings: a search step and a name lookup answer from what was read while the
 // directory is unchanged, and never give what a fresh read would not.
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -124,6 +126,56 @@ TEST_F(DosListingTest, AReplacedDirectoryIsReadAgain) {
   MakeDirs(Path("q"));
   WriteFile(Path("q/B.ITM"), "");
   EXPECT_EQ(Found("Q\\*.ITM"), std::vector<std::string>{"B.ITM"});
+}
+
+// A program run by this one takes its settled listings (PARLOWEN_LISTED in its environment):
+// here a drive map loaded again with that value stands for the program's start. A listing
+// taken answers as one read there would, and is read again once the directory has changed.
+TEST_F(DosListingTest, HandedOnListingsAnswerUntilTheirDirectoryChanges) {
+  MakeDirs(Path("nsv"));
+  for (const char* name : {"B.HDR", "a.hdr", "D.HDR"}) WriteFile(Path("nsv/") + name, "");
+  Settle();
+  EXPECT_EQ(Found("NSV\\*.HDR"), (std::vector<std::string>{"A.HDR", "B.HDR", "D.HDR"}));
+  const char* entry = dosposix::HandOnListings();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(dosposix::IsHandOnEntry(entry));
+  const std::string handed = std::strchr(entry, '=') + 1;
+  auto startWith = [&](const std::string& value) {
+    setenv("PARLOWEN_LISTED", value.c_str(), 1);
+    char message[kHostPathMax + 200];
+    ASSERT_TRUE(dosposix::LoadDriveMap(message, sizeof message)) << message;
+    unsetenv("PARLOWEN_LISTED");
+  };
+
+  startWith(handed);
+  EXPECT_EQ(ReadsOf([&] {
+              EXPECT_EQ(Found("NSV\\*.HDR"), (std::vector<std::string>{"A.HDR", "B.HDR", "D.HDR"}));
+            }),
+            0);
+
+  // Not the form, cut short, or entries out of order: read afresh.
+  std::string unordered = handed;
+  const size_t b = unordered.find("B.HDR");
+  const size_t d = unordered.find("D.HDR");
+  ASSERT_NE(b, std::string::npos);
+  ASSERT_NE(d, std::string::npos);
+  unordered.replace(d, 5, "B.HDR");
+  unordered.replace(b, 5, "D.HDR");
+  for (const std::string& value :
+       {std::string("x"), handed.substr(0, handed.size() - 3), unordered, "9 " + handed}) {
+    startWith(value);
+    EXPECT_GT(
+        ReadsOf([&] {
+          EXPECT_EQ(Found("NSV\\*.HDR"), (std::vector<std::string>{"A.HDR", "B.HDR", "D.HDR"}));
+        }),
+        0)
+        << value;
+  }
+
+  // Changed since the value was made: the program sees the change.
+  WriteFile(Path("nsv/C.HDR"), "");
+  startWith(handed);
+  EXPECT_EQ(Found("NSV\\*.HDR"), (std::vector<std::string>{"A.HDR", "B.HDR", "C.HDR", "D.HDR"}));
 }
 
 }  // namespace

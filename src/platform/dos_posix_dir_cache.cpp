@@ -23,6 +23,7 @@
 // only; the process's own changes renew the check, a program it runs ends it.
 // The cache is bounded (fixed entries; a path too long for an entry is simply not kept) and
 // belongs to one process.
+#include <stdlib.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -193,6 +194,27 @@ void EndMomentChecks() {
   if (gMomentDepth > 0) gMoment = ++gMomentsTaken;
 }
 
+namespace {
+
+// The last directory checked in the present moment that is no kept directory (the current
+// directory, where a name without a directory lies): its check stands for the moment too.
+struct MomentCheck {
+  unsigned moment;
+  struct stat info;
+  char host[kCacheHostMax];
+};
+MomentCheck gMomentCheck = {};
+
+}  // namespace
+
+void NoteMomentCheck(const char* hostDir, const struct stat& info) {
+  const size_t length = std::strlen(hostDir);
+  if (gMoment == 0 || length >= sizeof gMomentCheck.host) return;
+  gMomentCheck.moment = gMoment;
+  gMomentCheck.info = info;
+  std::memcpy(gMomentCheck.host, hostDir, length + 1);
+}
+
 const struct stat* MomentDirInfo(const char* hostDir) {
   if (gMoment == 0) return nullptr;
   for (const CachedDir& entry : CachedSlots()) {
@@ -200,11 +222,22 @@ const struct stat* MomentDirInfo(const char* hostDir) {
       return &entry.checkedInfo;
     }
   }
+  if (gMomentCheck.moment == gMoment && std::strcmp(gMomentCheck.host, hostDir) == 0) {
+    return &gMomentCheck.info;
+  }
   return nullptr;
 }
 
 void KeptDirectoryChanged(const char* hostDir, const struct stat* info) {
   if (gMoment == 0) return;
+  if (gMomentCheck.moment == gMoment && std::strcmp(gMomentCheck.host, hostDir) == 0) {
+    if (info != nullptr && S_ISDIR(info->st_mode) && info->st_dev == gMomentCheck.info.st_dev &&
+        info->st_ino == gMomentCheck.info.st_ino) {
+      gMomentCheck.info = *info;
+    } else {
+      gMomentCheck.moment = 0;
+    }
+  }
   for (CachedDir& entry : CachedSlots()) {
     if (!entry.used || entry.checkedInMoment != gMoment || std::strcmp(entry.host, hostDir) != 0) {
       continue;
@@ -221,6 +254,187 @@ void KeptDirectoryChanged(const char* hostDir, const struct stat* info) {
 void ForgetCachedDirs() {
   for (CachedDir& entry : CachedSlots()) entry.used = false;
   gCachedSlots = 0;
+}
+
+namespace {
+
+// The kept directories handed on to a program this process runs, in its environment: for each,
+// "startLength keyLength componentCount hostLength dev ino readCount", then for each directory
+// read on the way "hostLength dev ino seconds nanoseconds", each number followed by a space,
+// then the key's and the host path's bytes (their lengths are given, so no byte needs
+// escaping). The program takes them as kept directories not yet checked in any moment: the
+// first use checks each as a kept directory of its own is checked (one stat of it and one of
+// every directory read for it), so an entry that no longer holds, or a value made up by hand,
+// is resolved afresh. Only what outlives a moment is handed on.
+constexpr char kHandOnName[] = "PARLOWEN_RESOLVED";
+constexpr char kHandOnPrefix[] = "PARLOWEN_RESOLVED=";
+constexpr int kHandOnMax = 16384;
+char gHandOn[kHandOnMax];
+
+}  // namespace
+
+bool PutNumber(unsigned long long value, char* out, int& at, int cap) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (at + count + 1 >= cap) return false;
+  while (count > 0) out[at++] = digits[--count];
+  out[at++] = ' ';
+  return true;
+}
+
+bool PutBytes(const char* bytes, int length, char* out, int& at, int cap) {
+  if (at + length >= cap) return false;
+  std::memcpy(out + at, bytes, static_cast<size_t>(length));
+  at += length;
+  return true;
+}
+
+namespace {
+
+// One kept directory in the hand-on form; false (out unchanged past at) when it does not fit.
+bool PutEntry(const CachedDir& entry, char* out, int& at, int cap) {
+  int end = at;
+  bool fits = PutNumber(static_cast<unsigned>(entry.startLength), out, end, cap) &&
+              PutNumber(static_cast<unsigned>(entry.keyLength), out, end, cap) &&
+              PutNumber(static_cast<unsigned>(entry.componentCount), out, end, cap) &&
+              PutNumber(static_cast<unsigned>(entry.hostLength), out, end, cap) &&
+              PutNumber(entry.dev, out, end, cap) && PutNumber(entry.ino, out, end, cap) &&
+              PutNumber(static_cast<unsigned>(entry.readCount), out, end, cap);
+  for (int i = 0; fits && i < entry.readCount; ++i) {
+    const ReadParent& read = entry.read[i];
+    fits = PutNumber(static_cast<unsigned>(read.hostLength), out, end, cap) &&
+           PutNumber(read.stamp.dev, out, end, cap) && PutNumber(read.stamp.ino, out, end, cap) &&
+           PutNumber(static_cast<unsigned long long>(read.stamp.changed.tv_sec), out, end, cap) &&
+           PutNumber(static_cast<unsigned long long>(read.stamp.changed.tv_nsec), out, end, cap);
+  }
+  fits = fits && PutBytes(entry.key, entry.keyLength, out, end, cap) &&
+         PutBytes(entry.host, entry.hostLength, out, end, cap);
+  if (fits) at = end;
+  return fits;
+}
+
+}  // namespace
+
+// A number of the hand-on form and its space, at most `limit`; false when there is none.
+bool TakeNumber(const char*& p, unsigned long long limit, unsigned long long& value) {
+  value = 0;
+  const char* start = p;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (value > limit / 10) return false;
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p == start || *p != ' ' || value > limit) return false;
+  ++p;
+  return true;
+}
+
+bool TakeBytes(const char*& p, int length, char* out) {
+  for (int i = 0; i < length; ++i) {
+    if (p[i] == '\0') return false;
+  }
+  std::memcpy(out, p, static_cast<size_t>(length));
+  p += length;
+  return true;
+}
+
+namespace {
+
+// One entry of the hand-on form into entry; false when the text is not one.
+bool TakeEntry(const char*& p, CachedDir& entry) {
+  unsigned long long start, key, components, host, dev, ino, reads;
+  if (!TakeNumber(p, kCacheKeyMax - 1, start) || !TakeNumber(p, kCacheKeyMax - 1, key) ||
+      !TakeNumber(p, kCacheKeyMax, components) || !TakeNumber(p, kCacheHostMax - 1, host) ||
+      !TakeNumber(p, ~0ULL, dev) || !TakeNumber(p, ~0ULL, ino) ||
+      !TakeNumber(p, kMaxReadParents, reads) || start >= key || components == 0 || host == 0) {
+    return false;
+  }
+  entry.startLength = static_cast<int>(start);
+  entry.keyLength = static_cast<int>(key);
+  entry.componentCount = static_cast<int>(components);
+  entry.hostLength = static_cast<int>(host);
+  entry.dev = static_cast<dev_t>(dev);
+  entry.ino = static_cast<ino_t>(ino);
+  entry.readCount = static_cast<int>(reads);
+  for (int i = 0; i < entry.readCount; ++i) {
+    unsigned long long length, readDev, readIno, seconds, nanoseconds;
+    if (!TakeNumber(p, host, length) || !TakeNumber(p, ~0ULL, readDev) ||
+        !TakeNumber(p, ~0ULL, readIno) || !TakeNumber(p, ~0ULL >> 1, seconds) ||
+        !TakeNumber(p, 999999999, nanoseconds)) {
+      return false;
+    }
+    DirStamp stamp;
+    stamp.taken = true;
+    stamp.settled = true;
+    stamp.dev = static_cast<dev_t>(readDev);
+    stamp.ino = static_cast<ino_t>(readIno);
+    stamp.changed.tv_sec = static_cast<time_t>(seconds);
+    stamp.changed.tv_nsec = static_cast<long>(nanoseconds);
+    entry.read[i] = ReadParent{static_cast<int>(length), stamp};
+  }
+  if (!TakeBytes(p, entry.keyLength, entry.key) || !TakeBytes(p, entry.hostLength, entry.host)) {
+    return false;
+  }
+  entry.key[entry.keyLength] = '\0';
+  entry.host[entry.hostLength] = '\0';
+  return true;
+}
+
+}  // namespace
+
+const char* HandOnKeptDirs() {
+  int at = 0;
+  PutBytes(kHandOnPrefix, static_cast<int>(sizeof kHandOnPrefix) - 1, gHandOn, at, kHandOnMax);
+  const int empty = at;
+  // The most recently used first, so that what does not fit is what was used longest ago.
+  unsigned below = ~0u;
+  for (;;) {
+    const CachedDir* next = nullptr;
+    for (const CachedDir& entry : CachedSlots()) {
+      if (entry.used && entry.onlyInMoment == 0 && entry.lastUse < below &&
+          (next == nullptr || entry.lastUse > next->lastUse)) {
+        next = &entry;
+      }
+    }
+    if (next == nullptr || !PutEntry(*next, gHandOn, at, kHandOnMax)) break;
+    below = next->lastUse;
+  }
+  if (at == empty) return nullptr;
+  gHandOn[at] = '\0';
+  return gHandOn;
+}
+
+bool IsHandOnEntry(const char* environmentEntry) {
+  return std::strncmp(environmentEntry, kHandOnPrefix, sizeof kHandOnPrefix - 1) == 0 ||
+         IsHandedListingsEntry(environmentEntry);
+}
+
+void TakeHandedOnDirs() {
+  const char* value = getenv(kHandOnName);
+  if (value == nullptr) return;
+  // Given most recently used first: kept oldest first, so that the use clock keeps that order.
+  const char* starts[kCachedDirs];
+  int count = 0;
+  CachedDir entry = {};
+  for (const char* p = value; *p != '\0' && count < kCachedDirs;) {
+    starts[count] = p;
+    if (!TakeEntry(p, entry)) break;
+    ++count;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    const char* p = starts[i];
+    if (!TakeEntry(p, entry)) continue;
+    struct stat info = {};
+    info.st_dev = entry.dev;
+    info.st_ino = entry.ino;
+    KeepDirectory(entry.key, entry.keyLength, entry.startLength, entry.componentCount, entry.host,
+                  entry.hostLength, info, entry.read, entry.readCount, false);
+  }
+  // Checked in no moment yet: the first use checks each.
+  for (CachedDir& kept : CachedSlots()) kept.checkedInMoment = 0;
 }
 
 // Appends the host spelling of the directory components parts[0, count) to host (length len),

@@ -173,11 +173,11 @@ bool HasForbiddenChar(const PathComponent& part) {
 // The entry the last resolution looked at itself, until a service takes it.
 struct EntryLookedAt {
   bool known;
+  bool absent;  // the look found no entry of any case (info then holds nothing)
   struct stat info;
   char host[kHostPathMax];
 };
 EntryLookedAt gEntryLookedAt = {};
-
 
 int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, int cap) {
   gEntryLookedAt.known = false;  // a look of an earlier service is not one of this service's
@@ -232,6 +232,7 @@ int ResolveDosPath(const char* dosPath, bool wholeIsDirectory, char* hostOut, in
   } else if (count == 0 && wholeIsDirectory) {
     struct stat info;
     if (!IsHostDirectory(host, info)) return kDosPathNotFound;
+    NoteMomentCheck(host, info);  // the check of its listing too, within the moment
   }
   const char* resolved = len > 0 ? host : "/";
   if (static_cast<int>(std::strlen(resolved)) >= cap) return kDosPathNotFound;
@@ -245,6 +246,8 @@ bool LoadDriveMap(char* errorOut, int cap) {
   gLoaded = true;
   ForgetCachedDirs();
   ForgetListings();
+  TakeHandedOnDirs();
+  TakeHandedOnListings();
   std::memset(gMapped, 0, sizeof gMapped);
   const char* map = getenv("PARLOWEN_DRIVES");
   if (map == nullptr || map[0] == '\0') {
@@ -333,13 +336,17 @@ int ListedSpelling(const char* dir, const char* name, int nameLength, char* spel
 
 }  // namespace
 
+int TakeLookJustTaken(const char* hostPath, struct stat& info) {
+  if (!gEntryLookedAt.known) return kNoLook;
+  gEntryLookedAt.known = false;
+  if (std::strcmp(gEntryLookedAt.host, hostPath) != 0) return kNoLook;
+  if (gEntryLookedAt.absent) return kLookedAbsent;
+  info = gEntryLookedAt.info;
+  return kLookedPresent;
+}
 
 bool TakeEntryJustLookedAt(const char* hostPath, struct stat& info) {
-  if (!gEntryLookedAt.known) return false;
-  gEntryLookedAt.known = false;
-  if (std::strcmp(gEntryLookedAt.host, hostPath) != 0) return false;
-  info = gEntryLookedAt.info;
-  return true;
+  return TakeLookJustTaken(hostPath, info) == kLookedPresent;
 }
 
 int AppendResolvedName(char* host, int& len, int cap, const char* name, int nameLength,
@@ -358,17 +365,22 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
   // holds (the one stat of its check), no entry needs a look of its own.
   int listed =
       ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom, dirInfo, true);
+  // No entry of any case: the settled listing, or a look and the directory's entries, said so.
+  bool seenAbsent = false;
   if (listed == kDosOk) {
     // Answered by the listing.
+    seenAbsent = !exists;
   } else if (lstat(host, &info) == 0) {
     exists = true;
     gEntryLookedAt.info = info;
     std::memcpy(gEntryLookedAt.host, host, static_cast<size_t>(len + 1 + nameLength) + 1);
+    gEntryLookedAt.absent = false;
     gEntryLookedAt.known = true;
-  } else if (listed = ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom,
-                                     dirInfo, false);
-             listed != kListingNone) {
+  } else if (const bool noEntry = errno == ENOENT;  // not a directory, no permission: no look
+             (listed = ListedSpelling(dir, name, nameLength, host + len + 1, exists, readFrom,
+                                      dirInfo, false)) != kListingNone) {
     if (listed != kDosOk) return listed;
+    seenAbsent = noEntry && !exists;
   } else {
     // No entry of that exact spelling: take the first case-insensitive match in byte order.
     DirScan scan;
@@ -385,9 +397,15 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
       }
       CloseDirScan(scan);
       if (exists) std::memcpy(host + len + 1, best, static_cast<size_t>(nameLength));
+      seenAbsent = noEntry && !exists;
     } else if (int error = ResourceError(errno); error != kDosOk) {
       return error;  // an unreadable directory only keeps the spelling; this is no answer
     }
+  }
+  if (seenAbsent) {
+    std::memcpy(gEntryLookedAt.host, host, static_cast<size_t>(len + 1 + nameLength) + 1);
+    gEntryLookedAt.absent = true;
+    gEntryLookedAt.known = true;
   }
   len += 1 + nameLength;
   return kDosOk;

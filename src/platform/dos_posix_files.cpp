@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/dos.h"
 #include "platform/dos_host_files.h"
 #include "platform/dos_posix_internal.h"
@@ -24,9 +26,28 @@ int OpenFailure() {
 
 namespace dosposix {
 
+namespace {
+
+// The null device's number, looked up once a run (it does not change while one runs).
+bool gNullDeviceKnown = false;
+dev_t gNullDevice = 0;
+
+void KnowNullDevice(const char* host, const struct stat& info) {
+  if (gNullDeviceKnown || !S_ISCHR(info.st_mode) || std::strcmp(host, "/dev/null") != 0) return;
+  gNullDevice = info.st_rdev;
+  gNullDeviceKnown = true;
+}
+
+}  // namespace
+
 bool IsNullDevice(const struct stat& info) {
-  struct stat null;
-  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
+  if (!S_ISCHR(info.st_mode)) return false;
+  if (!gNullDeviceKnown) {
+    struct stat null;
+    if (stat("/dev/null", &null) != 0) return false;
+    KnowNullDevice("/dev/null", null);
+  }
+  return gNullDeviceKnown && info.st_rdev == gNullDevice;
 }
 
 int OpenWithoutWaiting(const char* host, int flags, mode_t mode, bool reading, int& fd) {
@@ -36,9 +57,13 @@ int OpenWithoutWaiting(const char* host, int flags, mode_t mode, bool reading, i
   fd = open(host, flags | O_NONBLOCK, mode);
   if (fd < 0) return errno == ENXIO ? kDosAccessDenied : OpenFailure();
   struct stat info;
-  const bool taken = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || IsNullDevice(info) ||
-                                               (!reading && S_ISCHR(info.st_mode) && !isatty(fd)));
-  if (!taken || fcntl(fd, F_SETFL, flags & ~O_CREAT & ~O_EXCL & ~O_TRUNC) != 0) {
+  const bool looked = fstat(fd, &info) == 0;
+  // A regular file's and the null device's reads and writes never wait, so O_NONBLOCK changes
+  // nothing there and stays (as on the lock files); another device is given back its waiting
+  // reads and writes.
+  const bool neverWaits = looked && (S_ISREG(info.st_mode) || IsNullDevice(info));
+  const bool taken = neverWaits || (looked && !reading && S_ISCHR(info.st_mode) && !isatty(fd));
+  if (!taken || (!neverWaits && fcntl(fd, F_SETFL, flags & ~O_CREAT & ~O_EXCL & ~O_TRUNC) != 0)) {
     close(fd);
     fd = -1;
     return kDosAccessDenied;
@@ -56,7 +81,13 @@ int OpenForWriting(const char* dosPath, int extraFlags, int& handle) {
   int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
   struct stat info;
-  const bool existed = stat(host, &info) == 0;
+  // The resolution's own look at the entry answers, unless it found a link (whose target
+  // counts).
+  const int look = TakeLookJustTaken(host, info);
+  const bool existed = look == kLookedAbsent                              ? false
+                       : look == kLookedPresent && !S_ISLNK(info.st_mode) ? true
+                                                                          : stat(host, &info) == 0;
+  if (existed) KnowNullDevice(host, info);
   if (existed && (S_ISDIR(info.st_mode) || !ModeAllowsWrite(info))) return kDosAccessDenied;
   if (!existed) ListingBeforeChange(host);
   int fd = -1;
@@ -74,6 +105,9 @@ int DosOpenRead(const char* dosPath, int& handle) {
   char host[kHostPathMax];
   int result = dosshared::HostPathToOpen(dosPath, host, handle);
   if (result != kDosOk) return result;
+  // Its resolution found no entry of the name in any case: the open would find none either.
+  struct stat info;
+  if (TakeLookJustTaken(host, info) == kLookedAbsent) return kDosFileNotFound;
   int fd = -1;
   result = OpenWithoutWaiting(host, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, true, fd);
   if (result != kDosOk) return result;
@@ -170,16 +204,43 @@ int DosDelete(const char* dosPath) {
   return kDosOk;
 }
 
+namespace {
+
+// The host paths of a rename's two names, resolved as of one moment (as HostPathsOf does), and
+// the look each resolution took at its entry (an lstat of it), so that the rename need not look
+// at either again: known tells whether it took one.
+struct RenameLooks {
+  bool fromKnown = false;
+  bool toKnown = false;
+  struct stat from;
+  struct stat to;
+};
+int HostPathsAndLooks(const char* fromDosPath, const char* toDosPath, char* from, char* to,
+                      RenameLooks& looks) {
+  dosshared::BeginOneMoment();
+  int result = DosHostPath(fromDosPath, from, kHostPathMax);
+  if (result == kDosOk) {
+    looks.fromKnown = TakeEntryJustLookedAt(from, looks.from);
+    result = DosHostPath(toDosPath, to, kHostPathMax);
+  }
+  if (result == kDosOk) looks.toKnown = TakeEntryJustLookedAt(to, looks.to);
+  dosshared::EndOneMoment();
+  return result;
+}
+
+}  // namespace
+
 int DosRename(const char* fromDosPath, const char* toDosPath) {
   char from[kHostPathMax];
   char to[kHostPathMax];
-  int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
+  RenameLooks looks;
+  int result = HostPathsAndLooks(fromDosPath, toDosPath, from, to, looks);
   if (result != kDosOk) return result;
-  struct stat info;
-  if (lstat(from, &info) != 0) return OpenFailure();
+  struct stat& info = looks.from;
+  if (!looks.fromKnown && lstat(from, &info) != 0) return OpenFailure();
   if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return kDosAccessDenied;
-  struct stat target;
-  if (lstat(to, &target) == 0) {
+  struct stat& target = looks.to;
+  if (looks.toKnown || lstat(to, &target) == 0) {
     if (target.st_dev == info.st_dev && target.st_ino == info.st_ino) return kDosOk;
     bool replaceable =
         S_ISLNK(target.st_mode) || (S_ISREG(target.st_mode) && ModeAllowsWrite(target));
@@ -220,9 +281,16 @@ int DosCreateNew(const char* dosPath, int& handle) {
   return kDosOk;
 }
 
-int DosHostRenameNew(const char* from, const char* to) {
+namespace {
+
+// DosHostRenameNew, given the look at `from` that its resolution took, if it took one.
+int RenameNewLooked(const char* from, const char* to, const struct stat* fromLook) {
   struct stat info;
-  if (lstat(from, &info) != 0) return OpenFailure();
+  if (fromLook != nullptr) {
+    info = *fromLook;
+  } else if (lstat(from, &info) != 0) {
+    return OpenFailure();
+  }
   if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
   ListingBeforeRename(from, to);
   const int result = RenameWithoutReplacing(from, to);
@@ -232,6 +300,21 @@ int DosHostRenameNew(const char* from, const char* to) {
     ForgetListings();  // a fallback that failed halfway made and unmade a second name
   }
   return result;
+}
+
+}  // namespace
+
+int DosHostRenameNew(const char* from, const char* to) {
+  return RenameNewLooked(from, to, nullptr);
+}
+
+int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  RenameLooks looks;
+  int result = HostPathsAndLooks(fromDosPath, toDosPath, from, to, looks);
+  if (result != kDosOk) return result;
+  return RenameNewLooked(from, to, looks.fromKnown ? &looks.from : nullptr);
 }
 
 int DosMakeDir(const char* dosPath) {

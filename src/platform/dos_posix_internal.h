@@ -77,6 +77,13 @@ int AppendResolvedName(char* host, int& len, int cap, const char* name, int name
 // not look at its entry again. Given once: a second call, or any other resolution between,
 // gives false.
 bool TakeEntryJustLookedAt(const char* hostPath, struct stat& info);
+// The same, telling also a look that found no entry of the name in any case (a failed lstat
+// of its exact spelling and the directory's entries, or a settled listing): kLookedPresent
+// (info filled), kLookedAbsent, or kNoLook.
+inline constexpr int kNoLook = -1;
+inline constexpr int kLookedAbsent = 0;
+inline constexpr int kLookedPresent = 1;
+int TakeLookJustTaken(const char* hostPath, struct stat& info);
 
 // The host directory of a DOS path whose every component names a directory (the directory
 // part of a search pattern): 0 when it exists and is a directory, else a DOS error number as
@@ -98,6 +105,21 @@ void ForgetCachedDirs();
 // When count > 0, dirInfo is what the stat of the last directory gave.
 int AppendDirectories(char* host, int& len, int cap, const PathComponent* parts, int count,
                       struct stat& dirInfo);
+// The environment entry (NAME=value) that hands the kept directories on to a program this
+// process runs, or nullptr when none is kept; valid until the next call.
+const char* HandOnKeptDirs();
+// Whether an environment entry is such an entry, or one of HandOnListings (one handed to this
+// process).
+bool IsHandOnEntry(const char* environmentEntry);
+// Takes the kept directories handed to this process, each to be checked at its first use.
+void TakeHandedOnDirs();
+// The pieces of the hand-on form: a decimal number and a space; bytes as they are. Put gives
+// false when out (cap bytes, from at) has no room; Take false when the text is not one (a
+// number above limit, a NUL among the bytes).
+bool PutNumber(unsigned long long value, char* out, int& at, int cap);
+bool PutBytes(const char* bytes, int length, char* out, int& at, int cap);
+bool TakeNumber(const char*& p, unsigned long long limit, unsigned long long& value);
+bool TakeBytes(const char*& p, int length, char* out);
 // After a change of this process to a host directory (an entry made, deleted or renamed): the
 // kept directories checked in the present moment take info, a stat of it made after the change,
 // as their check; without one (nullptr) they are checked again at their next use.
@@ -107,6 +129,9 @@ void EndMomentChecks();
 // What the check of a kept host directory gave in the present moment (its stat then, or after
 // this process's last change to it), or nullptr when none was made in it.
 const struct stat* MomentDirInfo(const char* hostDir);
+// A stat of a host directory that is no kept directory, taken just now: within the present
+// moment it stands for the directory's check (MomentDirInfo) until this process changes it.
+void NoteMomentCheck(const char* hostDir, const struct stat& info);
 // A directory's stamp, taken as it is opened for reading.
 void TakeDirStamp(int fd, DirStamp& stamp);
 // Whether a change time lay a clear margin (a clock tick and more) before now, so that any later
@@ -154,6 +179,13 @@ void ListingAfterChange(const char* hostPath, bool added);
 // The same around a rename: the directory of both names looked at once when it is one.
 void ListingBeforeRename(const char* from, const char* to);
 void ListingAfterRename(const char* from, const char* to);
+// The environment entry (NAME=value) that hands the settled kept listings (of a few hundred
+// entries at most) on to a program this process runs, or nullptr when none is kept; valid until
+// the next call. Whether an environment entry is one; the listings handed to this process
+// taken, each checked at its first use as a kept listing is.
+const char* HandOnListings();
+bool IsHandedListingsEntry(const char* environmentEntry);
+void TakeHandedOnListings();
 // After a program this process ran: the listings not settled are forgotten.
 void ForgetUnsettledListings();
 // Forgets every kept listing (a new drive map, the tests).

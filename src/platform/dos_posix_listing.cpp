@@ -22,6 +22,7 @@
 // in one static pool (no heap); a directory too large for it is read pass by pass as before.
 #include <dirent.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,8 @@ bool StampHolds(const KeptListing& listing, const struct stat* dirInfo = nullptr
     info = *dirInfo;
   } else if (stat(dir, &info) != 0) {
     return false;
+  } else {
+    NoteMomentCheck(listing.hostDir, info);
   }
   if (!S_ISDIR(info.st_mode)) return false;
   const DirStamp& stamp = listing.stamp;
@@ -131,11 +134,15 @@ int CompactPoolKeeping(int keepFrom) {
 // for the rest of the run instead of only within the margin.
 constexpr off_t kWaitWorthBytes = 1 << 20;
 
-void WaitUntilSettled(const char* hostDir) {
+// dirInfo, when given, is a stat of the directory taken just now.
+void WaitUntilSettled(const char* hostDir, const struct stat* dirInfo) {
   struct stat info;
-  if (stat(hostDir[0] != '\0' ? hostDir : "/", &info) != 0 || info.st_size < kWaitWorthBytes) {
+  if (dirInfo != nullptr) {
+    info = *dirInfo;
+  } else if (stat(hostDir[0] != '\0' ? hostDir : "/", &info) != 0) {
     return;
   }
+  if (info.st_size < kWaitWorthBytes) return;
   // Only the short margin of a filesystem with fine change times is worth the wait; at most
   // that, once.
   if (info.st_ctim.tv_nsec == 0 || !WithinChangeMargin(info.st_ctim)) return;
@@ -145,8 +152,8 @@ void WaitUntilSettled(const char* hostDir) {
 
 // Reads the directory into the pool. False with errno set when it cannot be opened, with errno
 // 0 when its entries do not fit.
-bool ReadListing(const char* hostDir, KeptListing*& out) {
-  WaitUntilSettled(hostDir);
+bool ReadListing(const char* hostDir, KeptListing*& out, const struct stat* dirInfo) {
+  WaitUntilSettled(hostDir, dirInfo);
   // The space after the last listing still kept is free again.
   gPoolUsed = 0;
   for (const KeptListing& listing : ListingSlots()) {
@@ -275,7 +282,7 @@ bool ListDirectory(const char* hostDirGiven, Listing& out, const struct stat* di
   char hostDir[kHostPathMax];
   ListingKey(hostDirGiven, hostDir);
   KeptListing* listing = HoldingListing(hostDir, dirInfo);
-  if (listing == nullptr && !ReadListing(hostDir, listing)) return false;
+  if (listing == nullptr && !ReadListing(hostDir, listing, dirInfo)) return false;
   GiveListing(*listing, out);
   return true;
 }
@@ -366,6 +373,131 @@ void ListingAfterRename(const char* from, const char* to) {
   const bool oneDirectory = SameHostDirectory(from, to);
   ApplyChange(from, false, !oneDirectory);
   ApplyChange(to, true, true);
+}
+
+namespace {
+
+// The settled kept listings handed on to a program this process runs, in its environment: for
+// each, "hostDirLength count dev ino seconds nanoseconds", each number followed by a space, the
+// directory's bytes, then for each entry "type nameLength " and the name's bytes, in the
+// listing's order. The program keeps them as listings it read itself: each is checked at every
+// use by the stat of its directory (identity and change time), so one that no longer holds is
+// read again; one whose entries are not in order, or not names, is passed over.
+constexpr char kListedName[] = "PARLOWEN_LISTED";
+constexpr char kListedPrefix[] = "PARLOWEN_LISTED=";
+constexpr int kListedMax = 16384;
+constexpr int kHandOnEntriesMax = 256;  // larger listings are read again by the program
+char gListed[kListedMax];
+
+bool PutListing(const KeptListing& listing, char* out, int& at, int cap) {
+  int end = at;
+  const int dirLength = static_cast<int>(std::strlen(listing.hostDir));
+  bool fits =
+      PutNumber(static_cast<unsigned>(dirLength), out, end, cap) &&
+      PutNumber(static_cast<unsigned>(listing.count), out, end, cap) &&
+      PutNumber(listing.stamp.dev, out, end, cap) && PutNumber(listing.stamp.ino, out, end, cap) &&
+      PutNumber(static_cast<unsigned long long>(listing.stamp.changed.tv_sec), out, end, cap) &&
+      PutNumber(static_cast<unsigned long long>(listing.stamp.changed.tv_nsec), out, end, cap) &&
+      PutBytes(listing.hostDir, dirLength, out, end, cap);
+  for (int i = 0; fits && i < listing.count; ++i) {
+    const ListedEntry& entry = gPool[listing.start + i];
+    const int length = static_cast<int>(std::strlen(entry.name));
+    fits = PutNumber(entry.type, out, end, cap) &&
+           PutNumber(static_cast<unsigned>(length), out, end, cap) &&
+           PutBytes(entry.name, length, out, end, cap);
+  }
+  if (fits) at = end;
+  return fits;
+}
+
+// One listing of the hand-on form into the pool, kept; false when the text is not one.
+bool TakeListing(const char*& p) {
+  unsigned long long dirLength, count, dev, ino, seconds, nanoseconds;
+  if (!TakeNumber(p, kHostPathMax - 1, dirLength) || !TakeNumber(p, kHandOnEntriesMax, count) ||
+      !TakeNumber(p, ~0ULL, dev) || !TakeNumber(p, ~0ULL, ino) ||
+      !TakeNumber(p, ~0ULL >> 1, seconds) || !TakeNumber(p, 999999999, nanoseconds)) {
+    return false;
+  }
+  char hostDir[kHostPathMax];
+  if (!TakeBytes(p, static_cast<int>(dirLength), hostDir)) return false;
+  hostDir[dirLength] = '\0';
+  if (FindListing(hostDir) != nullptr) return false;
+  const int entries = static_cast<int>(count);
+  const int capacity = std::min(entries + kSpareEntries, kPoolEntries - gPoolUsed);
+  if (capacity < entries) return false;
+  const int start = gPoolUsed;
+  for (int i = 0; i < entries; ++i) {
+    unsigned long long type, length;
+    ListedEntry& entry = gPool[start + i];
+    if (!TakeNumber(p, 255, type) || !TakeNumber(p, sizeof entry.name - 1, length) || length == 0 ||
+        !TakeBytes(p, static_cast<int>(length), entry.name)) {
+      return false;
+    }
+    entry.name[length] = '\0';
+    entry.type = static_cast<unsigned char>(type);
+    if (std::memchr(entry.name, '/', length) != nullptr ||
+        (i > 0 && !EntryBefore(gPool[start + i - 1], entry))) {
+      return false;
+    }
+  }
+  KeptListing& listing = SlotToReplace();
+  listing.used = true;
+  listing.lastUse = ++gListingClock;
+  listing.start = start;
+  listing.count = entries;
+  listing.capacity = capacity;
+  listing.stamp.taken = true;
+  listing.stamp.settled = true;
+  listing.stamp.dev = static_cast<dev_t>(dev);
+  listing.stamp.ino = static_cast<ino_t>(ino);
+  listing.stamp.changed.tv_sec = static_cast<time_t>(seconds);
+  listing.stamp.changed.tv_nsec = static_cast<long>(nanoseconds);
+  std::memcpy(listing.hostDir, hostDir, dirLength + 1);
+  gPoolUsed = start + capacity;
+  return true;
+}
+
+}  // namespace
+
+const char* HandOnListings() {
+  int at = 0;
+  PutBytes(kListedPrefix, static_cast<int>(sizeof kListedPrefix) - 1, gListed, at, kListedMax);
+  const int empty = at;
+  // The most recently used first, so that what does not fit is what was used longest ago.
+  unsigned below = ~0u;
+  for (;;) {
+    const KeptListing* next = nullptr;
+    for (const KeptListing& listing : ListingSlots()) {
+      if (listing.used && listing.stamp.settled && listing.count <= kHandOnEntriesMax &&
+          listing.lastUse < below && (next == nullptr || listing.lastUse > next->lastUse)) {
+        next = &listing;
+      }
+    }
+    if (next == nullptr) break;
+    below = next->lastUse;
+    PutListing(*next, gListed, at, kListedMax);  // one that does not fit is left out
+  }
+  if (at == empty) return nullptr;
+  gListed[at] = '\0';
+  return gListed;
+}
+
+bool IsHandedListingsEntry(const char* environmentEntry) {
+  return std::strncmp(environmentEntry, kListedPrefix, sizeof kListedPrefix - 1) == 0;
+}
+
+void TakeHandedOnListings() {
+  const char* value = getenv(kListedName);
+  if (value == nullptr) return;
+  const int firstSlot = gListingSlots;
+  for (const char* p = value; *p != '\0' && gListingSlots < kListings;) {
+    if (!TakeListing(p)) break;
+  }
+  // Given most recently used first: the first ones taken are the last to be replaced.
+  const unsigned newest = gListingClock;
+  for (int i = firstSlot; i < gListingSlots; ++i) {
+    gListings[i].lastUse = newest - static_cast<unsigned>(i - firstSlot);
+  }
 }
 
 void ForgetUnsettledListings() {

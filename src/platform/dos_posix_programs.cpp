@@ -32,24 +32,13 @@ int ProgramHostPath(const char* program, char* host, int cap) {
   return DosHostPath(program, host, cap) == kDosOk ? kDosOk : kDosFileNotFound;
 }
 
-int CheckRunnable(const char* host) {
-  struct stat info;
-  if (stat(host, &info) != 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? kDosFileNotFound : kDosAccessDenied;
-  }
-  if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
-    return kDosAccessDenied;
-  }
-  return kDosOk;
-}
-
 int SpawnFailure(int error) {
   return dosshared::StartFailureCode(error == ENOENT || error == ENOTDIR,
                                      error == ENOMEM || error == E2BIG || error == EAGAIN);
 }
 
-// Standard input or output of this process, set aside while a handle stands in for it, so
-// that the child inherits the handle (no spawn file actions, which would take heap memory).
+// A standard stream of this process (its standard error, for a program whose errors are kept),
+// set aside while a handle stands in for it, so that the child inherits the handle.
 struct StreamSwap {
   int target = -1;
   int saved = -1;
@@ -118,18 +107,54 @@ void IgnoredSignals(sigset_t& ignored) {
   }
 }
 
+// The child's environment: this process's, with the directories it keeps resolved and its
+// settled listings in place of any it was handed itself, so that the program need not read "/"
+// and every directory below again to resolve the same paths. This process's own when it has too
+// many entries to copy.
+constexpr int kMaxChildEnvironment = 4096;
+char* gChildEnvironment[kMaxChildEnvironment];
+
+char** ChildEnvironment() {
+  const char* handOn = HandOnKeptDirs();
+  const char* listed = HandOnListings();
+  int count = 0;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (IsHandOnEntry(*entry)) continue;
+    if (count == kMaxChildEnvironment - 3) return environ;
+    gChildEnvironment[count++] = *entry;
+  }
+  if (handOn != nullptr) gChildEnvironment[count++] = const_cast<char*>(handOn);
+  if (listed != nullptr) gChildEnvironment[count++] = const_cast<char*>(listed);
+  gChildEnvironment[count] = nullptr;
+  return gChildEnvironment;
+}
+
 // What the child of a start needs, set up before it: it shares this process's memory until it
 // has started the program.
 struct SpawnPlan {
   const char* host;
+  char** environment;
   sigset_t toDefault;  // the ignored signals, and the keyboard break this layer catches
+  int input;           // the handles for the program's standard input and output, or kNoHandle
+  int output;
   volatile int startError;
+  volatile bool badHandle;  // a handle could not stand in for its stream
 };
 SpawnPlan gSpawnPlan;
 
 // The child: every signal of the plan at its default, none blocked, then the program. A start
 // that fails leaves its errno in the plan, which the parent reads once the child has ended.
 [[noreturn]] void StartInChild() {
+  // The handles take the places of the streams in the child alone (its descriptors are its
+  // own), so this process sets nothing aside and back.
+  const int streams[] = {gSpawnPlan.input, gSpawnPlan.output};
+  for (int target = 0; target < 2; ++target) {
+    const int handle = streams[target];
+    if (handle != kNoHandle && handle != target && dup2(handle, target) < 0) {
+      gSpawnPlan.badHandle = true;
+      _exit(127);
+    }
+  }
   struct sigaction byDefault = {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -139,7 +164,7 @@ SpawnPlan gSpawnPlan;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(gSpawnPlan.host, gExecArgv, environ);
+  execve(gSpawnPlan.host, gExecArgv, gSpawnPlan.environment);
   gSpawnPlan.startError = errno;
   _exit(127);
 }
@@ -148,9 +173,13 @@ SpawnPlan gSpawnPlan;
 // made by vfork and sets only the signals that need it: a general start resets all 64 in the
 // child, once for every part of a transfer. Every signal stays blocked here while the child
 // runs on this process's memory, so that no handler of this process runs in it.
-int Spawn(const char* host, pid_t& pid) {
+int Spawn(const char* host, int input, int output, pid_t& pid) {
   gSpawnPlan.host = host;
+  gSpawnPlan.environment = ChildEnvironment();
+  gSpawnPlan.input = input;
+  gSpawnPlan.output = output;
   gSpawnPlan.startError = 0;
+  gSpawnPlan.badHandle = false;
   IgnoredSignals(gSpawnPlan.toDefault);
   sigaddset(&gSpawnPlan.toDefault, SIGINT);
   sigset_t all;
@@ -162,12 +191,12 @@ int Spawn(const char* host, pid_t& pid) {
   const int forkError = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) return SpawnFailure(forkError);
-  if (gSpawnPlan.startError != 0) {
+  if (gSpawnPlan.startError != 0 || gSpawnPlan.badHandle) {
     // The child has ended: collect it, and report the start's failure as a start would.
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return SpawnFailure(gSpawnPlan.startError);
+    return gSpawnPlan.badHandle ? kDosInvalidHandle : SpawnFailure(gSpawnPlan.startError);
   }
   return kDosOk;
 }
@@ -189,25 +218,17 @@ int DosExec(const char* program, int argCount, const char* const* args, int stdi
   exitStatus = 0;
   if (program == nullptr || program[0] == '\0') return kDosFileNotFound;
   char host[kHostPathMax];
+  // What is not there or cannot be run is refused by the start itself (ENOENT, EACCES,
+  // ENOEXEC), with the same DOS error as a look at it beforehand would give.
   int result = ProgramHostPath(program, host, sizeof host);
-  if (result == kDosOk) result = CheckRunnable(host);
   if (result != kDosOk) return result;
   if (argCount < 0 || argCount > kMaxExecArgs) return kDosNotEnoughMemory;
   gExecArgv[0] = host;
   for (int i = 0; i < argCount; ++i) gExecArgv[i + 1] = const_cast<char*>(args[i]);
   gExecArgv[argCount + 1] = nullptr;
 
-  StreamSwap input;
-  StreamSwap output;
-  if (!SwapIn(input, 0, stdinHandle)) return kDosInvalidHandle;
-  if (!SwapIn(output, 1, stdoutHandle)) {
-    SwapBack(input);
-    return kDosInvalidHandle;
-  }
   pid_t pid = 0;
-  result = Spawn(host, pid);
-  SwapBack(output);
-  SwapBack(input);
+  result = Spawn(host, stdinHandle, stdoutHandle, pid);
   if (result != kDosOk) return result;
   exitStatus = WaitFor(pid);
   // The program may have changed directories within the clock tick of a listing's read.
@@ -266,17 +287,24 @@ int DosExecKeepingErrors(const char* program, int argCount, const char* const* a
 
 bool DosFindProgramInHostDir(const char* hostDir, const char* name, char* hostOut, int cap) {
   if (std::strpbrk(name, "/\\") != nullptr) return false;
+  char dir[kHostPathMax];
+  int dirLength = static_cast<int>(std::strlen(hostDir));
+  if (dirLength >= kHostPathMax) return false;
+  std::strcpy(dir, hostDir);
+  while (dirLength > 0 && dir[dirLength - 1] == '/') dir[--dirLength] = '\0';
+  // One look at the directory for all its candidates (it also checks a listing kept of it).
+  struct stat dirInfo;
+  if (!IsHostDirectory(dir, dirInfo)) return false;
   for (int i = 0; i < dosshared::kProgramExtensions; ++i) {
     char candidate[kHostPathMax];
     if (!dosshared::ProgramFileName(name, i, candidate, sizeof candidate)) continue;
     char host[kHostPathMax];
-    int len = static_cast<int>(std::strlen(hostDir));
-    if (len >= kHostPathMax) return false;
-    std::strcpy(host, hostDir);
-    while (len > 0 && host[len - 1] == '/') host[--len] = '\0';
+    int len = dirLength;
+    std::memcpy(host, dir, static_cast<size_t>(dirLength) + 1);
     bool exists;
     int candidateLength = static_cast<int>(std::strlen(candidate));
-    if (AppendResolvedName(host, len, sizeof host, candidate, candidateLength, exists) != kDosOk ||
+    if (AppendResolvedName(host, len, sizeof host, candidate, candidateLength, exists, nullptr,
+                           &dirInfo) != kDosOk ||
         !exists) {
       continue;
     }

@@ -48,7 +48,7 @@ bool FillEntry(const char* hostPath, const char* hostName, uint8_t attr, DosSear
   if (!ModeAllowsWrite(info)) entryAttr |= kAttrReadOnly;
   if (IsHidden(hostName)) entryAttr |= kAttrHidden;
   rec.Attr = entryAttr;
-  rec.Time = DosPackedTime(static_cast<long>(info.st_mtime));
+  rec.Written = static_cast<int64_t>(info.st_mtime);
   rec.Size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(info.st_size)));
   rec.FullSize = static_cast<int64_t>(info.st_size);
   rec.Twin = false;
@@ -221,4 +221,8 @@ int dosshared::NextHostNamesIn(const char* hostDir, HostNameBatch& batch) {
   }
   CloseDirScan(scan);
   return kDosOk;
+}
+
+uint32_t DosSearchTime(const DosSearchRec& rec) {
+  return DosPackedTime(static_cast<long>(rec.Written));
 }

@@ -1,9 +1,12 @@
 // Running a program: arguments byte for byte, standard streams, exit statuses and start
 // failures; finding a program by DOS rules.
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "support/dos_test_fixture.h"
@@ -79,6 +82,42 @@ TEST_F(DosExecTest, ExitStatusOrSignalAndDefaultSignalHandling) {
   ASSERT_FALSE(ignored.empty());
   EXPECT_EQ(std::stoull(blocked, nullptr, 16) & 0x7fffffffu, 0u) << blocked;
   EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7fffffffu, 0u) << ignored;
+}
+
+TEST_F(DosExecTest, TheProgramIsHandedTheKeptDirectoriesInPlaceOfThoseThisOneWasHanded) {
+  MakeDirs(Path("data"));
+  WriteFile(Path("data/FILE.TXT"), "");
+  usleep(60 * 1000);  // the tree a clear margin in the past, so that its directories are kept
+  char host[kHostPathMax];
+  ASSERT_EQ(DosHostPath("DATA\\FILE.TXT", host, sizeof host), kDosOk);
+  setenv("PARLOWEN_RESOLVED", "stale", 1);
+  int status = -1;
+  ASSERT_EQ(Exec(Script("env", "env | grep '^PARLOWEN_RESOLVED=' > env.out"), {}, status), kDosOk);
+  unsetenv("PARLOWEN_RESOLVED");
+  const std::string handed = ReadFile(Path("env.out"));
+  EXPECT_EQ(handed.find("stale"), std::string::npos) << handed;
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), '\n'), 1) << handed;
+  EXPECT_NE(handed.find(Path("data")), std::string::npos) << handed;
+}
+
+TEST_F(DosExecTest, AHandleThatIsNoneStartsNothing) {
+  const std::string program = Script("mark", "echo ran >> ran.out");
+  int open = kNoHandle;
+  ASSERT_EQ(DosCreate("OUT.TXT", open), kDosOk);
+  struct Case {
+    int in;
+    int out;
+  } cases[] = {{999, kNoHandle}, {kNoHandle, 999}, {open, 998}};
+  for (const auto& c : cases) {
+    int status = -1;
+    EXPECT_EQ(Exec(program, {}, status, c.in, c.out), kDosInvalidHandle) << c.in << " " << c.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("ran.out")));
+  // The streams of this process are as they were: a program started now writes where it should.
+  int status = -1;
+  ASSERT_EQ(Exec(program, {}, status, kNoHandle, open), kDosOk);
+  EXPECT_EQ(ReadFile(Path("ran.out")), "ran\n");
+  DosClose(open);
 }
 
 TEST_F(DosExecTest, StartFailures) {

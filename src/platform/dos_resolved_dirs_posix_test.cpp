@@ -1,8 +1,10 @@
 // Directories kept resolved between calls: a kept directory is used only while it is still what
 // a fresh resolution would give, whatever happens to the tree between two calls.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -217,6 +219,54 @@ TEST_F(DosResolvedDirsTest, AnEntryIsLookedAtAgainByEveryService) {
   fs::permissions(Path("nsv/PART.001"), fs::perms::owner_all);
   EXPECT_EQ(DosDelete("NSV\\PART.001"), kDosOk);
   EXPECT_FALSE(fs::exists(Path("nsv/PART.001")));
+}
+
+// A program run by this one takes the directories this one keeps (PARLOWEN_RESOLVED in its
+// environment): here a drive map loaded again with that value stands for the program's start.
+TEST_F(DosResolvedDirsTest, HandedOnDirectoriesAreCheckedAtTheirFirstUse) {
+  MakeDirs(Path("data/nsv"));
+  WriteFile(Path("data/nsv/FILE.TXT"), "");
+  Settle();
+  ASSERT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("data/nsv/FILE.TXT"));
+  const char* entry = dosposix::HandOnKeptDirs();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(dosposix::IsHandOnEntry(entry));
+  const std::string handed = std::strchr(entry, '=') + 1;
+  auto startWith = [&](const std::string& value) {
+    setenv("PARLOWEN_RESOLVED", value.c_str(), 1);
+    char message[kHostPathMax + 200];
+    ASSERT_TRUE(dosposix::LoadDriveMap(message, sizeof message)) << message;
+    unsetenv("PARLOWEN_RESOLVED");
+  };
+
+  // Taken: the path resolves without reading a directory.
+  startWith(handed);
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("data/nsv/FILE.TXT")); }), 0);
+
+  // Values that are not the form, or cut short within an entry, are passed over: the paths are
+  // resolved afresh.
+  for (const std::string& value :
+       {std::string(""), std::string("x"), std::string("1 2 3 "), std::string("0 0 0 0 0 0 0 "),
+        handed.substr(0, 20), handed.substr(0, handed.find('/') + 3),
+        "99999999999999999999 " + handed}) {
+    startWith(value);
+    EXPECT_GT(ReadsOf([&] { EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("data/nsv/FILE.TXT")); }),
+              0)
+        << value;
+  }
+
+  // The tree changed after the value was made: a twin first in byte order wins, and a
+  // directory renamed away is no longer found.
+  MakeDirs(Path("Data/nsv"));
+  startWith(handed);
+  EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("Data/nsv/FILE.TXT"));
+  fs::remove_all(Path("Data"));
+  Settle();
+  ASSERT_EQ(Host("DATA\\NSV\\FILE.TXT"), Path("data/nsv/FILE.TXT"));
+  const std::string again = std::strchr(dosposix::HandOnKeptDirs(), '=') + 1;
+  fs::rename(Path("data"), Path("old"));
+  startWith(again);
+  EXPECT_EQ(Host("DATA\\NSV\\FILE.TXT"), "error 3");
 }
 
 }  // namespace

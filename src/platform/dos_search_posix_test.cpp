@@ -42,7 +42,7 @@ TEST_F(DosSearchTest, FindsRegularFilesWithValidShortNamesInOrder) {
   uint16_t year;
   uint8_t month, day;
   DosGetDate(year, month, day);
-  EXPECT_EQ(rec.Time >> 16, static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day));
+  EXPECT_EQ(DosSearchTime(rec) >> 16, static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day));
 }
 
 TEST_F(DosSearchTest, NameWithoutWildcardsAndCodes) {

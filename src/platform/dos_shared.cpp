@@ -130,14 +130,6 @@ int DosErrorOfOtherFailure(HostOp op) {
 
 }  // namespace dosshared
 
-int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
-  char from[kHostPathMax];
-  char to[kHostPathMax];
-  int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
-  if (result != kDosOk) return result;
-  return DosHostRenameNew(from, to);
-}
-
 // Both hosts give a directory an identity of their own; two paths name one directory when both
 // identities are known and equal.
 bool DosSameDirectory(const char* dosPathA, const char* dosPathB) {

@@ -259,6 +259,14 @@ int DosHostRenameNew(const char* from, const char* to) {
   return DosErrorFromWin32(error, HostOp::kOpen);
 }
 
+int DosRenameNew(const char* fromDosPath, const char* toDosPath) {
+  char from[kHostPathMax];
+  char to[kHostPathMax];
+  int result = dosshared::HostPathsOf(fromDosPath, toDosPath, from, to);
+  if (result != kDosOk) return result;
+  return DosHostRenameNew(from, to);
+}
+
 int DosMakeDir(const char* dosPath) {
   char host[kHostPathMax];
   int result = DosHostPath(dosPath, host, sizeof host);

@@ -53,7 +53,9 @@ void FillEntry(const WIN32_FIND_DATAA& data, DosSearchRec& rec) {
   if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0) entryAttr |= kAttrHidden;
   if ((attributes & FILE_ATTRIBUTE_SYSTEM) != 0) entryAttr |= kAttrSystem;
   rec.Attr = entryAttr;
-  rec.Time = DosPackedTime(data.ftLastWriteTime);
+  rec.Written =
+      static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                           data.ftLastWriteTime.dwLowDateTime);
   rec.Size = static_cast<int32_t>(data.nFileSizeLow);
   rec.FullSize =
       static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
@@ -163,4 +165,12 @@ int dosshared::NextHostNamesIn(const char* hostDir, HostNameBatch& batch) {
   } while (FindNextFileA(find, &data));
   FindClose(find);
   return kDosOk;
+}
+
+uint32_t DosSearchTime(const DosSearchRec& rec) {
+  const uint64_t stamp = static_cast<uint64_t>(rec.Written);
+  FILETIME written;
+  written.dwLowDateTime = static_cast<DWORD>(stamp & 0xffffffffu);
+  written.dwHighDateTime = static_cast<DWORD>(stamp >> 32);
+  return DosPackedTime(written);
 }

@@ -126,7 +126,7 @@ TEST_F(DosSearchTest, FindsFilesWithValidShortNamesOnly) {
   uint16_t year;
   uint8_t month, day;
   DosGetDate(year, month, day);
-  EXPECT_EQ(rec.Time >> 16, static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day));
+  EXPECT_EQ(DosSearchTime(rec) >> 16, static_cast<uint32_t>((year - 1980) << 9 | month << 5 | day));
   EXPECT_EQ(DosFindFirst("HIDDEN.TXT", kAttrArchive, rec), kDosFileNotFound);
   EXPECT_EQ(DosFindFirst("NOSUCH\\*.*", kAttrArchive, rec), kDosPathNotFound);
   SetFileAttributesA(Path("hidden.txt").c_str(), FILE_ATTRIBUTE_NORMAL);

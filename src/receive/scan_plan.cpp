@@ -124,12 +124,14 @@ void FindFailingParts(HeaderPlan& plan) {
     if (!plan.Parts.Here[n]) continue;
     const Joined part = PartFileName(RunFileParts(), n);
     const int64_t expected = ExpectedPartSize(n, plan.Parts.Count, RunState.FileSize);
-    // A part of another size fails without being read (a junk file can be large).
-    if (OrdinaryFileSize(part) == expected) {
-      uint32_t crc = 0;
-      int64_t length = 0;
-      const int read = FileCrc32(part, crc, length);
-      if (read != kDosOk || (length == expected && crc == plan.Sums.Part[n])) continue;
+    // A part of another size fails, a longer one once a byte past its size is read (a junk file
+    // can be large). One that cannot be read fails only when it is no ordinary file of its size.
+    uint32_t crc = 0;
+    int64_t length = 0;
+    const int read = FileCrc32UpTo(part, expected, crc, length);
+    if (read == kDosOk ? length == expected && crc == plan.Sums.Part[n]
+                       : OrdinaryFileSize(part) == expected) {
+      continue;
     }
     plan.Fails[n] = true;
     ++plan.Failing;

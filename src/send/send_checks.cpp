@@ -408,15 +408,38 @@ void RefuseWhatAStagedTransferWouldReplace() {
   }
 }
 
-bool PartFilesComplete() {
-  const int partCount = PartCountFor(RunState.FileSize);
-  if (partCount < 1 || partCount > kMostParts) return false;
+namespace {
+
+bool EveryPartFileThere(int partCount) {
   for (int n = 0; n < partCount; ++n) {
     DosSearchRec part;
     if (!FindEntry(PartFileName(RunFileParts(), n), kAttrArchive, part)) return false;
     if (part.Size != ExpectedPartSize(n, partCount, RunState.FileSize)) return false;
   }
   return true;
+}
+
+int FirstPartFileNotMatching(const TransferChecks& checks, int partCount) {
+  for (int n = 0; n < partCount && n < checks.Parts; ++n) {
+    uint32_t crc = 0;
+    int64_t length = 0;
+    if (FileCrc32(PartFileName(RunFileParts(), n), crc, length) != 0) return n;
+    if (crc != checks.Part[n] || length != ExpectedPartSize(n, partCount, RunState.FileSize)) {
+      return n;
+    }
+  }
+  return checks.Parts == partCount ? -1 : 0;
+}
+
+}  // namespace
+
+bool PartFilesComplete() {
+  const int partCount = PartCountFor(RunState.FileSize);
+  if (partCount < 1 || partCount > kMostParts) return false;
+  DosBeginOneMoment();  // the parts' directory is checked once for all of them
+  const bool complete = EveryPartFileThere(partCount);
+  DosEndOneMoment();
+  return complete;
 }
 
 void TakeTransferChecks(TransferChecks& checks) {
@@ -433,20 +456,16 @@ void TakeTransferChecks(TransferChecks& checks) {
 }
 
 int PartFileNotMatching(const TransferChecks& checks) {
-  const int partCount = PartCountFor(RunState.FileSize);
-  for (int n = 0; n < partCount && n < checks.Parts; ++n) {
-    uint32_t crc = 0;
-    int64_t length = 0;
-    if (FileCrc32(PartFileName(RunFileParts(), n), crc, length) != 0) return n;
-    if (crc != checks.Part[n] || length != ExpectedPartSize(n, partCount, RunState.FileSize)) {
-      return n;
-    }
-  }
-  return checks.Parts == partCount ? -1 : 0;
+  DosBeginOneMoment();  // the parts' directory is checked once for all of them
+  const int notMatching = FirstPartFileNotMatching(checks, PartCountFor(RunState.FileSize));
+  DosEndOneMoment();
+  return notMatching;
 }
 
 void RemovePartFiles() {
+  DosBeginOneMoment();
   for (int n = 0; n < kMostParts; ++n) DosDelete(PartFileName(RunFileParts(), n).CStr());
+  DosEndOneMoment();
 }
 
 namespace {

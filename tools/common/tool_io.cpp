@@ -73,20 +73,33 @@ bool ReadAnswer(Joined& answer) {
   return true;
 }
 
-int CountBytes(const Joined& path, int64_t& size) {
+int CountBytesKeeping(const Joined& path, char* buffer, int cap, int64_t& size, bool& whole) {
   int handle = kNoHandle;
+  whole = false;
   int result = DosOpenRead(path.CStr(), handle);
   if (result != kDosOk) return result;
-  char buffer[32768];  // a part in one read, and the read that finds its end
   size = 0;
+  // Into the buffer while it has room (a part in one read, and the read that finds its end),
+  // then on through a piece of it.
+  bool fits = true;
   for (;;) {
     int got = 0;
-    result = DosRead(handle, buffer, sizeof buffer, got);
+    const int room = static_cast<int>(cap - size);
+    fits = fits && room > 0;
+    result = fits ? DosRead(handle, buffer + size, room, got) : DosRead(handle, buffer, cap, got);
     if (result != kDosOk || got == 0) break;
     size += got;
   }
   int closed = DosClose(handle);
-  return result != kDosOk ? result : closed;
+  if (result == kDosOk) result = closed;
+  whole = result == kDosOk && fits;
+  return result;
+}
+
+int CountBytes(const Joined& path, int64_t& size) {
+  char buffer[32768];  // a part in one read, and the read that finds its end
+  bool whole = false;
+  return CountBytesKeeping(path, buffer, sizeof buffer, size, whole);
 }
 
 int FinishReplacement(int handle, int result, const Joined& temporary, const Joined& target) {

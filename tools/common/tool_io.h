@@ -34,6 +34,9 @@ int RefuseUnknownOption(const char* program, const char* word);
 inline constexpr int kUsageStatus = 2;
 // Counts the bytes of a file by reading it through; gives 0 or the DOS error.
 int CountBytes(const Joined& path, int64_t& size);
+// The same, keeping the bytes in buffer when they all fit (whole then tells so), so that a file
+// as small as a part is read once: counted and then copied from the buffer.
+int CountBytesKeeping(const Joined& path, char* buffer, int cap, int64_t& size, bool& whole);
 // Finishes a temporary file written to replace a file whole: closes the handle and, when all
 // went well so far (result 0), renames it over the target; else, or when that fails, deletes
 // it. Gives the first error, or 0.

@@ -94,10 +94,18 @@ Joined EightDigits(int64_t number) {
   return padded;
 }
 
-// Writes the envelope and then exactly `size` bytes of the source into the open item file.
-int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_t size) {
+// A source of up to this many bytes (a part, a message) is read once: counted into the buffer,
+// and the item written from it.
+constexpr int kWholeSourceMax = 65536;
+char gWholeSource[kWholeSourceMax];
+
+// Writes the envelope and then exactly `size` bytes of the source into the open item file: from
+// the buffer when the count kept the source whole, else read again.
+int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_t size,
+              bool whole) {
   int result = DosWrite(item, envelope.Data(), envelope.Length());
   if (result != kDosOk) return result;
+  if (whole) return size > 0 ? DosWrite(item, gWholeSource, static_cast<int>(size)) : kDosOk;
   int source = kNoHandle;
   result = DosOpenRead(sourcePath.CStr(), source);
   if (result != kDosOk) return result;
@@ -123,12 +131,12 @@ int WriteItem(int item, const Joined& envelope, const Joined& sourcePath, int64_
 // while no item of that number is queued. An item published while its temporary file was
 // being created (the other run renamed it an instant before) sends this run on to the next
 // number. Gives 0 with the number and the open temporary file, 80 when no number is free, else
-// the DOS error of the create.
-int ClaimNumber(const Joined& networkDir, int64_t& number, int& handle) {
+// the DOS error of the create. firstFree: the caller has just found no item of `number` queued.
+int ClaimNumber(const Joined& networkDir, int64_t& number, int& handle, bool firstFree) {
   for (int tries = 0; tries < kClaimTries && number <= kHighestNumber; ++tries, ++number) {
     const Joined digits = EightDigits(number);
     const Joined queued = networkDir + digits + "." + kItemExtension;
-    if (ItemThere(queued)) continue;
+    if (!(tries == 0 && firstFree) && ItemThere(queued)) continue;
     const Joined temporary = networkDir + digits + "." + kPartialItemExtension;
     int result = DosCreateNew(temporary.CStr(), handle);
     if (result == kDosFileExists) continue;
@@ -183,7 +191,8 @@ int RegistryListsNode(const Joined& networkDir, int32_t to, bool& listed) {
 bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& name,
                const Joined& sourcePath, Joined& error) {
   int64_t size = 0;
-  int result = CountBytes(sourcePath, size);
+  bool whole = false;
+  int result = CountBytesKeeping(sourcePath, gWholeSource, kWholeSourceMax, size, whole);
   if (result != kDosOk) {
     error = "Recvzip: cannot read " + sourcePath + DosErrorSuffix(result);
     return false;
@@ -196,8 +205,9 @@ bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& 
   // The counter names the next number; when it is missing, damaged or names a number already in
   // use (another run's, or one that stopped between the two), the queue itself is listed.
   int64_t highest = CounterValue(node.NetworkDir + "NEXT.SEQ") - 1;
-  if (highest < 0 || highest >= kHighestNumber ||
-      SequenceTaken(node.NetworkDir, EightDigits(highest + 1))) {
+  const bool counted = highest >= 0 && highest < kHighestNumber &&
+                       !SequenceTaken(node.NetworkDir, EightDigits(highest + 1));
+  if (!counted) {
     highest = 0;
     if (!HighestSequence(node.NetworkDir + "*." + kItemExtension, highest) ||
         !HighestSequence(node.NetworkDir + "*." + kPartialItemExtension, highest)) {
@@ -207,7 +217,7 @@ bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& 
   }
   int64_t number = highest + 1;
   int item = kNoHandle;
-  result = ClaimNumber(node.NetworkDir, number, item);
+  result = ClaimNumber(node.NetworkDir, number, item, counted);
   if (result == kDosFileExists) {
     error = "Recvzip: the network's queue in " + node.NetworkDir + " has no free number";
     return false;
@@ -233,7 +243,7 @@ bool QueueItem(const NodeConfig& node, int32_t to, ItemKind kind, const Joined& 
                     "\r\nFROM " + DecimalText(static_cast<int64_t>(node.ThisNode)) + "\r\nKIND " +
                     KindField(kind) + "\r\nNAME " + name + "\r\nSEQUENCE " + DecimalText(number) +
                     "\r\nSIZE " + DecimalText(size) + "\r\n\r\n";
-  result = WriteItem(item, envelope, sourcePath, size);
+  result = WriteItem(item, envelope, sourcePath, size, whole);
   int closed = DosClose(item);
   if (result == kDosOk) result = closed;
   if (result == kDosOk) result = DosRenameNew(temporary.CStr(), queued.CStr());
