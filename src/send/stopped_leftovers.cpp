@@ -202,10 +202,52 @@ bool SetUpBegunHere(const Joined& temporary) {
 
 }  // namespace
 
+namespace {
+
+// A whole rejoin header of the name line at the path, its lines ending in CR LF, whose checks and
+// identity are those of a transfer of the file at filePath in the record: one sent of the file as
+// it was before it changed.
+bool WholeRecordedHeader(const Joined& headerPath, const Joined& filePath, const Joined& nameLine,
+                         const SentRecord& record) {
+  static char bytes[kRejoinHeaderMost];
+  static Joined lines[kMostParts + 4];
+  const int length = ReadWhole(headerPath, bytes, kRejoinHeaderMost);
+  if (length <= 0 || bytes[length - 1] != '\n') return false;
+  int count = 0;
+  for (int at = 0; at < length && count < kMostParts + 4;) {
+    int end = at;
+    while (end < length && bytes[end] != '\n') ++end;
+    if (end == at || bytes[end - 1] != '\r') return false;
+    lines[count++].Assign(bytes + at, end - 1 - at);
+    at = end + 1;
+  }
+  int16_t code = 0;
+  if (count < 4 || !(lines[0] == nameLine)) return false;
+  const int32_t size = TextToNumber(lines[1], code);
+  static TransferChecks read;
+  read = TransferChecks();
+  if (code != 0 || size <= 0 ||
+      ReadCheckLines(lines + 2, count - 2, PartCountFor(size), read) != ChecksFound::kValid ||
+      read.Identity.Empty()) {
+    return false;
+  }
+  for (int i = 0; i < record.Count; ++i) {
+    const SentTransfer& sent = record.Entry[i];
+    if (sent.Identity == read.Identity && sent.Path == Text<79>(filePath) &&
+        sent.Crc == read.File && sent.Parts == read.Parts) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool LeftRejoinHeaderOf(const Joined& headerPath, const Joined& filePath, const Joined& nameLine,
                         int32_t size, const TransferChecks& fileChecks) {
   static SentRecord record;
   ReadSentRecord(record);
+  if (WholeRecordedHeader(headerPath, filePath, nameLine, record)) return true;
   static TransferChecks checks;
   static char expected[kRejoinHeaderMost];
   for (int i = 0; i < record.Count; ++i) {

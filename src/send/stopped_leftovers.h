@@ -23,8 +23,10 @@
 // Whether the rejoin header at headerPath holds the first bytes (or all) of the rejoin header of a
 // transfer of the file at filePath (name line, size, and its checks now, identity aside) that
 // this node sent: one in the sent record (files/sent_record.h) of that path, CRC-32 and part
-// count, under its identity, with this node's number after it or none. What a run that was
-// stopped while it sent such a header (a last step, a header sent again) left beside it.
+// count, under its identity, with this node's number after it or none; or a whole rejoin header
+// of the name line whose checks and identity are a recorded transfer's of that path (sent before
+// the file changed). What a run that was stopped while it sent such a header (a last step, a
+// header sent again) left beside it.
 bool LeftRejoinHeaderOf(const Joined& headerPath, const Joined& filePath, const Joined& nameLine,
                         int32_t size, const TransferChecks& fileChecks);
 

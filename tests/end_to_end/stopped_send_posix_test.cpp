@@ -218,12 +218,16 @@ TEST(StoppedSendLeftovers, ARecordedTransfersHeaderLeftHereIsCleared) {
   struct Case {
     const char* what;
     const char* mode;
-    int keep;  // bytes of the sent header left here; -1: other bytes
+    int keep;      // bytes of the sent header left here; -1: other bytes
+    bool changed;  // the file changed since (another file of that name is sent now)
   };
   const Case cases[] = {
-      {"whole, then -s", "-s", 100000},   {"whole, then -p", "-p", 100000},
-      {"cut, then -p", "-p", 40},         {"other bytes, then -s", "-s", -1},
-      {"other bytes, then -p", "-p", -1},
+      {"whole, then -s", "-s", 100000, false},
+      {"whole, then -p", "-p", 100000, false},
+      {"cut, then -p", "-p", 40, false},
+      {"whole, the file changed, then -p", "-p", 100000, true},
+      {"other bytes, then -s", "-s", -1, false},
+      {"other bytes, then -p", "-p", -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,6 +243,7 @@ TEST(StoppedSendLeftovers, ARecordedTransfersHeaderLeftHereIsCleared) {
         c.keep < 0 ? std::string("REPORT.ZIP\r\n12345\r\n")
                    : header.substr(0, std::min(header.size(), static_cast<size_t>(c.keep)));
     WriteFile(sender + "/REPORT.HDR", left);
+    if (c.changed) WriteFile(sender + "/REPORT.ZIP", RandomBytes(50000, 24));
 
     const RunResult again = net.Parlowen(1, {c.mode, "7", "REPORT.ZIP"});
 
