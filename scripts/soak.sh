@@ -48,7 +48,7 @@
 # the tosser's. Anything else is "unreported" and fails the run.
 #
 #   bash scripts/soak.sh [--seed N] [--size small|medium|large|N] [--time SECONDS] [--nodes N]
-#                        [--bin DIR] [--keep] [--no-mount] [--help]
+#                        [--bin DIR] [--keep] [--no-mount] [--told-passes] [--help]
 #
 # The options (--help prints the lines that begin "#|"):
 #| --seed N        every random choice (default: the process id)
@@ -60,10 +60,15 @@
 #| --keep          keep the work directory also when the run passes (it is always kept when the
 #|                 run fails, and the last line says where)
 #| --no-mount      the file size limit for the full disk even where a tmpfs could be mounted
+#| --told-passes   a stuck transfer that the operator is told of (parlowen-status names it with
+#|                 its fix, or its send failed with its reason on the console and a non-zero exit
+#|                 status) is listed but does not fail the run; lost and unreported still do (the
+#|                 bar of the test suite's short run, whose bound on a busy machine can end before
+#|                 every retry and request has had its day)
 #| --help          these lines
 #
 # The last line is the summary of figures. Exit status 0 only with no wrong file, no file
-# joined twice, none stuck (nor lost) and nothing unreported; 1 otherwise; 2 for a wrong
+# joined twice, none stuck (nor lost; with --told-passes, none lost) and nothing unreported; 1 otherwise; 2 for a wrong
 # option; 77 when binkd, faketime or another program it needs is missing (the test suite's
 # "skipped").
 # Every command runs with a time limit; every binkd started here is stopped at the end, however
@@ -72,7 +77,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 source_dir=$(pwd)
 
-seed=$$ size=small time_bound=600 node_count=6 bin="$source_dir/build/bin" keep=0 no_mount=0
+seed=$$ size=small time_bound=600 node_count=6 bin="$source_dir/build/bin" keep=0 no_mount=0 told_passes=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seed) seed=${2:-}; shift ;;
@@ -82,6 +87,7 @@ while [ $# -gt 0 ]; do
     --bin) bin=${2:-}; shift ;;
     --keep) keep=1 ;;
     --no-mount) no_mount=1 ;;
+    --told-passes) told_passes=1 ;;
     --help | -h)
       echo "usage: bash scripts/soak.sh [OPTION]..."
       sed -n 's/^#| /  /p' "$0"
@@ -123,6 +129,7 @@ if [ -z "${PARLOWEN_SOAK_NAMESPACE:-}" ] && [ "$no_mount" = 0 ] && command -v un
   unshare -m --propagation private true 2>/dev/null; then
   again=(--seed "$seed" --size "$size" --time "$time_bound" --nodes "$node_count" --bin "$bin")
   [ "$keep" = 1 ] && again+=(--keep)
+  [ "$told_passes" = 1 ] && again+=(--told-passes)
   PARLOWEN_SOAK_NAMESPACE=1 exec unshare -m --propagation private bash "$0" "${again[@]}"
 fi
 
@@ -931,6 +938,8 @@ done
 status_block() { awk -v h="$2:" 'toupper($1) == toupper(h) { on = 1 } on && /^$/ { exit } on' "$1"; }
 
 stuck_count=0 lost_count=0 failed_count=0  # (the lost and the failed sends are among the stuck)
+# A stuck transfer the operator is told of: a problem, or with --told-passes a line of its own.
+told() { if [ "$told_passes" = 1 ]; then say "told (not failing with --told-passes): $*"; else problem "$*"; fi; }
 destroyed_count=0
 # Whether the soak itself destroyed a piece of transfer ID: it dropped a file under the name of
 # one of its pieces into the destination's inbound, and binkd, finding that name and size there,
@@ -963,9 +972,9 @@ for id in "${transfer_ids[@]}"; do
   if [ "$state" = failed ] || [ "$state" = setup ]; then
     failed_count=$((failed_count + 1))
     why=$(grep -v '^ *$' "$work/logs/${t_kind[$id]}$id.log" 2>/dev/null | tail -n 1)
-    problem "stuck, its send failed for good: ${t_name[$id]} (#$id, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $why${reason:+; left: $reason}"
+    told "stuck, its send failed for good: ${t_name[$id]} (#$id, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $why${reason:+; left: $reason}"
   elif [ -n "$reason" ]; then
-    problem "stuck: ${t_name[$id]} (#$id, ${t_size[$id]} bytes, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $reason"
+    told "stuck: ${t_name[$id]} (#$id, ${t_size[$id]} bytes, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): $reason"
   else
     lost_count=$((lost_count + 1))
     problem "lost: ${t_name[$id]} (#$id, ${t_size[$id]} bytes, -${t_kind[$id]} from ${t_from[$id]} to ${t_to[$id]}): not joined, and parlowen-status says nothing of it"
