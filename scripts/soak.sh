@@ -121,6 +121,15 @@ for tool in binkd faketime flock timeout setsid sha256sum awk df cmp; do
   command -v "$tool" >/dev/null 2>&1 || { echo "soak: SKIP: the program '$tool' is not installed" >&2; exit 77; }
 done
 binkd=$(command -v binkd)
+# The days are moved by preloading libfaketime itself, not through the faketime wrapper: the
+# wrapper keeps a named semaphore per process id in /dev/shm, and one that a killed run left makes
+# a later run that gets the same process id fail at its start ("sem_open: File exists").
+faketime_lib=''
+for candidate in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  /usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+  [ -f "$candidate" ] && { faketime_lib=$candidate; break; }
+done
+[ -n "$faketime_lib" ] || { echo "soak: SKIP: libfaketime is not installed" >&2; exit 77; }
 hook="$source_dir/scripts/parlowen-binkd-hook"
 
 # The full disk wants a mount of its own: run the whole soak in a private mount namespace when
@@ -211,7 +220,8 @@ hook_wrapper="$work/hook-at-day"
 cat >"$hook_wrapper" <<EOF
 #!/bin/bash
 # The node's hook on the soak's day.
-exec faketime "\$(cat "$day_file") 12:00:00" "$hook" "$work/n\$1/hook.conf"
+exec env LD_PRELOAD="$faketime_lib" FAKETIME="@\$(cat "$day_file") 12:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  "$hook" "$work/n\$1/hook.conf"
 EOF
 chmod +x "$hook_wrapper"
 
@@ -363,7 +373,7 @@ fi
 case "$1" in
   parlowen | recvzip.exe) [ -n "$SIZE_LIMIT" ] && set -- prlimit --fsize="$SIZE_LIMIT" -- "$@" ;;
 esac
-[ -n "$day" ] && set -- faketime "$day 12:00:00" "$@"
+[ -n "$day" ] && set -- env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$day 12:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
 exec env -i HOME="$HOME_DIR" TZ=UTC LC_ALL=C PATH="$BIN:/usr/bin:/bin:/usr/sbin" COMSPEC="$COMSPEC_VALUE" \
   PARLOWEN_DRIVES="$DRIVES" WWIV_NET=0 PARLOWEN_LOCK_WAIT=20 RECVZIP="$RECVZIP_VALUE" "$@"
 EOF
@@ -376,6 +386,7 @@ BIN='$bin'
 COMSPEC_VALUE='$comspec'
 DRIVES='$drives'
 DAY_FILE='$day_file'
+FAKETIME_LIB='$faketime_lib'
 RECVZIP_VALUE='D:\\N$n\\Recvzip.CFG'
 SIZE_LIMIT='${size_limit[$n]:-}'
 EOF
