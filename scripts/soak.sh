@@ -45,7 +45,8 @@
 # And every file left in a node's NSV directory, inbound, temporary inbound, outbound, spool,
 # and Parlowen's own files in the directory it runs in, must be named by parlowen-status at that
 # node (a part counts when its header is reported); netmail packets (*.pkt) in the inbound are
-# the tosser's. Anything else is "unreported" and fails the run.
+# the tosser's, and the record and data of a partly received file (*.hr, *.dt) in the temporary
+# inbound binkd's. Anything else is "unreported" and fails the run.
 #
 #   bash scripts/soak.sh [--seed N] [--size small|medium|large|N] [--time SECONDS] [--nodes N]
 #                        [--bin DIR] [--keep] [--no-mount] [--told-passes] [--help]
@@ -1012,6 +1013,9 @@ for n in "${nodes[@]}"; do
     case "$rel" in
       IN/*.pkt | IN/*.PKT | NET/BINKP.CFG | NSV/.parlowen-lock) continue ;;  # the tosser's; settings
       OUTB/*.hld) continue ;;  # binkd's hold flag of a node, no item
+      # binkd's own record and data of a file a killed session received in part, in its temporary
+      # inbound: binkd resumes or drops them; no Parlowen program looks there.
+      INTMP/*.hr | INTMP/*.dt) continue ;;
       OUTB/*.csy) continue ;;  # binkd's call flag (a killed poll's): nothing here waits for it
       OUTB/*.?lo) [ -s "$path" ] || continue ;;  # a flow file that names nothing
       */*) ;;  # in the network's and Parlowen's directories: every file
