@@ -169,13 +169,25 @@ note() { printf '%s day %s: %s\n' "$(date +%T)" "${day_number:-0}" "$*" >>"$even
 # shellcheck source=scripts/loopback.sh
 . "$source_dir/scripts/loopback.sh"
 mounted=''
+# The start time of process PID (field 22 of its /proc stat, in clock ticks since boot), or
+# nothing: with its number it tells the process from a later one that got the number again.
+process_start() { awk '{ sub(/.*\) /, ""); print $20 }' "/proc/$1/stat" 2>/dev/null; }
+# Notes the process group of PID (its leader) in the file groups, with the leader's start time.
+note_group() { echo "$1 $(process_start "$1")" >>"$work/groups"; }
+# Kills the noted groups whose leader is still the process noted: a number the system has given
+# to another process since (the group of a compiler that ninja started, say) is left alone.
+kill_noted_groups() {
+  local pid start
+  [ -f "$work/groups" ] || return 0
+  while read -r pid start; do
+    [ -n "$start" ] && [ "$(process_start "$pid")" = "$start" ] && kill -KILL -- "-$pid" 2>/dev/null
+  done <"$work/groups"
+}
 stop_all() {
   local pid
   stop_daemons
   # Every run this script started in a process group of its own, then its own helpers.
-  if [ -f "$work/groups" ]; then
-    while read -r pid; do kill -KILL -- "-$pid" 2>/dev/null; done <"$work/groups"
-  fi
+  kill_noted_groups
   for pid in $(jobs -p); do kill -KILL "$pid" 2>/dev/null; done
   wait 2>/dev/null
   unmount_disk
@@ -281,7 +293,7 @@ start_daemon() {
   (cd "$work/n$n" && exec setsid "${base_env[@]}" "$binkd" -s "$work/n$n/binkd.cfg") \
     >"$work/n$n/daemon.out" 2>&1 </dev/null &
   daemons+=($!)
-  echo "$!" >>"$work/groups"
+  note_group "$!"
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/${port[$n]}") 2>/dev/null && return 0
     sleep 0.1
@@ -294,7 +306,10 @@ start_daemon() {
 # which no trap sees (a test driver's time limit); at the soak's own end stop_all ends it.
 # shellcheck disable=SC2016
 setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
-  while read -r group; do kill -KILL -- "-$group" 2>/dev/null; done <"$2/groups"' keeper "$$" "$work" \
+  while read -r group start; do
+    [ -n "$start" ] && [ "$(awk "{ sub(/.*\\) /, \"\"); print \$20 }" "/proc/$group/stat" 2>/dev/null)" = "$start" ] &&
+      kill -KILL -- "-$group" 2>/dev/null
+  done <"$2/groups"' keeper "$$" "$work" \
   </dev/null >/dev/null 2>&1 &
 day_number=0
 day_of() { date -u -d "2027-03-01 +$1 days" +%F; }
@@ -311,7 +326,7 @@ bounded() {
   local limit=$1 log=$2 dir=$3
   shift 3
   (cd "$dir" && exec setsid timeout -k 5 "$limit" "$@") >>"$log" 2>&1 </dev/null &
-  echo "$!" >>"$work/groups"
+  note_group "$!"
 }
 # A run that a fault may end: killable KIND DELAY LIMIT LOG DIR COMMAND... DELAY is seconds
 # ("0.137"), or "-" for no kill. Writes "kill KIND SIGNAL" to the fault log when the signal
