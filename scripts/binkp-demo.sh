@@ -122,7 +122,7 @@ start_daemon() {
   (cd "$demo_dir/n$n" && exec setsid env -i HOME="$demo_dir" TZ=UTC LC_ALL=C PATH="$bin:/usr/bin:/bin" \
     "$binkd" -s "$demo_dir/n$n/binkd.cfg") \
     >"$demo_dir/n$n/daemon.out" 2>&1 &
-  daemons+=($!)
+  note_daemon "$!"
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/${port[$n]}") 2>/dev/null && return 0
     sleep 0.1

@@ -169,9 +169,6 @@ note() { printf '%s day %s: %s\n' "$(date +%T)" "${day_number:-0}" "$*" >>"$even
 # shellcheck source=scripts/loopback.sh
 . "$source_dir/scripts/loopback.sh"
 mounted=''
-# The start time of process PID (field 22 of its /proc stat, in clock ticks since boot), or
-# nothing: with its number it tells the process from a later one that got the number again.
-process_start() { awk '{ sub(/.*\) /, ""); print $20 }' "/proc/$1/stat" 2>/dev/null; }
 # Notes the process group of PID (its leader) in the file groups, with the leader's start time.
 note_group() { echo "$1 $(process_start "$1")" >>"$work/groups"; }
 # Kills the noted groups whose leader is still the process noted: a number the system has given
@@ -180,7 +177,7 @@ kill_noted_groups() {
   local pid start
   [ -f "$work/groups" ] || return 0
   while read -r pid start; do
-    [ -n "$start" ] && [ "$(process_start "$pid")" = "$start" ] && kill -KILL -- "-$pid" 2>/dev/null
+    group_is_ours "$pid" "$start" && kill -KILL -- "-$pid" 2>/dev/null
   done <"$work/groups"
 }
 stop_all() {
@@ -292,7 +289,7 @@ start_daemon() {
   local n=$1
   (cd "$work/n$n" && exec setsid "${base_env[@]}" "$binkd" -s "$work/n$n/binkd.cfg") \
     >"$work/n$n/daemon.out" 2>&1 </dev/null &
-  daemons+=($!)
+  note_daemon "$!"
   note_group "$!"
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/${port[$n]}") 2>/dev/null && return 0
@@ -332,15 +329,18 @@ bounded() {
 # ("0.137"), or "-" for no kill. Writes "kill KIND SIGNAL" to the fault log when the signal
 # reached a running group, "missed KIND" when the run had ended already. Exit status: the run's.
 killable() {
-  local kind=$1 delay=$2 limit=$3 log=$4 dir=$5 pid status signal
+  local kind=$1 delay=$2 limit=$3 log=$4 dir=$5 pid status signal start
   shift 5
   bounded "$limit" "$log" "$dir" "$@"
   pid=$!
+  start=$(process_start "$pid")
   if [ "$delay" != - ]; then
     sleep "$delay"
     signal=KILL
     [ $((RANDOM % 2)) = 0 ] && signal=TERM
-    if kill -"$signal" -- "-$pid" 2>/dev/null; then
+    # (Only while the group is the run's: bash reaps an ended run at once, and its number may
+    # have gone to another process since.)
+    if group_is_ours "$pid" "$start" && kill -"$signal" -- "-$pid" 2>/dev/null; then
       echo "kill $kind $signal" >>"$faults"
     else
       echo "missed $kind" >>"$faults"

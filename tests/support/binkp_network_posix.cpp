@@ -94,6 +94,21 @@ pid_t Spawn(const std::vector<std::string>& words, const Environment& env, const
 }
 
 // Waits up to the bound for the process to end; true when it has ended (and is reaped).
+// Whether the child has ended within the bound, left unreaped: while it is, its number (and
+// with it its process group's) goes to no other process, so the group can still be signalled.
+bool Ended(pid_t pid, std::chrono::milliseconds bound) {
+  auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return errno == ECHILD;
+    }
+    if (info.si_pid == pid) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 bool Reaped(pid_t pid, std::chrono::milliseconds bound) {
   auto end = std::chrono::steady_clock::now() + bound;
   for (;;) {
@@ -181,11 +196,11 @@ void BinkpNetwork::Start(int number) {
 void BinkpNetwork::StopAll() {
   for (const auto& [number, pid] : daemons_) kill(-pid, SIGTERM);
   for (const auto& [number, pid] : daemons_) {
-    if (!Reaped(pid, std::chrono::seconds(5))) {
-      kill(-pid, SIGKILL);
-      Reaped(pid, std::chrono::seconds(5));
-    }
-    kill(-pid, SIGKILL);  // any session child left in the group
+    Ended(pid, std::chrono::seconds(5));
+    // Any session child left in the group, and the daemon itself if it is still there; only then
+    // is the daemon reaped, so that its group's number is still its own when signalled.
+    kill(-pid, SIGKILL);
+    Reaped(pid, std::chrono::seconds(5));
   }
   daemons_.clear();
 }
