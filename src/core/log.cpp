@@ -55,25 +55,18 @@ void AppendTwoDigits(LogLine& line, int value) {
 void AppendPrefix(LogLine& line, char mark) {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  uint16_t year = 0;
-  uint8_t month = 0;
-  uint8_t day = 0;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
-  DosGetDate(year, month, day);
-  DosGetTime(hour, minute, second);
+  const ClockReading now = ReadClock();
   Append(line, mark);
   Append(line, ' ');
-  AppendTwoDigits(line, day);
+  AppendTwoDigits(line, now.Day);
   Append(line, ' ');
-  Append(line, month >= 1 && month <= 12 ? kMonths[month - 1] : "???");
+  Append(line, now.Month >= 1 && now.Month <= 12 ? kMonths[now.Month - 1] : "???");
   Append(line, ' ');
-  AppendTwoDigits(line, hour);
+  AppendTwoDigits(line, now.Hour);
   Append(line, ':');
-  AppendTwoDigits(line, minute);
+  AppendTwoDigits(line, now.Minute);
   Append(line, ':');
-  AppendTwoDigits(line, second);
+  AppendTwoDigits(line, now.Second);
   Append(line, " [");
   Append(line, DecimalText(DosProcessId()).CStr());
   Append(line, "] ");

@@ -7,6 +7,13 @@
 #include "core/run_state.h"
 #include "platform/dos.h"
 
+ClockReading ReadClock() {
+  ClockReading now;
+  DosGetDate(now.Year, now.Month, now.Day);
+  DosGetTime(now.Hour, now.Minute, now.Second);
+  return now;
+}
+
 void KeepToday() {
   uint16_t year = 0;
   uint8_t month = 0;

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "core/run_state.h"
 #include "core/text_file.h"
+#include "core/today.h"
 #include "files/file_lines.h"
 #include "platform/dos.h"
 
@@ -134,21 +135,14 @@ int FileCrc32UpTo(const Joined& dosPath, int64_t most, uint32_t& crc, int64_t& l
 }
 
 TransferIdentity NewTransferIdentity() {
-  uint16_t year = 0;
-  uint8_t month = 0;
-  uint8_t day = 0;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
-  DosGetDate(year, month, day);
-  DosGetTime(hour, minute, second);
+  const ClockReading now = ReadClock();
   Joined word;
-  AppendDecimal(word, year, 4);
-  AppendDecimal(word, month, 2);
-  AppendDecimal(word, day, 2);
-  AppendDecimal(word, hour, 2);
-  AppendDecimal(word, minute, 2);
-  AppendDecimal(word, second, 2);
+  AppendDecimal(word, now.Year, 4);
+  AppendDecimal(word, now.Month, 2);
+  AppendDecimal(word, now.Day, 2);
+  AppendDecimal(word, now.Hour, 2);
+  AppendDecimal(word, now.Minute, 2);
+  AppendDecimal(word, now.Second, 2);
   word.Append('-');
   word.Append(HexText(static_cast<uint32_t>(DosProcessId()), kIdentityHexDigits));
   return TransferIdentity(word);

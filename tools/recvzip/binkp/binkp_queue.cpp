@@ -4,6 +4,7 @@
 #include "common/tool_io.h"
 #include "core/crc32.h"
 #include "core/numbers.h"
+#include "core/today.h"
 #include "platform/dos.h"
 #include "recvzip/binkp/binkp_config.h"
 #include "recvzip/binkp/flow_file.h"
@@ -37,18 +38,12 @@ Joined NodeText(const Destination& to) {
 // bytes queued in one second still carry one, and are then rightly one file.
 uint32_t SpoolCopyTime(uint32_t crc) {
   constexpr uint32_t kStepsADay = 24 * 60 * 60 / 2;
-  uint16_t year = 0;
-  uint8_t month = 0;
-  uint8_t day = 0;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
-  DosGetDate(year, month, day);
-  DosGetTime(hour, minute, second);
-  const uint32_t now = (hour * 3600u + minute * 60u + second) / 2;
-  const uint32_t step = (now + crc % kStepsADay) % kStepsADay;
+  const ClockReading now = ReadClock();
+  const uint32_t steps = (now.Hour * 3600u + now.Minute * 60u + now.Second) / 2;
+  const uint32_t step = (steps + crc % kStepsADay) % kStepsADay;
   const uint32_t seconds = step * 2;
-  const uint32_t date = static_cast<uint32_t>(year - 1980) << 9 | uint32_t{month} << 5 | day;
+  const uint32_t date =
+      static_cast<uint32_t>(now.Year - 1980) << 9 | uint32_t{now.Month} << 5 | now.Day;
   const uint32_t clock = seconds / 3600 << 11 | seconds / 60 % 60 << 5 | seconds % 60 / 2;
   return date << 16 | clock;
 }
